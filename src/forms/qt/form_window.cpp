@@ -1,0 +1,415 @@
+#include "forms/qt/form_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "forms/qt/program_icon.h"
+
+namespace bakrun::forms::qt {
+namespace {
+
+QString Text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+
+QColor ToQColor(const Color& c) { return QColor(c.red, c.green, c.blue); }
+
+int MouseButtonNumber(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton: return Panel::kLeftButton;
+    case Qt::RightButton: return Panel::kRightButton;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+  }
+}
+
+// A picture box: forwards presses on its own surface only, never those on a control it
+// holds (labels let presses through to their parent, so the child is looked up).
+class PanelWidget : public QWidget {
+ public:
+  PanelWidget(Panel& panel, QWidget* parent) : QWidget(parent), panel_(panel) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    QPoint at = event->position().toPoint();
+    if (childAt(at) == nullptr) {
+      pressedOnSurface_ = true;
+      panel_.MouseDown(MouseButtonNumber(event->button()), ToTwips(at.x()), ToTwips(at.y()));
+    }
+    event->accept();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (pressedOnSurface_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+      panel_.Click();
+    }
+    pressedOnSurface_ = false;
+    event->accept();
+  }
+
+ private:
+  Panel& panel_;
+  bool pressedOnSurface_ = false;
+};
+
+class ListWidget : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+};
+
+Qt::Alignment ToQtAlignment(Alignment alignment) {
+  switch (alignment) {
+    case Alignment::Right: return Qt::AlignRight | Qt::AlignTop;
+    case Alignment::Center: return Qt::AlignHCenter | Qt::AlignTop;
+    case Alignment::Left: break;
+  }
+  return Qt::AlignLeft | Qt::AlignTop;
+}
+
+void FillList(QListWidget* list, const ListControl& control) {
+  QSignalBlocker block(list);
+  list->clear();
+  for (const auto& item : control.Items()) list->addItem(Text(item.text));
+  list->setCurrentRow(control.ListIndex());
+}
+
+void FillCombo(QComboBox* combo, const ListControl& control) {
+  QSignalBlocker block(combo);
+  combo->clear();
+  for (const auto& item : control.Items()) combo->addItem(Text(item.text));
+  combo->setCurrentIndex(control.ListIndex());
+}
+
+}  // namespace
+
+int ToPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+int ToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+
+QMenu* BuildMenu(MenuItem& menu, QWidget* parent) {
+  auto* qmenu = new QMenu(Text(menu.Caption()), parent);
+  qmenu->setObjectName(Text(menu.Name()));
+  for (const auto& item : menu.Items()) {
+    MenuItem* entry = item.get();
+    if (!entry->Items().empty()) {
+      qmenu->addMenu(BuildMenu(*entry, qmenu));
+      continue;
+    }
+    QAction* action = qmenu->addAction(Text(entry->Caption()));
+    action->setObjectName(Text(entry->Name()));
+    action->setCheckable(entry->Checkable());
+    action->setChecked(entry->Checked());
+    action->setEnabled(entry->Enabled());
+    // The headless item owns the check mark: the click toggles it there, and the
+    // action shows what the item holds afterwards.
+    QObject::connect(action, &QAction::triggered, action, [entry, action] {
+      entry->Click();
+      action->setChecked(entry->Checked());
+    });
+    QObject::connect(qmenu, &QMenu::aboutToShow, action, [entry, action] {
+      action->setChecked(entry->Checked());
+      action->setEnabled(entry->Enabled());
+    });
+  }
+  return qmenu;
+}
+
+FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form) {
+  setObjectName(Text(form.Name()));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  if (!form.Menus().empty()) {
+    menuBar_ = new QMenuBar(this);
+    layout->setMenuBar(menuBar_);
+    BuildMenus();
+  }
+  client_ = new QWidget(this);
+  client_->setObjectName("client");
+  client_->setFixedSize(ToPixels(form.Geometry().width), ToPixels(form.Geometry().height));
+  if (form.BackColor()) {
+    client_->setAutoFillBackground(true);
+    QPalette palette = client_->palette();
+    palette.setColor(QPalette::Window, ToQColor(*form.BackColor()));
+    client_->setPalette(palette);
+  }
+  layout->addWidget(client_);
+
+  for (const auto& control : form.Controls()) {
+    QWidget* parent = client_;
+    if (control->Holder()) parent = WidgetOf(*control->Holder());
+    QWidget* widget = CreateWidget(*control, parent ? parent : client_);
+    widgets_[control.get()] = widget;
+    control->SetObserver([this](Control& c, Change change, int index) { Sync(c, change, index); });
+  }
+  ApplyTabOrder();
+
+  Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMinimizeButtonHint;
+  if (form.FrameBorder() == Border::None) flags = Qt::Window | Qt::FramelessWindowHint;
+  setWindowFlags(flags);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  if (!form.IconName().empty()) setWindowIcon(ProgramIcon());
+  form.SetObserver([this](Form&) { SyncForm(); });
+  SyncForm();
+}
+
+FormWindow::~FormWindow() {
+  EndModal();
+  Detach();
+}
+
+void FormWindow::Detach() {
+  if (detached_) return;
+  detached_ = true;
+  form_.SetObserver(nullptr);
+  for (const auto& control : form_.Controls()) control->SetObserver(nullptr);
+  for (const auto& menu : form_.Menus()) menu->SetObserver(nullptr);
+  // Widgets may still deliver a queued signal; none may reach the form any more.
+  for (auto& [control, widget] : widgets_) widget->disconnect(this);
+  widgets_.clear();
+}
+
+QWidget* FormWindow::WidgetOf(const Control& control) const {
+  auto it = widgets_.find(&control);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+void FormWindow::BuildMenus() {
+  for (const auto& menu : form_.Menus()) menuBar_->addMenu(BuildMenu(*menu, menuBar_));
+}
+
+QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
+  QWidget* widget = nullptr;
+  switch (control.Kind()) {
+    case ControlKind::Label: {
+      auto* label = new QLabel(parent);
+      label->setWordWrap(true);
+      widget = label;
+      break;
+    }
+    case ControlKind::Button: {
+      auto* button = new QPushButton(parent);
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      auto& model = static_cast<Button&>(control);
+      connect(button, &QPushButton::clicked, this, [&model] { model.Click(); });
+      widget = button;
+      break;
+    }
+    case ControlKind::CheckBox: {
+      auto* box = new QCheckBox(parent);
+      auto& model = static_cast<CheckBox&>(control);
+      connect(box, &QCheckBox::clicked, this, [&model](bool checked) { model.SetValue(checked ? 1 : 0); });
+      widget = box;
+      break;
+    }
+    case ControlKind::TextBox: {
+      auto* edit = new QLineEdit(parent);
+      auto& model = static_cast<TextBox&>(control);
+      connect(edit, &QLineEdit::textEdited, this,
+              [&model](const QString& text) { model.SetText(text.toUtf8().toStdString()); });
+      widget = edit;
+      break;
+    }
+    case ControlKind::ListBox: {
+      auto* list = new ListWidget(parent);
+      auto& model = static_cast<ListControl&>(control);
+      connect(list, &QListWidget::itemClicked, this,
+              [list, &model](QListWidgetItem* item) { model.SetListIndex(list->row(item)); });
+      connect(list, &QListWidget::itemDoubleClicked, this, [&model](QListWidgetItem*) { model.DoubleClick(); });
+      widget = list;
+      break;
+    }
+    case ControlKind::ComboBox: {
+      auto* combo = new QComboBox(parent);
+      combo->setEditable(false);
+      auto& model = static_cast<ListControl&>(control);
+      connect(combo, &QComboBox::activated, this, [&model](int index) { model.SetListIndex(index); });
+      widget = combo;
+      break;
+    }
+    case ControlKind::Panel: {
+      widget = new PanelWidget(static_cast<Panel&>(control), parent);
+      widget->setFocusPolicy(Qt::NoFocus);
+      break;
+    }
+    case ControlKind::Timer: widget = new QWidget(parent); break;
+  }
+  widget->setObjectName(Text(control.Name()));
+  ApplyLook(control, widget);
+  for (Change change : {Change::Geometry, Change::Caption, Change::ItemsReset, Change::Value, Change::Enabled,
+                        Change::Visible}) {
+    Sync(control, change, -1);
+  }
+  return widget;
+}
+
+void FormWindow::ApplyLook(Control& control, QWidget* widget) {
+  QPalette palette = widget->palette();
+  if (control.BackColor()) {
+    widget->setAutoFillBackground(true);
+    palette.setColor(QPalette::Window, ToQColor(*control.BackColor()));
+    palette.setColor(QPalette::Button, ToQColor(*control.BackColor()));
+  }
+  if (control.ForeColor()) {
+    palette.setColor(QPalette::WindowText, ToQColor(*control.ForeColor()));
+    palette.setColor(QPalette::ButtonText, ToQColor(*control.ForeColor()));
+  }
+  widget->setPalette(palette);
+  if (!control.TextFont().face.empty() || control.TextFont().points > 0) {
+    QFont font = widget->font();
+    if (!control.TextFont().face.empty()) {
+      font.setFamily(Text(control.TextFont().face));
+      font.setStyleHint(QFont::SansSerif);
+    }
+    if (control.TextFont().points > 0) font.setPointSizeF(control.TextFont().points);
+    widget->setFont(font);
+  }
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setAlignment(ToQtAlignment(control.TextAlignment()));
+    label->setFrameShape(control.HasBorder() ? QFrame::Box : QFrame::NoFrame);
+    label->setFrameShadow(QFrame::Plain);
+  }
+  if (!control.TabStop()) widget->setFocusPolicy(Qt::NoFocus);
+  widget->setToolTip(Text(control.ToolTip()));
+}
+
+void FormWindow::Sync(Control& control, Change change, int index) {
+  QWidget* widget = WidgetOf(control);
+  if (!widget || syncing_) return;
+  syncing_ = true;
+  switch (change) {
+    case Change::Geometry: {
+      const Rect& r = control.Geometry();
+      widget->setGeometry(ToPixels(r.left), ToPixels(r.top), ToPixels(r.width), ToPixels(r.height));
+      break;
+    }
+    case Change::Visible: widget->setVisible(control.Visible()); break;
+    case Change::Enabled: widget->setEnabled(control.Enabled()); break;
+    case Change::Caption:
+      if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(Text(control.Caption()));
+      if (auto* button = qobject_cast<QPushButton*>(widget)) button->setText(Text(control.Caption()));
+      if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setText(Text(control.Caption()));
+      if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QString text = Text(control.Caption());
+        if (edit->text() != text) edit->setText(text);
+      }
+      break;
+    case Change::Look: ApplyLook(control, widget); break;
+    case Change::Value:
+      if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        QSignalBlocker block(box);
+        box->setChecked(static_cast<CheckBox&>(control).Value() == 1);
+      }
+      break;
+    case Change::ItemAdded:
+    case Change::ItemRemoved:
+    case Change::ItemsCleared:
+    case Change::ItemsReset:
+    case Change::Selection: {
+      auto& list = static_cast<ListControl&>(control);
+      if (auto* qlist = qobject_cast<QListWidget*>(widget)) {
+        QSignalBlocker block(qlist);
+        if (change == Change::ItemAdded && index >= 0) {
+          qlist->insertItem(index, Text(list.ItemText(index)));
+        } else if (change == Change::ItemRemoved && index >= 0) {
+          delete qlist->takeItem(index);
+        } else if (change == Change::Selection) {
+          qlist->setCurrentRow(list.ListIndex());
+          if (list.ListIndex() < 0) qlist->clearSelection();
+        } else {
+          FillList(qlist, list);
+        }
+      } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QSignalBlocker block(combo);
+        if (change == Change::ItemAdded && index >= 0) {
+          combo->insertItem(index, Text(list.ItemText(index)));
+          combo->setCurrentIndex(list.ListIndex());
+        } else if (change == Change::ItemRemoved && index >= 0) {
+          combo->removeItem(index);
+          combo->setCurrentIndex(list.ListIndex());
+        } else if (change == Change::Selection) {
+          combo->setCurrentIndex(list.ListIndex());
+        } else {
+          FillCombo(combo, list);
+        }
+      }
+      break;
+    }
+    case Change::Focus: widget->setFocus(); break;
+  }
+  syncing_ = false;
+}
+
+void FormWindow::SyncForm() {
+  setWindowTitle(Text(form_.Caption()));
+  move(ToPixels(form_.Geometry().left), ToPixels(form_.Geometry().top));
+  if (form_.Focused()) {
+    if (QWidget* widget = WidgetOf(*form_.Focused())) widget->setFocus();
+  }
+}
+
+void FormWindow::ApplyTabOrder() {
+  QWidget* previous = nullptr;
+  for (Control* control : form_.TabOrder()) {
+    QWidget* widget = WidgetOf(*control);
+    if (!widget) continue;
+    widget->setFocusPolicy(Qt::StrongFocus);
+    if (previous) QWidget::setTabOrder(previous, widget);
+    previous = widget;
+  }
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (form_.Focused()) {
+    if (QWidget* widget = WidgetOf(*form_.Focused())) widget->setFocus();
+  }
+}
+
+void FormWindow::RunModal() {
+  setWindowModality(Qt::ApplicationModal);
+  show();
+  raise();
+  activateWindow();
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  loop.exec();
+  modalLoop_ = nullptr;
+}
+
+void FormWindow::EndModal() {
+  if (modalLoop_) modalLoop_->quit();
+}
+
+void FormWindow::MakeTopmost() {
+  if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+    bool wasVisible = isVisible();
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (wasVisible) show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+  }
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  // The form decides: by default closing from the frame unloads it, which destroys us.
+  event->ignore();
+  if (!detached_) form_.CloseFromFrame();
+}
+
+void FormWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (!detached_ && event->type() == QEvent::ActivationChange && isActiveWindow()) form_.Activated();
+}
+
+}  // namespace bakrun::forms::qt

@@ -1,0 +1,280 @@
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "platform/dos_text.h"
+
+namespace fs = std::filesystem;
+
+namespace bakrun::platform {
+namespace {
+
+std::string Describe(int error) {
+  switch (error) {
+    case ENOENT: return "file not found";
+    case EACCES:
+    case EPERM: return "access denied";
+    case EISDIR: return "is a directory";
+    case ENOTDIR: return "path not found";
+    case ENOSPC: return "disk full";
+    case EEXIST: return "already exists";
+    case EROFS: return "disk is write-protected";
+    default: return std::strerror(error);
+  }
+}
+
+Status Failure(std::string_view what, std::string_view path, int error) {
+  return Status::Fail(std::string(what) + " " + std::string(path) + ": " + Describe(error));
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+bool WriteFully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes the bytes to a temporary file beside the target and renames it over the target.
+Status ReplaceAtomically(const fs::path& target, std::string_view dosPath,
+                         const std::function<bool(int)>& writeBody) {
+  std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  FileDescriptor fd(::mkstemp(name.data()));
+  if (fd.get() < 0) return Failure("Cannot write", dosPath, errno);
+  // mkstemp makes the file private; give it the mode a new file would have.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat old {};
+  mode_t mode = (::stat(target.c_str(), &old) == 0) ? (old.st_mode & 07777) : (0666 & ~mask);
+  ::fchmod(fd.get(), mode);
+  int error = 0;
+  if (!writeBody(fd.get())) error = errno ? errno : EIO;
+  if (!error && ::fsync(fd.get()) != 0) error = errno;
+  if (::close(fd.release()) != 0 && !error) error = errno;
+  if (!error && ::rename(name.data(), target.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlink(name.data());
+    return Failure("Cannot write", dosPath, error);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+TextLines SplitLines(std::string_view bytes) {
+  TextLines lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.emplace_back(bytes.substr(start, i - start));
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
+  return lines;
+}
+
+Result<std::uint64_t> DosFiles::FileLength(std::string_view path) const {
+  auto host = drives_.ToHost(path);
+  if (!host) return host.status();
+  struct stat st {};
+  if (::stat(host->c_str(), &st) != 0) return Failure("Cannot read", path, errno);
+  if (!S_ISREG(st.st_mode)) return Failure("Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool DosFiles::IsDirectory(std::string_view path) const {
+  auto host = drives_.ToHost(path);
+  std::error_code ec;
+  return host && fs::is_directory(*host, ec);
+}
+
+bool DosFiles::Exists(std::string_view path) const {
+  auto host = drives_.ToHost(path);
+  std::error_code ec;
+  return host && fs::exists(*host, ec);
+}
+
+Result<std::vector<std::string>> DosFiles::Search(std::string_view pattern, EntryKind kind) const {
+  std::string full = drives_.Absolute(pattern);
+  std::size_t slash = full.rfind('\\');
+  std::string directory = full.substr(0, slash + 1);
+  std::string wildcard = full.substr(slash + 1);
+  if (wildcard.empty()) wildcard = "*.*";
+  auto host = drives_.ToHost(directory);
+  if (!host) return host.status();
+  std::error_code ec;
+  fs::directory_iterator it(*host, ec);
+  if (ec) return Failure("Cannot search", directory, ec.value());
+  std::vector<std::string> names;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return Failure("Cannot search", directory, ec.value());
+    std::error_code typeError;
+    bool isDirectory = it->is_directory(typeError);
+    if (isDirectory != (kind == EntryKind::Directories)) continue;
+    if (kind == EntryKind::Files && !it->is_regular_file(typeError)) continue;
+    std::string name = it->path().filename().string();
+    if (MatchesDosPattern(wildcard, name)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Result<std::string> DosFiles::ReadAll(std::string_view path) const {
+  auto host = drives_.ToHost(path);
+  if (!host) return host.status();
+  FileDescriptor fd(::open(host->c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return Failure("Cannot open", path, errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return Failure("Cannot read", path, errno);
+  if (S_ISDIR(st.st_mode)) return Failure("Cannot read", path, EISDIR);
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes) {
+    return Status::Fail("Cannot read " + std::string(path) + ": file is too large for a list (" +
+                        std::to_string(st.st_size) + " bytes)");
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Failure("Cannot read", path, errno);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > kMaxTextFileBytes) {
+      return Status::Fail("Cannot read " + std::string(path) + ": file is too large for a list");
+    }
+  }
+  return bytes;
+}
+
+Result<TextLines> DosFiles::ReadLines(std::string_view path) const {
+  auto bytes = ReadAll(path);
+  if (!bytes) return bytes.status();
+  return SplitLines(*bytes);
+}
+
+Status DosFiles::WriteLines(std::string_view path, const TextLines& lines) const {
+  std::string bytes;
+  for (const std::string& line : lines) {
+    bytes += line;
+    bytes += "\r\n";
+  }
+  return WriteAll(path, bytes);
+}
+
+Status DosFiles::WriteAll(std::string_view path, std::string_view bytes) const {
+  auto host = drives_.ToHost(path);
+  if (!host) return host.status();
+  std::error_code ec;
+  if (fs::is_directory(*host, ec)) return Failure("Cannot write", path, EISDIR);
+  return ReplaceAtomically(*host, path, [&](int fd) { return WriteFully(fd, bytes); });
+}
+
+Status DosFiles::AppendLines(std::string_view path, const TextLines& lines) const {
+  auto host = drives_.ToHost(path);
+  if (!host) return host.status();
+  FileDescriptor fd(::open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return Failure("Cannot open", path, errno);
+  std::string bytes;
+  for (const std::string& line : lines) {
+    bytes += line;
+    bytes += "\r\n";
+  }
+  if (!WriteFully(fd.get(), bytes)) return Failure("Cannot write", path, errno);
+  if (::close(fd.release()) != 0) return Failure("Cannot write", path, errno);
+  return Status::Ok();
+}
+
+Status DosFiles::CreateIfMissing(std::string_view path) const {
+  auto host = drives_.ToHost(path);
+  if (!host) return host.status();
+  FileDescriptor fd(::open(host->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return Failure("Cannot create", path, errno);
+  return Status::Ok();
+}
+
+Status DosFiles::Copy(std::string_view source, std::string_view destination) const {
+  auto from = drives_.ToHost(source);
+  if (!from) return from.status();
+  auto to = drives_.ToHost(destination);
+  if (!to) return to.status();
+  FileDescriptor in(::open(from->c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return Failure("Cannot open", source, errno);
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return Failure("Cannot read", source, errno);
+  if (!S_ISREG(st.st_mode)) return Failure("Cannot copy", source, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  struct stat target {};
+  if (::stat(to->c_str(), &target) == 0) {
+    if (target.st_dev == st.st_dev && target.st_ino == st.st_ino) return Status::Ok();
+    if (S_ISDIR(target.st_mode)) return Failure("Cannot write", destination, EISDIR);
+  }
+  int readError = 0;
+  Status written = ReplaceAtomically(*to, destination, [&](int out) {
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        readError = errno;
+        return false;
+      }
+      if (n == 0) return true;
+      if (!WriteFully(out, std::string_view(buffer, static_cast<std::size_t>(n)))) return false;
+    }
+  });
+  if (readError) return Failure("Cannot read", source, readError);
+  return written;
+}
+
+Status DosFiles::Delete(std::string_view path) const {
+  auto host = drives_.ToHost(path);
+  if (!host) return host.status();
+  struct stat st {};
+  if (::lstat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return Failure("Cannot delete", path, EISDIR);
+  }
+  if (::unlink(host->c_str()) != 0) return Failure("Cannot delete", path, errno);
+  return Status::Ok();
+}
+
+Status DosFiles::MakeDirectory(std::string_view path) const {
+  auto host = drives_.ToHost(path);
+  if (!host) return host.status();
+  if (::mkdir(host->c_str(), 0777) != 0) return Failure("Cannot make directory", path, errno);
+  return Status::Ok();
+}
+
+}  // namespace bakrun::platform

@@ -1,0 +1,71 @@
+#pragma once
+// The file system seen through DOS paths. Every operation reports its failure with a
+// message that names the DOS path; nothing throws. Whole-file writes replace the old
+// file atomically (a temporary file in the same directory, flushed, then renamed), so a
+// crash never leaves a half-written file behind.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_drives.h"
+#include "platform/status.h"
+
+namespace bakrun::platform {
+
+enum class EntryKind { Files, Directories };
+
+// Lines of a text file as bytes, without their line ends.
+using TextLines = std::vector<std::string>;
+
+// Splits bytes into lines at CR LF, LF or a lone CR; a missing end on the last line is
+// accepted. An empty text has no lines.
+TextLines SplitLines(std::string_view bytes);
+
+class DosFiles {
+ public:
+  explicit DosFiles(DosDrives& drives) : drives_(drives) {}
+
+  DosDrives& Drives() { return drives_; }
+  const DosDrives& Drives() const { return drives_; }
+
+  // Length of a regular file; a directory or a missing file is an error.
+  Result<std::uint64_t> FileLength(std::string_view path) const;
+  bool IsDirectory(std::string_view path) const;
+  bool Exists(std::string_view path) const;
+
+  // Names (without directory) of the entries of a directory that match the DOS
+  // wildcard of the last component of `pattern` ("C:\DATA\*.zip"), files and
+  // directories apart, sorted by name. "." and ".." are never listed.
+  Result<std::vector<std::string>> Search(std::string_view pattern, EntryKind kind) const;
+
+  // Whole file as bytes. Files larger than the limit are refused, so a stray huge file
+  // chosen as a list cannot exhaust memory.
+  static constexpr std::uint64_t kMaxTextFileBytes = 64ull << 20;
+  Result<std::string> ReadAll(std::string_view path) const;
+  Result<TextLines> ReadLines(std::string_view path) const;
+
+  // Replaces the file with the lines, each ending with CR LF.
+  Status WriteLines(std::string_view path, const TextLines& lines) const;
+  Status WriteAll(std::string_view path, std::string_view bytes) const;
+  // Appends lines, each with CR LF, in one write; the file is created when missing.
+  Status AppendLines(std::string_view path, const TextLines& lines) const;
+  Status AppendLine(std::string_view path, std::string_view line) const {
+    return AppendLines(path, TextLines{std::string(line)});
+  }
+  // Creates an empty file when none is there; an existing file is left as it is.
+  Status CreateIfMissing(std::string_view path) const;
+
+  // Copies a file; an existing destination is replaced atomically, and a copy of a file
+  // onto itself does nothing.
+  Status Copy(std::string_view source, std::string_view destination) const;
+  // Deletes a file (not a directory).
+  Status Delete(std::string_view path) const;
+  Status MakeDirectory(std::string_view path) const;
+
+ private:
+  DosDrives& drives_;
+};
+
+}  // namespace bakrun::platform

@@ -1,0 +1,92 @@
+#pragma once
+// Everything the program takes from the window system and the operating system, behind
+// one interface: a Qt implementation runs the real program, a scriptable fake runs the
+// tests. Forms and operations call only this, never Qt or POSIX directly.
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/dos_files.h"
+
+namespace bakrun::forms {
+class Form;
+class MenuItem;
+}  // namespace bakrun::forms
+
+namespace bakrun::platform {
+
+// A started task; 0 is no task.
+using TaskHandle = std::int64_t;
+using TimerId = int;
+
+// Window styles of a started program.
+inline constexpr int kStyleNormal = 1;     // normal window with the focus
+inline constexpr int kStyleMinimised = 2;  // minimised
+
+struct ScreenSize {
+  int width = 0;   // twips
+  int height = 0;  // twips
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The title that message boxes carry.
+  const std::string& ProgramTitle() const { return programTitle_; }
+  void SetProgramTitle(std::string title) { programTitle_ = std::move(title); }
+
+  // A message box with an OK button and the program title; returns when it is closed.
+  virtual void MessageBox(const std::string& text) = 0;
+  // A text-entry dialog; nullopt when cancelled.
+  virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                              const std::string& defaultText) = 0;
+  virtual void Beep() = 0;
+
+  // Windows. A form is realised on its first showing; Unload destroys its window.
+  virtual void ShowForm(forms::Form& form) = 0;
+  virtual void HideForm(forms::Form& form) = 0;
+  // Shows the form modally; returns once it hides or unloads.
+  virtual void ShowModal(forms::Form& form) = 0;
+  virtual void UnloadForm(forms::Form& form) = 0;
+  // Puts the form above all other windows without moving, sizing or activating it.
+  virtual void SetTopmost(forms::Form& form) = 0;
+  // Pops a menu up at the mouse pointer as a context menu; returns when it closes.
+  virtual void PopupMenu(forms::Form& form, forms::MenuItem& menu) = 0;
+  virtual ScreenSize Screen() = 0;
+
+  // Lets pending input and timer events run. Sleeps until something happens or a short
+  // tick passes: it never spins.
+  virtual void Yield() = 0;
+  virtual TimerId StartTimer(int intervalMs, std::function<void()> tick) = 0;
+  virtual void StopTimer(TimerId timer) = 0;
+
+  // Starts a program from a command line: the first word names the program (a DOS path,
+  // looked up in the current directory, then the program directory; a .pif runs in a
+  // DOS session), the rest is handed over unchanged as its argument. No shell is involved.
+  // Returns 0 when the program cannot be started.
+  virtual TaskHandle StartProgram(const std::string& commandLine, int style) = 0;
+  // 1 while the task runs, 0 once it has ended.
+  virtual int ModuleUsage(TaskHandle task) = 0;
+
+  virtual DosFiles& Files() = 0;
+  // The directory of the program file as a DOS path, without a trailing backslash except
+  // at a drive root.
+  virtual std::string ProgramDirectory() = 0;
+  virtual std::string CommandLine() = 0;
+  virtual bool AnotherInstanceRunning() = 0;
+  virtual std::tm LocalTime() = 0;
+
+  // Ends the program with the status: the event loop stops, loops waiting on the host see
+  // Ending() and return. Nothing else is written.
+  virtual void EndProgram(int status) = 0;
+  virtual bool Ending() const = 0;
+
+ private:
+  std::string programTitle_;
+};
+
+}  // namespace bakrun::platform

@@ -1,0 +1,40 @@
+#include "platform/program_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace bakrun::platform {
+
+std::filesystem::path ExecutablePath() {
+  std::error_code ec;
+  // Linux names the running program file here; other hosts need their own answer.
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : path;
+}
+
+std::string WithoutTrailingBackslash(std::string directory) {
+  if (directory.size() > 3 && directory.back() == '\\') directory.pop_back();
+  if (directory.size() == 2 && directory[1] == ':') directory += '\\';
+  return directory;
+}
+
+std::string ProgramDirectoryOf(const std::filesystem::path& executable, const DosDrives& drives) {
+  auto dos = drives.ToDos(executable.parent_path());
+  return WithoutTrailingBackslash(dos ? *dos : std::string("C:\\"));
+}
+
+InstanceLock::InstanceLock(const std::filesystem::path& programFile) {
+  fd_ = ::open(programFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) alreadyHeld_ = true;
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace bakrun::platform

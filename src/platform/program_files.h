@@ -1,0 +1,39 @@
+#pragma once
+// What the host says about the running program file: where it lies, and whether another
+// process runs the same file.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/dos_drives.h"
+
+namespace bakrun::platform {
+
+// The host path of the running executable.
+std::filesystem::path ExecutablePath();
+
+// A DOS directory path without its trailing backslash, except at a drive root ("C:\").
+std::string WithoutTrailingBackslash(std::string directory);
+
+// The program directory as a DOS path, through the drive table.
+std::string ProgramDirectoryOf(const std::filesystem::path& executable, const DosDrives& drives);
+
+// Holds an advisory lock on the program file while it lives. The system drops the lock
+// when the process dies, so a crash never blocks the next start.
+class InstanceLock {
+ public:
+  // Takes the lock on the file; AlreadyHeld() is true when another process holds it.
+  explicit InstanceLock(const std::filesystem::path& programFile);
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  bool AlreadyHeld() const { return alreadyHeld_; }
+
+ private:
+  int fd_ = -1;
+  bool alreadyHeld_ = false;
+};
+
+}  // namespace bakrun::platform

@@ -1,0 +1,119 @@
+#include "platform/program_runner.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_text.h"
+
+extern char** environ;
+
+namespace bakrun::platform {
+namespace {
+
+// Splits off the program word: up to the first space, or a double-quoted word.
+std::pair<std::string, std::string> SplitCommandLine(const std::string& line) {
+  std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string::npos) return {};
+  std::size_t end;
+  std::string program;
+  if (line[start] == '"') {
+    end = line.find('"', start + 1);
+    program = line.substr(start + 1, (end == std::string::npos ? line.size() : end) - start - 1);
+    end = (end == std::string::npos) ? line.size() : end + 1;
+  } else {
+    end = line.find(' ', start);
+    if (end == std::string::npos) end = line.size();
+    program = line.substr(start, end - start);
+  }
+  std::size_t rest = line.find_first_not_of(' ', end);
+  return {program, rest == std::string::npos ? std::string() : line.substr(rest)};
+}
+
+bool HasExtension(const std::string& name) {
+  std::string last = LastComponent(name);
+  return last.find('.') != std::string::npos;
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+}  // namespace
+
+Result<ProgramLaunch> ResolveCommandLine(const std::string& commandLine, int style, const DosDrives& drives,
+                                         const std::string& programDirectory) {
+  auto [word, argument] = SplitCommandLine(commandLine);
+  if (word.empty()) return Status::Fail("No program named in the command line \"" + commandLine + "\"");
+  if (!HasExtension(word)) word += ".EXE";
+
+  std::vector<std::string> candidates{drives.Absolute(word)};
+  if (word.find('\\') == std::string::npos && word.find(':') == std::string::npos) {
+    candidates.push_back(JoinDos(programDirectory, word));
+  }
+  std::error_code ec;
+  std::optional<std::filesystem::path> found;
+  for (const std::string& candidate : candidates) {
+    auto host = drives.ToHost(candidate);
+    if (host && std::filesystem::is_regular_file(*host, ec)) {
+      found = *host;
+      break;
+    }
+  }
+  if (!found) return Status::Fail("Cannot find " + word);
+
+  auto workingDirectory = drives.ToHost(drives.CurrentDirectory());
+  if (!workingDirectory) return workingDirectory.status();
+
+  ProgramLaunch launch;
+  launch.workingDirectory = *workingDirectory;
+  if (EndsWithIgnoringCase(word, ".pif")) {
+    auto runner = drives.ToHost(JoinDos(programDirectory, kSessionRunnerName));
+    if (!runner) return runner.status();
+    launch.program = *runner;
+    launch.arguments = {"--style=" + std::to_string(style), found->string()};
+  } else {
+    launch.program = *found;
+    if (!argument.empty()) launch.arguments.push_back(argument);
+  }
+  return launch;
+}
+
+Result<pid_t> Spawn(const ProgramLaunch& launch) {
+  std::vector<std::string> words{launch.program.string()};
+  words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, launch.workingDirectory.c_str());
+  pid_t pid = 0;
+  int error = posix_spawn(&pid, launch.program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return Status::Fail("Cannot start " + launch.program.string() + ": " + std::strerror(error));
+  return pid;
+}
+
+int TaskTable::ModuleUsage(pid_t pid) {
+  auto it = running_.find(pid);
+  if (it == running_.end() || !it->second) return 0;
+  int status = 0;
+  pid_t done = ::waitpid(pid, &status, WNOHANG);
+  if (done == 0) return 1;
+  if (done < 0 && errno == EINTR) return 1;
+  it->second = false;
+  return 0;
+}
+
+void TaskTable::ReapEnded() {
+  for (auto& [pid, running] : running_) {
+    if (running) ModuleUsage(pid);
+  }
+}
+
+}  // namespace bakrun::platform

@@ -1,0 +1,218 @@
+#include "platform/qt/qt_host.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "forms/form.h"
+#include "forms/qt/form_window.h"
+
+namespace bakrun::platform {
+namespace {
+
+QString Text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+std::string Bytes(const QString& text) { return text.toUtf8().toStdString(); }
+
+int terminationPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(terminationPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+void PrepareQtPlatform() {
+  if (!DisplayAvailable() && !std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+QtHost::QtHost(DosDrives& drives, Options options) : files_(drives), options_(std::move(options)) {}
+
+QtHost::~QtHost() {
+  for (auto& [id, timer] : timers_) delete timer;
+  for (auto& [form, window] : windows_) delete window;
+}
+
+void QtHost::MessageBox(const std::string& text) {
+  if (!options_.interactive) {
+    std::fprintf(stderr, "%s: %s\n", ProgramTitle().c_str(), text.c_str());
+    std::fflush(stderr);
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, Text(ProgramTitle()), Text(text), QMessageBox::Ok);
+  box.exec();
+}
+
+std::optional<std::string> QtHost::InputBox(const std::string& prompt, const std::string& title,
+                                            const std::string& defaultText) {
+  if (!options_.interactive) return std::nullopt;
+  bool ok = false;
+  QString answer = QInputDialog::getText(nullptr, Text(title.empty() ? ProgramTitle() : title), Text(prompt),
+                                         QLineEdit::Normal, Text(defaultText), &ok);
+  if (!ok) return std::nullopt;
+  return Bytes(answer);
+}
+
+void QtHost::Beep() { QApplication::beep(); }
+
+forms::qt::FormWindow& QtHost::WindowFor(forms::Form& form) {
+  auto it = windows_.find(&form);
+  if (it != windows_.end()) return *it->second;
+  auto* window = new forms::qt::FormWindow(form);
+  windows_[&form] = window;
+  return *window;
+}
+
+forms::qt::FormWindow* QtHost::WindowOf(const forms::Form& form) const {
+  auto it = windows_.find(&form);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+void QtHost::ShowForm(forms::Form& form) {
+  auto& window = WindowFor(form);
+  window.show();
+  window.raise();
+}
+
+void QtHost::HideForm(forms::Form& form) {
+  if (auto* window = WindowOf(form)) {
+    window->hide();
+    window->EndModal();
+  }
+}
+
+void QtHost::ShowModal(forms::Form& form) {
+  if (!options_.interactive) {
+    form.CancelModal();
+    return;
+  }
+  WindowFor(form).RunModal();
+}
+
+void QtHost::UnloadForm(forms::Form& form) {
+  auto it = windows_.find(&form);
+  if (it == windows_.end()) return;
+  forms::qt::FormWindow* window = it->second;
+  windows_.erase(it);
+  window->EndModal();
+  window->hide();
+  // The unload may run inside one of the window's own signals: let Qt delete it later,
+  // but cut it off from the form now, which may go away first.
+  window->Detach();
+  window->deleteLater();
+}
+
+void QtHost::SetTopmost(forms::Form& form) {
+  if (auto* window = WindowOf(form)) window->MakeTopmost();
+}
+
+void QtHost::PopupMenu(forms::Form& form, forms::MenuItem& menu) {
+  if (!options_.interactive) return;
+  QWidget* parent = WindowOf(form);
+  std::unique_ptr<QMenu> popup(forms::qt::BuildMenu(menu, parent));
+  popup->exec(QCursor::pos());
+}
+
+ScreenSize QtHost::Screen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {800 * forms::kTwipsPerPixel, 600 * forms::kTwipsPerPixel};
+  QRect geometry = screen->geometry();
+  return {geometry.width() * forms::kTwipsPerPixel, geometry.height() * forms::kTwipsPerPixel};
+}
+
+void QtHost::Yield() {
+  tasks_.ReapEnded();
+  if (ending_) return;
+  // Sleep in the event loop until input or a timer arrives, at most one tick: a job's
+  // end is seen within a tick and an idle wait costs next to no processor time.
+  QEventLoop loop;
+  QTimer::singleShot(kYieldTickMs, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+TimerId QtHost::StartTimer(int intervalMs, std::function<void()> tick) {
+  TimerId id = nextTimer_++;
+  auto* timer = new QTimer();
+  timer->setInterval(intervalMs);
+  QObject::connect(timer, &QTimer::timeout, timer, [tick = std::move(tick)] { tick(); });
+  timers_[id] = timer;
+  timer->start();
+  return id;
+}
+
+void QtHost::StopTimer(TimerId id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  it->second->stop();
+  it->second->deleteLater();  // may be stopped from inside its own tick
+  timers_.erase(it);
+}
+
+TaskHandle QtHost::StartProgram(const std::string& commandLine, int style) {
+  auto launch = ResolveCommandLine(commandLine, style, files_.Drives(), ProgramDirectory());
+  if (!launch) return 0;
+  auto pid = Spawn(*launch);
+  if (!pid) return 0;
+  tasks_.Add(*pid);
+  return *pid;
+}
+
+int QtHost::ModuleUsage(TaskHandle task) { return tasks_.ModuleUsage(static_cast<pid_t>(task)); }
+
+std::string QtHost::ProgramDirectory() { return ProgramDirectoryOf(options_.executable, files_.Drives()); }
+
+bool QtHost::AnotherInstanceRunning() {
+  if (!instanceLock_) instanceLock_ = std::make_unique<InstanceLock>(options_.executable);
+  return instanceLock_->AlreadyHeld();
+}
+
+std::tm QtHost::LocalTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+void QtHost::EndProgram(int status) {
+  ending_ = true;
+  exitStatus_ = status;
+  for (auto& [form, window] : windows_) window->EndModal();
+  QCoreApplication::exit(status);
+}
+
+void QtHost::OnTerminationRequest(std::function<void()> handler) {
+  if (terminationPipe[0] < 0 && ::pipe(terminationPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read);
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [handler = std::move(handler)] {
+    char byte;
+    [[maybe_unused]] ssize_t n = ::read(terminationPipe[0], &byte, 1);
+    handler();
+  });
+  terminationWatcher_.reset(notifier);
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace bakrun::platform

@@ -1,0 +1,91 @@
+#include "platform/program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/program_files.h"
+#include "support/fake_host.h"
+
+namespace bakrun::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+class ProgramRunnerTest : public ::testing::Test {
+ protected:
+  ProgramRunnerTest() {
+    drives.MapDrive('C', temp.path());
+    fs::create_directories(temp.path() / "prog");
+    fs::create_directories(temp.path() / "work dir");
+    temp.Write("prog/winhelp.exe", "#!/bin/sh\n");
+    temp.Write("prog/dossession", "#!/bin/sh\n");
+    temp.Write("prog/bakrun.pif", "pif");
+    temp.Write("prog/setup.exe", "#!/bin/sh\n");
+    EXPECT_TRUE(drives.SetCurrentDirectory("C:\\work dir"));
+  }
+  TempDir temp;
+  DosDrives drives;
+};
+
+TEST_F(ProgramRunnerTest, TheRestOfTheLineIsOneArgument) {
+  auto launch = ResolveCommandLine("winhelp.exe C:\\My Programs\\bakrun.hlp", 1, drives, "C:\\prog");
+  ASSERT_TRUE(launch) << launch.error();
+  EXPECT_EQ(launch->program, temp.path() / "prog" / "winhelp.exe");  // found in the program directory
+  EXPECT_EQ(launch->arguments, (std::vector<std::string>{"C:\\My Programs\\bakrun.hlp"}));
+  EXPECT_EQ(launch->workingDirectory, temp.path() / "work dir");
+}
+
+TEST_F(ProgramRunnerTest, PifRunsInTheSessionRunnerWithItsStyle) {
+  ASSERT_TRUE(drives.SetCurrentDirectory("C:\\prog"));
+  auto launch = ResolveCommandLine("BAKRUN.pif", 2, drives, "C:\\prog");
+  ASSERT_TRUE(launch) << launch.error();
+  EXPECT_EQ(launch->program, temp.path() / "prog" / "dossession");
+  EXPECT_EQ(launch->arguments, (std::vector<std::string>{"--style=2", (temp.path() / "prog" / "bakrun.pif").string()}));
+}
+
+TEST_F(ProgramRunnerTest, MissingProgramsAreReported) {
+  auto launch = ResolveCommandLine("C:\\prog\\nothing.exe", 1, drives, "C:\\prog");
+  ASSERT_FALSE(launch);
+  EXPECT_NE(launch.error().find("nothing.exe"), std::string::npos);
+  EXPECT_FALSE(ResolveCommandLine("   ", 1, drives, "C:\\prog"));
+}
+
+TEST_F(ProgramRunnerTest, ShellCharactersStayPlainText) {
+  // A real run: the program writes its one argument into a file; nothing is interpreted.
+  temp.Write("prog/echoarg.sh", "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/out.txt\"\n");
+  fs::permissions(temp.path() / "prog" / "echoarg.sh", fs::perms::owner_all);
+  auto launch = ResolveCommandLine("C:\\prog\\ECHOARG.SH  a & b | c > d ; $(x)", 1, drives, "C:\\prog");
+  // The name is looked up without regard to case; it has an extension, so none is added.
+  ASSERT_TRUE(launch) << launch.error();
+  auto pid = Spawn(*launch);
+  ASSERT_TRUE(pid) << pid.error();
+  TaskTable tasks;
+  tasks.Add(*pid);
+  for (int i = 0; i < 500 && tasks.ModuleUsage(*pid) == 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(tasks.ModuleUsage(*pid), 0);
+  EXPECT_EQ(temp.Read("prog/out.txt"), "a & b | c > d ; $(x)");
+}
+
+TEST(ProgramFiles, DirectoryWithoutTrailingBackslashExceptAtRoot) {
+  EXPECT_EQ(WithoutTrailingBackslash("C:\\"), "C:\\");
+  EXPECT_EQ(WithoutTrailingBackslash("C:"), "C:\\");
+  EXPECT_EQ(WithoutTrailingBackslash("C:\\BAKRUN\\"), "C:\\BAKRUN");
+  DosDrives drives;
+  EXPECT_EQ(ProgramDirectoryOf("/opt/bakrun/bakrun", drives), "C:\\opt\\bakrun");
+  EXPECT_EQ(ProgramDirectoryOf("/bakrun", drives), "C:\\");
+}
+
+TEST(InstanceLock, SecondHolderSeesTheFirst) {
+  TempDir temp;
+  auto file = temp.Write("bakrun", "program");
+  InstanceLock first(file);
+  EXPECT_FALSE(first.AlreadyHeld());
+  InstanceLock second(file);  // flock locks belong to open files, so this sees the first
+  EXPECT_TRUE(second.AlreadyHeld());
+}
+
+}  // namespace
+}  // namespace bakrun::platform

@@ -1,0 +1,121 @@
+#include "support/fake_host.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace bakrun::testing {
+
+TempDir::TempDir() {
+  std::random_device random;
+  for (;;) {
+    path_ = fs::temp_directory_path() / ("bakrun-test-" + std::to_string(random()));
+    if (fs::create_directory(path_)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+fs::path TempDir::Write(const std::string& relative, const std::string& bytes) const {
+  fs::path file = path_ / relative;
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out << bytes;
+  return file;
+}
+
+std::string TempDir::Read(const std::string& relative) const {
+  std::ifstream in(path_ / relative, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool TempDir::Exists(const std::string& relative) const { return fs::exists(path_ / relative); }
+
+FakeHost::FakeHost(const fs::path& driveC) : files_(drives) {
+  drives.MapDrive('C', driveC);
+  now.tm_year = 2026 - 1900;
+  now.tm_mon = 11;
+  now.tm_mday = 30;
+  now.tm_hour = 4;
+  now.tm_min = 5;
+  now.tm_sec = 6;
+}
+
+void FakeHost::MessageBox(const std::string& text) {
+  messages.push_back(text);
+  messageTitles.push_back(ProgramTitle());
+}
+
+std::optional<std::string> FakeHost::InputBox(const std::string& prompt, const std::string&, const std::string&) {
+  inputPrompts.push_back(prompt);
+  if (inputAnswers.empty()) return std::nullopt;
+  auto answer = inputAnswers.front();
+  inputAnswers.pop_front();
+  return answer;
+}
+
+void FakeHost::ShowModal(forms::Form& form) {
+  shownModal.push_back(form.Name());
+  if (modalScripts.empty()) {
+    form.CancelModal();
+    return;
+  }
+  auto script = std::move(modalScripts.front());
+  modalScripts.pop_front();
+  script(form);
+}
+
+void FakeHost::Yield() {
+  ++yields;
+  if (onYield) onYield(yields);
+  for (Task& task : tasks) {
+    if (task.yieldsLeft > 0 && --task.yieldsLeft == 0 && onTaskEnd) onTaskEnd(task);
+  }
+}
+
+platform::TimerId FakeHost::StartTimer(int intervalMs, std::function<void()> tick) {
+  platform::TimerId id = nextTimer_++;
+  timers_[id] = PendingTimer{intervalMs, clockMs_ + intervalMs, std::move(tick)};
+  return id;
+}
+
+void FakeHost::AdvanceTime(int ms) {
+  long long target = clockMs_ + ms;
+  for (;;) {
+    auto next = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+      if (it->second.due <= target && (next == timers_.end() || it->second.due < next->second.due)) next = it;
+    }
+    if (next == timers_.end()) break;
+    clockMs_ = next->second.due;
+    next->second.due += next->second.interval;
+    auto tick = next->second.tick;  // the tick may stop or restart its own timer
+    tick();
+  }
+  clockMs_ = target;
+}
+
+platform::TaskHandle FakeHost::StartProgram(const std::string& line, int style) {
+  if (canStart && !canStart(line, style)) return 0;
+  Task task{static_cast<platform::TaskHandle>(tasks.size() + 1000), line, style, taskYields};
+  tasks.push_back(task);
+  if (task.yieldsLeft == 0 && onTaskEnd) onTaskEnd(task);
+  return task.handle;
+}
+
+int FakeHost::ModuleUsage(platform::TaskHandle handle) {
+  for (const Task& task : tasks) {
+    if (task.handle == handle) return task.yieldsLeft > 0 ? 1 : 0;
+  }
+  return 0;
+}
+
+}  // namespace bakrun::testing

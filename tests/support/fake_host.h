@@ -1,0 +1,122 @@
+#pragma once
+// A scriptable Host for tests: records what the program asks of the window system and
+// answers from a script. Files are real: a temporary directory mapped as drive C:.
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forms/form.h"
+#include "platform/host.h"
+
+namespace bakrun::testing {
+
+// A fresh temporary directory, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file (parents created) and returns its host path.
+  std::filesystem::path Write(const std::string& relative, const std::string& bytes) const;
+  std::string Read(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+class FakeHost : public platform::Host {
+ public:
+  // Drive C: is the given host directory; the program directory is C:\ unless set.
+  explicit FakeHost(const std::filesystem::path& driveC);
+
+  platform::DosDrives drives;
+
+  // --- scripted answers and records ---
+  std::vector<std::string> messages;  // every message box text, in order
+  std::vector<std::string> messageTitles;
+  std::deque<std::optional<std::string>> inputAnswers;  // nullopt: cancelled; empty deque: cancelled
+  std::vector<std::string> inputPrompts;
+  int beeps = 0;
+  // Each modal showing takes the next script, which acts on the shown form; with none
+  // left the form's CancelModal() runs, as without a display.
+  std::deque<std::function<void(forms::Form&)>> modalScripts;
+  std::vector<std::string> shownModal;  // form names
+  std::vector<std::string> shownForms;  // modeless showings, by form name
+  std::vector<std::string> unloadedForms;
+  std::vector<std::string> topmostForms;
+  std::vector<std::string> popupMenus;
+
+  struct Task {
+    platform::TaskHandle handle = 0;
+    std::string commandLine;
+    int style = 0;
+    int yieldsLeft = 0;  // the task ends after this many yields
+  };
+  std::vector<Task> tasks;  // every started task, in order
+  int taskYields = 3;       // yields each new task runs for
+  // Decides whether a start succeeds (default: always).
+  std::function<bool(const std::string& commandLine, int style)> canStart;
+  // Runs when a task ends, e.g. to play the archiver's part.
+  std::function<void(const Task&)> onTaskEnd;
+  // Runs at every yield, before tasks advance: a user's clicks during a wait.
+  std::function<void(int yieldNumber)> onYield;
+  int yields = 0;
+
+  std::string programDirectory = "C:\\";
+  std::string commandLine;
+  bool anotherInstance = false;
+  std::tm now{};  // LocalTime() answer; set in the constructor to 2026-12-30 04:05:06
+  platform::ScreenSize screen{1024 * 15, 768 * 15};
+  std::optional<int> endStatus;
+
+  // Advances the fake clock, firing every timer that falls due, in time order.
+  void AdvanceTime(int ms);
+  bool TimerRunning(platform::TimerId id) const { return timers_.count(id) != 0; }
+  int RunningTimers() const { return static_cast<int>(timers_.size()); }
+
+  // --- Host ---
+  void MessageBox(const std::string& text) override;
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) override;
+  void Beep() override { ++beeps; }
+  void ShowForm(forms::Form& form) override { shownForms.push_back(form.Name()); }
+  void HideForm(forms::Form&) override {}
+  void ShowModal(forms::Form& form) override;
+  void UnloadForm(forms::Form& form) override { unloadedForms.push_back(form.Name()); }
+  void SetTopmost(forms::Form& form) override { topmostForms.push_back(form.Name()); }
+  void PopupMenu(forms::Form&, forms::MenuItem& menu) override { popupMenus.push_back(menu.Name()); }
+  platform::ScreenSize Screen() override { return screen; }
+  void Yield() override;
+  platform::TimerId StartTimer(int intervalMs, std::function<void()> tick) override;
+  void StopTimer(platform::TimerId timer) override { timers_.erase(timer); }
+  platform::TaskHandle StartProgram(const std::string& commandLine, int style) override;
+  int ModuleUsage(platform::TaskHandle task) override;
+  platform::DosFiles& Files() override { return files_; }
+  std::string ProgramDirectory() override { return programDirectory; }
+  std::string CommandLine() override { return commandLine; }
+  bool AnotherInstanceRunning() override { return anotherInstance; }
+  std::tm LocalTime() override { return now; }
+  void EndProgram(int status) override { endStatus = status; }
+  bool Ending() const override { return endStatus.has_value(); }
+
+ private:
+  struct PendingTimer {
+    int interval;
+    long long due;
+    std::function<void()> tick;
+  };
+  platform::DosFiles files_;
+  std::map<platform::TimerId, PendingTimer> timers_;
+  platform::TimerId nextTimer_ = 1;
+  long long clockMs_ = 0;
+};
+
+}  // namespace bakrun::testing
