@@ -45,6 +45,9 @@ class Host {
   virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& defaultText) = 0;
   virtual void Beep() = 0;
+  // A line for whoever watches the program's standard error (cron mails it); not a
+  // message box. Used for failures that the window reports no other way.
+  virtual void Diagnostic(const std::string& text) = 0;
 
   // Windows. A form is realised on its first showing; Unload destroys its window.
   virtual void ShowForm(forms::Form& form) = 0;

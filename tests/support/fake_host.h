@@ -87,6 +87,8 @@ class FakeHost : public platform::Host {
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
   void Beep() override { ++beeps; }
+  std::vector<std::string> diagnostics;
+  void Diagnostic(const std::string& text) override { diagnostics.push_back(text); }
   void ShowForm(forms::Form& form) override { shownForms.push_back(form.Name()); }
   void HideForm(forms::Form&) override {}
   void ShowModal(forms::Form& form) override;

@@ -246,6 +246,7 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
   }
   widget->setObjectName(Text(control.Name()));
   ApplyLook(control, widget);
+  widgets_[&control] = widget;  // Sync finds the widget through the map
   for (Change change : {Change::Geometry, Change::Caption, Change::ItemsReset, Change::Value, Change::Enabled,
                         Change::Visible}) {
     Sync(control, change, -1);

@@ -72,6 +72,11 @@ std::optional<std::string> QtHost::InputBox(const std::string& prompt, const std
 
 void QtHost::Beep() { QApplication::beep(); }
 
+void QtHost::Diagnostic(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", ProgramTitle().c_str(), text.c_str());
+  std::fflush(stderr);
+}
+
 forms::qt::FormWindow& QtHost::WindowFor(forms::Form& form) {
   auto it = windows_.find(&form);
   if (it != windows_.end()) return *it->second;
@@ -120,7 +125,8 @@ void QtHost::UnloadForm(forms::Form& form) {
 }
 
 void QtHost::SetTopmost(forms::Form& form) {
-  if (auto* window = WindowOf(form)) window->MakeTopmost();
+  // A form made topmost before its first showing is realised here, so that it shows on top.
+  WindowFor(form).MakeTopmost();
 }
 
 void QtHost::PopupMenu(forms::Form& form, forms::MenuItem& menu) {

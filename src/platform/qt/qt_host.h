@@ -41,6 +41,7 @@ class QtHost : public Host {
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
   void Beep() override;
+  void Diagnostic(const std::string& text) override;
 
   void ShowForm(forms::Form& form) override;
   void HideForm(forms::Form& form) override;

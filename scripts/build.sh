@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds Bakrun; the program directory is <build dir>/bakrun.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BAKRUN_BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake --build "$build" -j"$(nproc)"

@@ -1,0 +1,42 @@
+// The exit sequence: settings and both directory lists are written back, then the
+// program ends.
+
+#include "app/main_window.h"
+
+namespace bakrun {
+
+void pk::OnUnload() {
+  if (exitStarted_) return;
+  exitStarted_ = true;
+  const std::string settingsPath = schedules::SettingsPath(programDirectory_);
+  settingsFile_.reset();
+  if (startupDone_) {
+    if (auto saved = schedules::SaveSettings(Host().Files(), settingsPath, shared_.Settings); !saved) {
+      ShowMessage("Cannot save the settings: " + saved.error());
+    }
+    SaveLists();
+  }
+  Host().EndProgram(Unattended() && problems_ > 0 ? 1 : 0);
+}
+
+void pk::SaveLists() {
+  platform::DosFiles& files = Host().Files();
+  // The catalogue is written as it stands. Selecting each entry on the way, as the list
+  // is emptied, would read every directory's track file for nothing.
+  if (!CatalogueFile.empty()) {
+    if (auto saved = files.WriteLines(CatalogueFile, Combo1.Texts()); !saved) ShowMessage(saved.error());
+    Combo1.Clear();
+  }
+  if (schedule.Caption().empty()) return;
+  platform::TextLines lines = Combo2.Texts();
+  if (auto saved = files.WriteLines(schedule.Caption(), lines); !saved) {
+    ShowMessage(saved.error());
+    return;
+  }
+  while (Combo2.Count() > 0) {
+    Combo2.SetListIndex(0);
+    Combo2.RemoveItem(0);
+  }
+}
+
+}  // namespace bakrun

@@ -1,0 +1,62 @@
+// Bakrun: a backup scheduler. Started without arguments it shows the main window;
+// started with a schedule file it runs that schedule unattended and closes itself.
+
+#include <QApplication>
+#include <QSessionManager>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "forms/qt/tool_tip_look.h"
+#include "platform/program_files.h"
+#include "platform/qt/qt_host.h"
+
+namespace {
+
+// The whole command-line text: the shell's words joined again with single spaces.
+std::string CommandLineText(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace bakrun;
+  // Taken before Qt, which would swallow arguments that look like its own options.
+  const std::string commandLine = CommandLineText(argc, argv);
+  const bool display = platform::DisplayAvailable();
+  if (!display && commandLine.empty()) {
+    std::fprintf(stderr,
+                 "%s: no display to show the window on. To run a schedule without one, name it: "
+                 "bakrun /path/to/schedule.cfg\n",
+                 AppTitle.c_str());
+    return 2;
+  }
+  platform::PrepareQtPlatform();
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);  // the main window's exit sequence ends the program
+  forms::qt::ApplyToolTipLook(app);
+
+  const std::filesystem::path executable = platform::ExecutablePath();
+  platform::DosDrives drives;
+  if (auto table = drives.LoadDriveTable(executable.parent_path() / "drives.cfg"); !table) {
+    std::fprintf(stderr, "%s: %s\n", AppTitle.c_str(), table.error().c_str());
+  }
+  platform::QtHost host(drives, {display, commandLine, executable});
+  host.SetProgramTitle(BuiltInTitle);
+
+  SharedValues shared;
+  pk window(host, shared);
+  host.OnTerminationRequest([&window] { window.Unload(); });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, [&window](QSessionManager&) { window.Unload(); });
+
+  window.Load();
+  if (host.Ending()) return host.ExitStatus();
+  window.Show();
+  int status = app.exec();
+  return host.Ending() ? host.ExitStatus() : status;
+}

@@ -1,0 +1,166 @@
+#pragma once
+// The main window `pk`: the program's start window. It holds the state of a run of the
+// program in its controls (the current schedule, the backup list, the archive list, the
+// current directory in its caption) and carries the commands of its buttons and menus.
+// The operations are defined beside the subsystem they belong to: start-up and exit and
+// the options here, the schedule commands in schedules/, the backup jobs and runs in
+// backup/, copy and delete in archives/.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/shared_values.h"
+#include "forms/form.h"
+#include "schedules/settings_file.h"
+
+namespace bakrun {
+
+namespace picker {
+class modlg;
+}
+using picker::modlg;
+class ZSample;
+class hlp;
+class about;
+
+class pk : public forms::Form {
+ public:
+  pk(platform::Host& host, SharedValues& shared);
+  ~pk() override;
+
+  // --- Controls. Label2 lies on the window itself, covered by Panel1. ---
+  forms::Label& Label2;  // the current directory
+  forms::Panel& Panel1;
+  forms::Label& Label3;
+  forms::Label& schedule;  // full path of the current schedule file
+  forms::ComboBox& Combo2;  // the directories of the current schedule
+  forms::Button& push2;
+  forms::Button& push13;
+  forms::Button& push3;
+  forms::Button& push6;
+  forms::Button& push5;
+  forms::Button& push8;
+  forms::Button& push4;
+  forms::Button& Command5;
+  forms::Label& Label1;
+  forms::ListBox& List1;  // the archives in the program directory
+  forms::Button& push10;
+  forms::Button& push11;
+  forms::Button& push12;
+  forms::CheckBox& Check2;
+  forms::Button& push9;
+  forms::Label& Label5;
+  forms::ComboBox& Combo1;  // the backup list (hidden)
+  forms::ListBox& List2;    // lines of the current track file (hidden)
+  forms::CheckBox& Check1;  // "Allow multiple instances" (hidden, never checked)
+  forms::Panel& command1;   // clickable picture box: the zip command (hidden)
+  forms::Panel& Panel2;     // covers the window during an unattended run
+  forms::Label& Label4;
+  forms::Timer& Timer1;
+
+  forms::MenuItem& menufile;
+  forms::MenuItem& menuconfig;
+  forms::MenuItem& menuexit;
+  forms::MenuItem& menuopt;
+  forms::MenuItem& menuinclude;
+  forms::MenuItem& menuback;
+  forms::MenuItem& menuview;
+  forms::MenuItem& menupause;
+  forms::MenuItem& menuhelp;
+  forms::MenuItem& manuabout;
+  forms::MenuItem& manuindex;
+
+  // --- State that is not in a control. ---
+  std::string CatalogueFile;
+  std::string ZipSwitches = " ";
+  bool CancelRequested = false;
+
+  SharedValues& Shared() { return shared_; }
+  const std::string& ProgramDirectory() const { return programDirectory_; }
+
+  // --- Start-up and exit ---
+  // The start-up sequence. With a command line it runs the schedule unattended before
+  // it returns. The program may have ended on the way (Host().Ending()).
+  void Load();
+  void StartupChecks();
+  void LoadSettings();
+  void LoadDefaultSchedule();
+  void LoadCatalogue();
+  void LoadCommandLineSchedule();
+  void ListArchives();
+  void SaveLists();
+  // Why an unattended run failed, for its exit status: a job that showed a message or
+  // was abandoned by an error.
+  int UnattendedProblems() const { return problems_; }
+
+  // --- Options ---
+  void ToggleIncludeOldArchive();
+  void ToggleBackupSubdirs();
+  void ToggleViewZipActivity();
+  void TogglePauseBetweenBackups();
+  void PopUpOptions(int button);
+
+  // --- Schedule editing ---
+  void AddToSchedule();
+  void RemoveFromSchedule();
+  void LoadSchedule();
+  void SaveSchedule();
+  void SaveScheduleAs();
+  void LoadTrackFile();
+  void SelectScheduleEntry();  // Combo2's selection
+  void SelectBackupEntry();    // Combo1's selection
+
+  // --- Backups ---
+  void BuildAndRunScript();
+  void RunSchedule();
+  void RunOne();
+  void RequestCancel() { CancelRequested = true; }
+  void ZipCommand();  // the hidden picture box command1
+  void LocateArchiver();
+  bool BackupRunning() const { return waitingForSession_; }
+
+  // --- Archives ---
+  void CopyArchive(const std::string& archive);
+  void DeleteArchive(const std::string& archive);
+  void CopySelectedArchive();
+  void DeleteSelectedArchive();
+  void OpenSelectedArchive();  // "move" and the double click on List1
+
+  // --- Other windows ---
+  // Shows the picker modally with the request values already set.
+  void ShowPicker();
+  void ShowAbout();
+  void ShowHelpIndex();
+
+  modlg* Picker() const { return picker_.get(); }
+  ZSample* Viewer() const { return viewer_.get(); }
+
+ protected:
+  void OnUnload() override;
+
+ private:
+  void WireControls();
+  void ApplyStoredOptions();
+  // A problem that abandons a job: counted for the exit status of an unattended run and
+  // shown on standard error when nobody watches.
+  void NoteProblem(const std::string& what);
+  void ShowMessage(const std::string& text);
+  bool Unattended() const { return !Host().CommandLine().empty(); }
+  std::string ProgramFile(const std::string& name) const;
+
+  SharedValues& shared_;
+  std::string programDirectory_;
+  bool startupDone_ = false;
+  std::optional<schedules::SettingsFile> settingsFile_;
+  bool waitingForSession_ = false;
+  int problems_ = 0;
+  bool exitStarted_ = false;
+
+  std::unique_ptr<modlg> picker_;
+  std::unique_ptr<ZSample> viewer_;
+  std::unique_ptr<hlp> helpLauncher_;
+  std::unique_ptr<about> aboutBox_;
+};
+
+}  // namespace bakrun

@@ -1,0 +1,35 @@
+// The four stored options of the "Options" menu, which is also the context menu of the
+// main window's panel.
+
+#include "app/main_window.h"
+
+namespace bakrun {
+
+void pk::ToggleIncludeOldArchive() {
+  menuinclude.SetChecked(!menuinclude.Checked());
+  shared_.Settings[kSlotIncludeOldArchive] = menuinclude.Checked() ? "1" : "0";
+}
+
+void pk::ToggleBackupSubdirs() {
+  menuback.SetChecked(!menuback.Checked());
+  shared_.Settings[kSlotBackupSubdirs] = menuback.Checked() ? "1" : "";
+  ZipSwitches = SlotIsOn(shared_.Settings[kSlotBackupSubdirs]) ? "-pr" : " ";
+}
+
+void pk::ToggleViewZipActivity() {
+  menuview.SetChecked(!menuview.Checked());
+  shared_.Settings[kSlotViewZipActivity] = menuview.Checked() ? "1" : "";
+}
+
+void pk::TogglePauseBetweenBackups() {
+  menupause.SetChecked(!menupause.Checked());
+  if (menupause.Checked()) menuview.SetChecked(true);
+  shared_.Settings[kSlotViewZipActivity] = menuview.Checked() ? "1" : "";
+  shared_.Settings[kSlotPauseBetweenBackups] = menupause.Checked() ? "1" : "";
+}
+
+void pk::PopUpOptions(int button) {
+  if (button == forms::Panel::kRightButton) Host().PopupMenu(*this, menuopt);
+}
+
+}  // namespace bakrun

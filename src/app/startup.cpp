@@ -1,0 +1,161 @@
+// The start-up sequence of the main window and the start-up checks.
+
+#include "app/main_window.h"
+#include "platform/dos_text.h"
+
+namespace bakrun {
+
+using platform::JoinDos;
+using platform::TrimSpaces;
+
+void pk::Load() {
+  platform::DosFiles& files = Host().Files();
+  programDirectory_ = Host().ProgramDirectory();
+  // Only the directory changes; the current drive stays as it was.
+  if (auto status = files.Drives().SetCurrentDirectory(programDirectory_); !status) {
+    Host().Diagnostic(status.error());
+  }
+
+  StartupChecks();
+  if (Host().Ending()) return;
+
+  if (TrimSpaces(shared_.Settings[kSlotArchiverDirectory]).empty()) LocateArchiver();
+  if (Host().Ending()) return;
+
+  CenterForm(*this);
+  SetCaption(AppTitle);
+  ApplyStoredOptions();
+  LoadDefaultSchedule();
+  LoadCatalogue();
+
+  if (Unattended()) {
+    bool loaded = false;
+    LoadCommandLineSchedule();
+    loaded = !schedule.Caption().empty();
+    // Every DOS session of this run starts minimised; the stored option stays.
+    menuview.SetChecked(false);
+    Panel1.SetVisible(false);
+    Panel2.SetVisible(true);
+    Show();
+    if (loaded) RunSchedule();
+    if (Host().Ending()) return;
+    Timer1.SetEnabled(true);
+  }
+  ListArchives();
+}
+
+void pk::StartupChecks() {
+  if (!startupDone_) {
+    if (Host().AnotherInstanceRunning()) {
+      ShowMessage("You may only run one copy of " + AppTitle);
+      Host().EndProgram(1);
+      return;
+    }
+    LoadSettings();
+    if (Host().Ending()) return;
+    startupDone_ = true;
+  }
+  Host().SetProgramTitle(AppTitle);
+}
+
+void pk::LoadSettings() {
+  platform::DosFiles& files = Host().Files();
+  std::string directory = programDirectory_;
+  if (!directory.empty() && directory.back() == '\\') directory.pop_back();
+  const std::string path = directory + "\\" + BaseName + ".fil";
+  const std::string setup = directory + "\\setup.exe";
+
+  // A first start creates the file and reads it again, once: a file that can be neither
+  // read nor created ends the start-up with a report instead of an endless retry.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto opened = schedules::SettingsFile::Open(files, path);
+    if (opened) {
+      settingsFile_ = std::move(*opened);
+      schedules::ReadSection(*settingsFile_, "main", shared_.Settings);
+      return;
+    }
+    if (FileExists(files, setup)) {
+      ShowMessage("The setup program must be executed first, and you may not setup into the same directory!");
+      if (Host().StartProgram(setup, platform::kStyleNormal) == 0) ShowMessage("Cannot start " + setup);
+      Host().EndProgram(1);
+      return;
+    }
+    if (attempt == 1) break;
+    if (auto created = schedules::WriteSection(files, path, "main", shared_.Settings); !created) {
+      ShowMessage("Cannot create the settings file " + path + ": " + created.error());
+      Host().EndProgram(1);
+      return;
+    }
+  }
+  ShowMessage("Cannot read the settings file " + path);
+  Host().EndProgram(1);
+}
+
+void pk::ApplyStoredOptions() {
+  const SettingsArray& slots = shared_.Settings;
+  ZipSwitches = SlotIsOn(slots[kSlotBackupSubdirs]) ? "-pr" : " ";
+  menuview.SetChecked(SlotIsOn(slots[kSlotViewZipActivity]));
+  if (SlotIsOn(slots[kSlotBackupSubdirs])) menuback.SetChecked(true);
+  if (SlotIsOn(slots[kSlotIncludeOldArchive])) menuinclude.SetChecked(true);
+  if (SlotIsOn(slots[kSlotPauseBetweenBackups])) menupause.SetChecked(true);
+}
+
+namespace {
+
+// Reads a list file into a list control; a missing or empty file is created empty.
+// A file that is there but cannot be read is reported and false is returned, so that
+// the exit does not write an empty list over it.
+bool ReadListFile(platform::Host& host, const std::string& path, forms::ListControl& list) {
+  platform::DosFiles& files = host.Files();
+  if (FileExists(files, path)) {
+    auto lines = files.ReadLines(path);
+    if (!lines) {
+      host.MessageBox(lines.error());
+      return false;
+    }
+    for (std::string& line : *lines) list.AddItem(std::move(line));
+    return true;
+  }
+  if (auto created = files.CreateIfMissing(path); !created) host.Diagnostic(created.error());
+  return true;
+}
+
+}  // namespace
+
+void pk::LoadDefaultSchedule() {
+  std::string path = JoinDos(programDirectory_, "sch.cfg");
+  schedule.SetCaption(path);
+  if (!ReadListFile(Host(), path, Combo2)) schedule.SetCaption("");
+}
+
+void pk::LoadCatalogue() {
+  CatalogueFile = ProgramFile(BaseName + ".cat");
+  if (!ReadListFile(Host(), CatalogueFile, Combo1)) CatalogueFile.clear();
+}
+
+void pk::LoadCommandLineSchedule() {
+  std::string path = Host().CommandLine();
+  // A host path given by a shell or cron is taken as its DOS path.
+  if (!path.empty() && path[0] == '/') {
+    if (auto dos = Host().Files().Drives().ToDos(path)) path = *dos;
+  }
+  schedule.SetCaption(path);
+  auto lines = Host().Files().ReadLines(path);
+  if (!lines) {
+    ShowMessage("Cannot open the schedule " + path + ": " + lines.error());
+    // Nothing runs, and the exit writes no file under that name.
+    schedule.SetCaption("");
+    return;
+  }
+  Combo2.Clear();
+  for (std::string& line : *lines) Combo2.AddItem(std::move(line));
+}
+
+void pk::ListArchives() {
+  List1.Clear();
+  auto names = Host().Files().Search(ProgramFile("*.zip"), platform::EntryKind::Files);
+  if (!names) return;  // errors are ignored: the list keeps what was found
+  for (std::string& name : *names) List1.AddItem(std::move(name));
+}
+
+}  // namespace bakrun

@@ -1,0 +1,63 @@
+// One backup job: the script for the directory named by the window caption, the track
+// line, the DOS session and the wait for its end.
+
+#include "app/main_window.h"
+#include "backup/batch_script.h"
+#include "platform/dos_text.h"
+
+namespace bakrun {
+
+void pk::BuildAndRunScript() {
+  if (Caption() == AppTitle) {
+    ShowMessage("Zip What ?");
+    return;
+  }
+  const std::string directory = Caption();
+  auto name = backup::ArchiveName(directory);
+  if (!name || name->empty()) return;  // a drive root or no path: nothing to archive
+  const std::string& archiver = shared_.Settings[kSlotArchiverDirectory];
+  if (archiver.empty()) {
+    ShowMessage("Error no path to PKZIP.EXE");
+    return;
+  }
+
+  backup::ScriptInputs inputs{directory, programDirectory_, archiver, ZipSwitches, menuinclude.Checked(),
+                              menupause.Checked()};
+  auto lines = backup::BatchScriptLines(inputs);
+  if (!lines) {
+    ShowMessage(lines.error());
+    return;
+  }
+  platform::DosFiles& files = Host().Files();
+  if (auto written = files.WriteLines("BAKRUN.bat", *lines); !written) {
+    NoteProblem(written.error());
+    return;
+  }
+  // The track line goes in before the archiver runs, so the archive holds it.
+  const std::string track = platform::JoinDos(directory, "bakrun.trk");
+  if (auto stamped = files.AppendLine(track, backup::TrackLine(Host().LocalTime())); !stamped) {
+    NoteProblem(stamped.error());
+    return;
+  }
+  const bool view = menuview.Checked();
+  platform::TaskHandle session = Host().StartProgram(view ? "BAKRUN.pif" : "bakrun.pif",
+                                                     view ? platform::kStyleNormal : platform::kStyleMinimised);
+  if (session == 0) {
+    NoteProblem("Cannot start the DOS session " + ProgramFile("bakrun.pif") + " for " + directory);
+    return;
+  }
+  if (Check1.Value() == 1) return;
+  waitingForSession_ = true;
+  while (Host().ModuleUsage(session) > 0 && !Host().Ending()) Host().Yield();
+  waitingForSession_ = false;
+}
+
+void pk::ZipCommand() {
+  if (BackupRunning()) {
+    ShowMessage("A backup is running.");
+    return;
+  }
+  BuildAndRunScript();
+}
+
+}  // namespace bakrun

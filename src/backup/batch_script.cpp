@@ -1,0 +1,50 @@
+#include "backup/batch_script.h"
+
+#include <cstdio>
+
+#include "platform/dos_text.h"
+
+namespace bakrun::backup {
+
+std::optional<std::string> ArchiveName(const std::string& directory) {
+  std::size_t slash = directory.rfind('\\');
+  if (slash == std::string::npos) return std::nullopt;
+  return directory.substr(slash + 1);
+}
+
+namespace {
+
+// One word of a script line: quoted when it holds a space.
+std::string Word(const std::string& value) {
+  if (value.find(' ') == std::string::npos) return value;
+  return "\"" + value + "\"";
+}
+
+}  // namespace
+
+platform::Result<platform::TextLines> BatchScriptLines(const ScriptInputs& in) {
+  for (const std::string* value : {&in.directory, &in.programDirectory, &in.archiverDirectory}) {
+    if (value->find('"') != std::string::npos) {
+      return platform::Status::Fail("Cannot back up " + in.directory + ": the path " + *value +
+                                    " holds a double quote");
+    }
+  }
+  const std::string name = ArchiveName(in.directory).value_or("");
+  const std::string archive = platform::JoinDos(in.programDirectory, name + ".zip");
+  platform::TextLines lines;
+  if (in.includeOldArchive) lines.push_back("copy " + Word(archive) + " " + Word(in.directory));
+  lines.push_back(Word(in.archiverDirectory + "PKZIP") + " " + in.switches + " " + Word(archive) + " " +
+                  Word(in.directory + "\\*.*") + " ");
+  if (in.includeOldArchive) lines.push_back("del " + Word(in.directory + "\\" + name + ".zip"));
+  if (in.pause) lines.push_back("Pause");
+  return lines;
+}
+
+std::string TrackLine(const std::tm& when) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.tm_year + 1900, when.tm_mon + 1,
+                when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
+  return text;
+}
+
+}  // namespace bakrun::backup

@@ -1,0 +1,50 @@
+// Running the whole schedule, or the one selected directory, job after job.
+
+#include "app/main_window.h"
+
+namespace bakrun {
+
+void pk::RunSchedule() {
+  CancelRequested = false;
+  push4.SetEnabled(false);
+  const int entries = Combo2.Count();
+  for (int i = 0; i < entries; ++i) {
+    // An entry removed meanwhile (during a wait) ends the walk where the list ends.
+    if (!Combo2.SetListIndex(i)) continue;
+    LoadTrackFile();
+    SetCaption(Combo2.SelectedText());
+    BuildAndRunScript();
+    if (Host().Ending()) return;
+    if (CancelRequested) break;
+  }
+  if (Check2.Value() == 1) {
+    Unload();
+    return;
+  }
+  ListArchives();
+  push4.SetEnabled(true);
+  Host().Beep();
+}
+
+void pk::RunOne() {
+  // A second job must not rewrite the script of a session that still runs.
+  if (BackupRunning()) {
+    ShowMessage("A backup is running.");
+    return;
+  }
+  push4.SetEnabled(false);
+  if (Combo2.ListIndex() < 0) {
+    ShowMessage("You must select a backup first!");
+    push4.SetEnabled(true);
+    return;
+  }
+  LoadTrackFile();
+  SetCaption(Combo2.SelectedText());
+  BuildAndRunScript();
+  if (Host().Ending()) return;
+  ListArchives();
+  push4.SetEnabled(true);
+  Host().Beep();
+}
+
+}  // namespace bakrun

@@ -1,0 +1,253 @@
+#include "components/zip_info.h"
+
+#include <zip.h>
+
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "components/zip_info_central_records.h"
+#include "components/zip_info_file_source.h"
+
+namespace bakrun::components {
+
+using platform::Result;
+using platform::Status;
+
+namespace {
+
+struct ZipDiscard {
+  void operator()(zip_t* zip) const { zip_discard(zip); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
+
+// libzip reports the method found in the WinZip AES extra field for an AES-encrypted
+// entry; the record itself stores method 99 (APPNOTE 4.4.5), which is what is shown.
+constexpr int kMethodWinZipAes = 99;
+
+int StoredMethod(const zip_stat_t& st) {
+  bool aes = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+             (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
+              st.encryption_method == ZIP_EM_AES_256);
+  return aes ? kMethodWinZipAes : st.comp_method;
+}
+
+bool SameEntry(const CentralRecord& record, const zip_stat_t& st) {
+  constexpr std::uint32_t kInZip64Field = 0xFFFFFFFF;
+  return record.crc == st.crc && record.method == StoredMethod(st) &&
+         (record.compressedSize == kInZip64Field || record.compressedSize == st.comp_size) &&
+         (record.size == kInZip64Field || record.size == st.size);
+}
+
+// A DOS stamp is the date word above the time word, as in the record (time at offset 12,
+// date at 14, read as one little-endian 32-bit value).
+std::uint32_t DosStamp(std::uint16_t date, std::uint16_t time) {
+  return std::uint32_t{date} << 16 | time;
+}
+
+// The DOS stamp that gives `when` as local time; right except where mktime() could not
+// keep the stored fields (a time in a daylight-saving gap, out-of-range fields).
+std::uint32_t DosStampFromLocalTime(std::time_t when) {
+  std::tm local{};
+  if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) return 0;
+  return DosStamp(
+      static_cast<std::uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 |
+                                 local.tm_mday),
+      static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2));
+}
+
+}  // namespace
+
+struct ZipInfo::Archive {
+  ZipHandle zip;
+  std::filesystem::path hostPath;
+  int count = 0;
+  // The stored date and time of every entry, read on the first question about one: the
+  // listing asks only for names and must not pay for a second pass over the directory.
+  mutable std::optional<std::vector<std::optional<std::uint32_t>>> stamps;
+};
+
+namespace {
+
+// The stored stamps of the central directory libzip read: of the directories the end
+// records point at, the one whose records agree with libzip's entries, number by number.
+// When none agrees, every entry falls back to its time_t.
+std::vector<std::optional<std::uint32_t>> ReadStoredStamps(zip_t* zip,
+                                                           const std::filesystem::path& file,
+                                                           int count) {
+  std::vector<std::optional<std::uint32_t>> stamps(count);
+  for (const auto& records : ReadCentralDirectories(file, count)) {
+    bool agree = true;
+    for (int i = 0; i < count && agree; ++i) {
+      zip_stat_t entry;
+      zip_stat_init(&entry);
+      agree = zip_stat_index(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &entry) == 0 &&
+              SameEntry(records[i], entry);
+    }
+    if (!agree) continue;
+    for (int i = 0; i < count; ++i) stamps[i] = DosStamp(records[i].dosDate, records[i].dosTime);
+    break;
+  }
+  return stamps;
+}
+
+}  // namespace
+
+ZipInfo::ZipInfo(const platform::DosDrives& drives) : drives_(drives) {}
+ZipInfo::~ZipInfo() = default;
+
+void ZipInfo::SetZipFile(const std::string& dosPath) {
+  zipFile_ = dosPath;
+  lastError_.clear();
+  archive_.reset();
+
+  auto fail = [&](const std::string& why) { lastError_ = dosPath + ": " + why; };
+  auto host = drives_.ToHost(dosPath);
+  if (!host) return fail(host.error());
+
+  std::error_code ec;
+  auto status = std::filesystem::status(*host, ec);
+  if (ec || !std::filesystem::exists(status)) return fail("file not found");
+  if (std::filesystem::is_directory(status)) return fail("is a directory");
+  if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
+  // libzip opens a zero-length file as an archive without entries; it is no ZIP archive.
+  if (std::filesystem::file_size(*host, ec) == 0 && !ec) return fail("not a ZIP archive");
+
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = CreateCachedFileSource(*host, &error);
+  // Without ZIP_CHECKCONS: two records with the same name are listed, not refused.
+  ZipHandle zip(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
+  if (!zip) {
+    if (source) zip_source_free(source);  // still ours: the archive did not take it
+    std::string why = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return fail(why);
+  }
+  zip_error_fini(&error);
+  zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
+  if (entries < 0) return fail("cannot read the central directory");
+
+  archive_ = std::make_unique<Archive>();
+  archive_->zip = std::move(zip);
+  archive_->hostPath = *host;
+  // Entry numbers are int; an archive with more entries lists the first INT_MAX.
+  archive_->count = entries > INT_MAX ? INT_MAX : static_cast<int>(entries);
+}
+
+int ZipInfo::ItemCount() const {
+  return archive_ ? archive_->count : 0;
+}
+
+namespace {
+
+Status NoArchive(const std::string& zipFile, const std::string& lastError) {
+  if (!lastError.empty()) return Status::Fail(lastError);
+  return Status::Fail(zipFile.empty() ? "no archive named" : zipFile + ": no archive open");
+}
+
+Status OutOfRange(const std::string& zipFile, int index, int count) {
+  return Status::Fail(zipFile + ": entry " + std::to_string(index) + " is out of range (" +
+                      std::to_string(count) + " entries)");
+}
+
+Status EntryError(const std::string& zipFile, int index, zip_t* zip) {
+  return Status::Fail(zipFile + ": entry " + std::to_string(index) + ": " + zip_strerror(zip));
+}
+
+std::string ThreeFieldText(const char* format, unsigned a, unsigned b, unsigned c) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
+
+}  // namespace
+
+struct ZipInfo::Stat {
+  zip_stat_t st;
+};
+
+Status ZipInfo::CheckIndex(int index) const {
+  if (!archive_) return NoArchive(zipFile_, lastError_);
+  if (index < 0 || index >= archive_->count) return OutOfRange(zipFile_, index, archive_->count);
+  return Status::Ok();
+}
+
+Result<ZipInfo::Stat> ZipInfo::EntryStat(int index) const {
+  if (auto status = CheckIndex(index); !status) return status;
+  Stat stat;
+  zip_stat_init(&stat.st);
+  if (zip_stat_index(archive_->zip.get(), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW,
+                     &stat.st) != 0)
+    return EntryError(zipFile_, index, archive_->zip.get());
+  return stat;
+}
+
+Result<std::string> ZipInfo::ItemFileName(int index) const {
+  if (auto status = CheckIndex(index); !status) return status;
+  const char* name =
+      zip_get_name(archive_->zip.get(), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+  if (name == nullptr) return EntryError(zipFile_, index, archive_->zip.get());
+  return std::string(name);
+}
+
+Result<std::uint32_t> ZipInfo::ItemCRC(int index) const {
+  auto stat = EntryStat(index);
+  if (!stat) return stat.status();
+  return stat->st.crc;
+}
+
+Result<std::uint64_t> ZipInfo::ItemCompressed(int index) const {
+  auto stat = EntryStat(index);
+  if (!stat) return stat.status();
+  return std::uint64_t{stat->st.comp_size};
+}
+
+Result<std::uint64_t> ZipInfo::ItemUncompressed(int index) const {
+  auto stat = EntryStat(index);
+  if (!stat) return stat.status();
+  return std::uint64_t{stat->st.size};
+}
+
+Result<int> ZipInfo::ItemMethod(int index) const {
+  auto stat = EntryStat(index);
+  if (!stat) return stat.status();
+  return StoredMethod(stat->st);
+}
+
+Result<std::string> ZipInfo::ItemFileComment(int index) const {
+  if (auto status = CheckIndex(index); !status) return status;
+  zip_uint32_t length = 0;
+  const char* comment = zip_file_get_comment(archive_->zip.get(), static_cast<zip_uint64_t>(index),
+                                             &length, ZIP_FL_ENC_RAW);
+  if (comment == nullptr) return EntryError(zipFile_, index, archive_->zip.get());
+  return std::string(comment, length);
+}
+
+Result<std::string> ZipInfo::ItemDate(int index) const {
+  auto stamp = StoredDosStamp(index);
+  if (!stamp) return stamp.status();
+  unsigned date = *stamp >> 16;
+  return ThreeFieldText("%04u-%02u-%02u", 1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F);
+}
+
+Result<std::string> ZipInfo::ItemTime(int index) const {
+  auto stamp = StoredDosStamp(index);
+  if (!stamp) return stamp.status();
+  unsigned time = *stamp & 0xFFFF;
+  return ThreeFieldText("%02u:%02u:%02u", time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+}
+
+Result<std::uint32_t> ZipInfo::StoredDosStamp(int index) const {
+  auto stat = EntryStat(index);
+  if (!stat) return stat.status();
+  if (!archive_->stamps)
+    archive_->stamps = ReadStoredStamps(archive_->zip.get(), archive_->hostPath, archive_->count);
+  const auto& stored = (*archive_->stamps)[index];
+  return stored ? *stored : DosStampFromLocalTime(stat->st.mtime);
+}
+
+}  // namespace bakrun::components

@@ -1,0 +1,93 @@
+// The schedule editing commands of the main window and the selection of list entries.
+
+#include "app/main_window.h"
+#include "platform/dos_text.h"
+
+namespace bakrun {
+
+using platform::EqualsIgnoringCase;
+using platform::TrimSpaces;
+
+void pk::AddToSchedule() {
+  shared_.PickerRequest = kPickDirectory;
+  ShowPicker();
+  if (shared_.PickerCancelled || shared_.PickedPath.empty()) return;
+  std::string directory = shared_.PickedPath.substr(0, shared_.PickedPath.size() - 1);
+  // DOS paths: the same directory in other letter case is already there.
+  for (const std::string& entry : Combo2.Texts()) {
+    if (EqualsIgnoringCase(entry, directory)) return;
+  }
+  Combo2.AddItem(directory);
+  Combo1.AddItem(directory);
+}
+
+void pk::RemoveFromSchedule() { Combo2.RemoveItem(Combo2.ListIndex()); }
+
+void pk::LoadSchedule() {
+  shared_.PickerRequest = "*.cfg";
+  ShowPicker();
+  if (shared_.PickerCancelled) return;
+  const std::string path = shared_.PickedPath;
+  auto lines = Host().Files().ReadLines(path);
+  if (!lines) {
+    ShowMessage(lines.error());
+    return;
+  }
+  schedule.SetCaption(path);
+  Combo2.Clear();
+  Combo1.Clear();
+  for (const std::string& line : *lines) {
+    Combo2.AddItem(line);
+    Combo1.AddItem(line);
+  }
+}
+
+void pk::SaveSchedule() {
+  if (schedule.Caption().empty()) {
+    ShowMessage("No schedule file name: use save as");
+    return;
+  }
+  if (auto saved = Host().Files().WriteLines(schedule.Caption(), Combo2.Texts()); !saved) {
+    ShowMessage(saved.error());  // the list stays, so nothing is lost
+    return;
+  }
+  // Each entry is selected as it is written and removed, as the list is emptied.
+  while (Combo2.Count() > 0) {
+    Combo2.SetListIndex(0);
+    Combo2.RemoveItem(0);
+  }
+  schedule.SetCaption("");
+}
+
+void pk::SaveScheduleAs() {
+  auto answer = Host().InputBox("Enter new filename", "", "");
+  if (!answer || answer->empty()) return;
+  schedule.SetCaption(*answer);
+  SaveSchedule();
+}
+
+void pk::SelectScheduleEntry() {
+  if (Combo2.ListIndex() < 0) return;
+  shared_.PickedPath = TrimSpaces(Combo2.SelectedText()) + "\\";
+}
+
+void pk::SelectBackupEntry() {
+  if (Combo1.ListIndex() < 0) return;
+  List2.Clear();
+  shared_.PickedPath = TrimSpaces(Combo1.SelectedText());
+  SetCaption(Combo1.SelectedText());
+  LoadTrackFile();
+}
+
+void pk::LoadTrackFile() {
+  Label2.SetCaption(shared_.PickedPath);
+  const std::string track = platform::JoinDos(shared_.PickedPath, "bakrun.trk");
+  if (!FileExists(Host().Files(), track)) return;
+  auto lines = Host().Files().ReadLines(track);
+  if (!lines) return;
+  for (std::string& line : *lines) {
+    if (!TrimSpaces(line).empty()) List2.AddItem(std::move(line));
+  }
+}
+
+}  // namespace bakrun

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "archives/file_operation.h"
+#include "main_window_fixture.h"
+
+namespace bakrun::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArchiveCommandsTest : public MainWindowTest {
+ protected:
+  ArchiveCommandsTest() {
+    WriteSettings();
+    temp.Write("prog/A.ZIP", "archive A");
+    temp.Write("prog/B.zip", "archive B");
+    fs::create_directories(temp.path() / "dest");
+    Start();
+  }
+  void Select(const std::string& name) {
+    auto texts = window->List1.Texts();
+    window->List1.SetListIndex(static_cast<int>(std::find(texts.begin(), texts.end(), name) - texts.begin()));
+  }
+  pk& w() { return *window; }
+};
+
+TEST_F(ArchiveCommandsTest, CopyLandsInThePickedDirectoryUnderItsOwnName) {
+  Select("A.ZIP");
+  AnswerPicker("C:\\dest\\");
+  w().push10.Click();
+  EXPECT_EQ(Read("dest/A.ZIP"), "archive A");
+  EXPECT_EQ(Read("prog/A.ZIP"), "archive A");
+  EXPECT_EQ(shared.PickerPrompt.empty() || shared.PickerPrompt == "Enter the name of the destination directory", true);
+  EXPECT_EQ(w().List1.Count(), 2);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(ArchiveCommandsTest, CopyFailuresAndCancelAreSilent) {
+  Select("A.ZIP");
+  w().push10.Click();  // cancelled picker
+  EXPECT_FALSE(temp.Exists("dest/A.ZIP"));
+  AnswerPicker("C:\\vanished\\");
+  w().push10.Click();
+  AnswerPicker("C:\\prog\\");  // onto itself: nothing happens, the archive stays whole
+  w().push10.Click();
+  EXPECT_EQ(Read("prog/A.ZIP"), "archive A");
+  temp.Write("dest/A.ZIP", "older copy");
+  AnswerPicker("C:\\dest\\");
+  w().push10.Click();
+  EXPECT_EQ(Read("dest/A.ZIP"), "archive A");  // replaced
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(ArchiveCommandsTest, DeleteRemovesTheFileAndTheEntryWhateverTheResult) {
+  Select("B.zip");
+  w().push11.Click();
+  EXPECT_FALSE(temp.Exists("prog/B.zip"));
+  EXPECT_EQ(w().List1.Texts(), (std::vector<std::string>{"A.ZIP"}));
+  fs::remove(temp.path() / "prog" / "A.ZIP");
+  Select("A.ZIP");
+  w().push11.Click();  // already gone: the entry goes anyway, silently
+  EXPECT_EQ(w().List1.Count(), 0);
+  w().push11.Click();  // nothing selected: nothing happens
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST(FileNameOf, TextAfterTheLastBackslash) {
+  EXPECT_EQ(archives::FileNameOf("C:\\BAKRUN\\WORK.zip"), "WORK.zip");
+  EXPECT_EQ(archives::FileNameOf("WORK.zip"), "WORK.zip");
+  EXPECT_EQ(archives::FileNameOf("C:\\BAKRUN\\"), "");
+}
+
+}  // namespace
+}  // namespace bakrun::testing

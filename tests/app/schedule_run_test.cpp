@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "main_window_fixture.h"
+
+namespace bakrun::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScheduleRunTest : public MainWindowTest {
+ protected:
+  void StartWith(const std::vector<std::string>& directories, std::map<int, std::string> slots = {}) {
+    WriteSettings(slots);
+    std::string schedule;
+    for (const auto& d : directories) {
+      schedule += d + "\r\n";
+      if (d.rfind("C:\\", 0) == 0 && d.size() > 3) {
+        std::string relative = d.substr(3);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        fs::create_directories(temp.path() / relative);
+      }
+    }
+    temp.Write("prog/sch.cfg", schedule);
+    Start();
+    // Each job's script as the session saw it, and the caption during the job.
+    host.onTaskEnd = [this](const FakeHost::Task&) {
+      scripts.push_back(Read("prog/BAKRUN.bat"));
+      captions.push_back(window->Caption());
+    };
+  }
+  pk& w() { return *window; }
+  std::vector<std::string> scripts;
+  std::vector<std::string> captions;
+};
+
+TEST_F(ScheduleRunTest, RunsEveryEntryInOrderAndWaitsForEachSession) {
+  StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});
+  w().push4.Click();
+  ASSERT_EQ(host.tasks.size(), 2u);
+  EXPECT_EQ(captions, (std::vector<std::string>{"C:\\DATA\\A", "C:\\DATA\\B"}));
+  EXPECT_EQ(scripts[0], "C:\\prog\\PKZIP   C:\\prog\\A.zip C:\\DATA\\A\\*.* \r\n");
+  EXPECT_EQ(host.tasks[0].commandLine, "bakrun.pif");
+  EXPECT_EQ(host.tasks[0].style, 2);
+  EXPECT_EQ(Read("DATA/A/bakrun.trk"), "2026-12-30 04:05:06\r\n");
+  EXPECT_EQ(host.beeps, 1);
+  EXPECT_TRUE(w().push4.Enabled());
+  EXPECT_GE(host.yields, 6);  // every job was waited for
+}
+
+TEST_F(ScheduleRunTest, Push4IsDisabledWhileTheRunWaits) {
+  StartWith({"C:\\DATA\\A"});
+  std::vector<bool> enabled;
+  host.onYield = [&](int) { enabled.push_back(w().push4.Enabled()); };
+  w().push4.Click();
+  ASSERT_FALSE(enabled.empty());
+  EXPECT_EQ(std::count(enabled.begin(), enabled.end(), true), 0);
+  EXPECT_TRUE(w().push4.Enabled());
+}
+
+TEST_F(ScheduleRunTest, CancelDuringTheFirstOfThreeJobsStopsAfterIt) {
+  StartWith({"C:\\DATA\\A", "C:\\DATA\\B", "C:\\DATA\\C"});
+  temp.Write("prog/OLD.zip", "PK");
+  host.onYield = [&](int n) {
+    if (n == 1) w().push9.Click();
+  };
+  w().push4.Click();
+  EXPECT_EQ(host.tasks.size(), 1u);
+  EXPECT_EQ(w().List1.Texts(), (std::vector<std::string>{"OLD.zip"}));  // refreshed at the end
+  EXPECT_EQ(host.beeps, 1);
+  // "run one" after a cancel runs normally.
+  w().Combo2.SetListIndex(1);
+  w().push13.Click();
+  EXPECT_EQ(host.tasks.size(), 2u);
+  EXPECT_EQ(captions.back(), "C:\\DATA\\B");
+}
+
+TEST_F(ScheduleRunTest, TerminateAfterBackupEndsTheProgramWithoutTheBeep) {
+  StartWith({"C:\\DATA\\A"});
+  w().Check2.Click();
+  temp.Write("prog/NEW.zip", "PK");
+  w().push4.Click();
+  EXPECT_EQ(host.endStatus, 0);
+  EXPECT_EQ(host.beeps, 0);
+  EXPECT_TRUE(w().List1.Texts().empty());  // not refreshed
+  EXPECT_EQ(Read("prog/sch.cfg"), "C:\\DATA\\A\r\n");
+}
+
+TEST_F(ScheduleRunTest, AnEmptyScheduleMakesNoJob) {
+  StartWith({});
+  temp.Write("prog/X.zip", "PK");
+  w().push4.Click();
+  EXPECT_TRUE(host.tasks.empty());
+  EXPECT_EQ(w().List1.Texts(), (std::vector<std::string>{"X.zip"}));
+  EXPECT_EQ(host.beeps, 1);
+  EXPECT_TRUE(w().push4.Enabled());
+}
+
+TEST_F(ScheduleRunTest, EntriesWithoutAnArchiveNameOrDirectoryAreSkipped) {
+  StartWith({"", "C:\\", "NOPATH", "C:\\GONE", "C:\\DATA\\OK"});
+  fs::remove(temp.path() / "GONE");
+  w().push4.Click();
+  ASSERT_EQ(host.tasks.size(), 1u);
+  EXPECT_EQ(captions, (std::vector<std::string>{"C:\\DATA\\OK"}));
+  EXPECT_TRUE(host.messages.empty());
+  // The vanished directory's job was abandoned after its script was written.
+  ASSERT_EQ(host.diagnostics.size(), 1u);
+  EXPECT_NE(host.diagnostics[0].find("C:\\GONE\\bakrun.trk"), std::string::npos);
+  EXPECT_EQ(w().UnattendedProblems(), 1);
+}
+
+TEST_F(ScheduleRunTest, RunOneNeedsASelectionAndRefusesWhileAJobWaits) {
+  StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});
+  w().push13.Click();
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"You must select a backup first!"}));
+  EXPECT_TRUE(w().push4.Enabled());
+
+  w().Combo2.SetListIndex(0);
+  host.onYield = [&](int n) {
+    if (n == 1) {
+      w().Combo2.SetListIndex(1);
+      w().push13.Click();   // a second job while the first waits
+      w().ZipCommand();     // and the hidden zip command
+    }
+  };
+  w().push13.Click();
+  EXPECT_EQ(host.tasks.size(), 1u);
+  EXPECT_EQ(host.messages.size(), 3u);
+  EXPECT_EQ(host.messages[1], "A backup is running.");
+  EXPECT_EQ(host.messages[2], "A backup is running.");
+  EXPECT_EQ(captions, (std::vector<std::string>{"C:\\DATA\\A"}));
+  EXPECT_TRUE(w().push4.Enabled());
+  EXPECT_EQ(host.beeps, 1);
+}
+
+TEST_F(ScheduleRunTest, TheJobsOwnChecks) {
+  StartWith({"C:\\DATA\\A"}, {{kSlotArchiverDirectory, ""}});
+  w().ZipCommand();  // caption is the title: nothing selected
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"Zip What ?"}));
+  w().SetCaption("C:\\DATA\\A");
+  w().ZipCommand();
+  EXPECT_EQ(host.messages.back(), "Error no path to PKZIP.EXE");
+  EXPECT_FALSE(temp.Exists("prog/BAKRUN.bat"));
+  EXPECT_FALSE(temp.Exists("DATA/A/bakrun.trk"));
+}
+
+TEST_F(ScheduleRunTest, ViewingAndOptionsShapeTheSession) {
+  StartWith({"C:\\DATA\\A"}, {{17, "1"}, {19, "1"}, {20, "1"}});
+  // Pause is stored on and view off: the script pauses in a minimised session.
+  EXPECT_TRUE(w().menupause.Checked());
+  EXPECT_FALSE(w().menuview.Checked());
+  w().push4.Click();
+  ASSERT_EQ(host.tasks.size(), 1u);
+  EXPECT_EQ(host.tasks[0].commandLine, "bakrun.pif");
+  EXPECT_EQ(host.tasks[0].style, 2);
+  EXPECT_EQ(scripts[0],
+            "copy C:\\prog\\A.zip C:\\DATA\\A\r\n"
+            "C:\\prog\\PKZIP -pr C:\\prog\\A.zip C:\\DATA\\A\\*.* \r\n"
+            "del C:\\DATA\\A\\A.zip\r\n"
+            "Pause\r\n");
+  w().menuview.Click();
+  w().push4.Click();
+  EXPECT_EQ(host.tasks[1].commandLine, "BAKRUN.pif");
+  EXPECT_EQ(host.tasks[1].style, 1);
+}
+
+TEST_F(ScheduleRunTest, ASessionThatCannotStartAbandonsTheJob) {
+  StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});
+  host.canStart = [](const std::string&, int) { return false; };
+  w().push4.Click();
+  EXPECT_EQ(host.diagnostics.size(), 2u);
+  EXPECT_EQ(Read("DATA/B/bakrun.trk"), "2026-12-30 04:05:06\r\n");
+  EXPECT_EQ(host.beeps, 1);
+}
+
+TEST_F(ScheduleRunTest, UnattendedRunShowsPanel2AndClosesFiveSecondsLater) {
+  temp.Write("weekly.cfg", "C:\\DATA\\A\r\n");
+  fs::create_directories(temp.path() / "DATA" / "A");
+  WriteSettings({{18, "1"}});
+  host.commandLine = "C:\\weekly.cfg";
+  host.onTaskEnd = [this](const FakeHost::Task&) { captions.push_back(window->Caption()); };
+  pk& w = Start();
+  ASSERT_EQ(host.tasks.size(), 1u);
+  EXPECT_EQ(host.tasks[0].style, 2);  // minimised though the option is on
+  EXPECT_EQ(shared.Settings[18], "1");
+  EXPECT_FALSE(w.Panel1.Visible());
+  EXPECT_TRUE(w.Panel2.Visible());
+  EXPECT_EQ(host.shownForms, (std::vector<std::string>{"pk"}));
+  EXPECT_TRUE(w.Timer1.Enabled());
+  host.AdvanceTime(4999);
+  EXPECT_FALSE(host.Ending());
+  host.AdvanceTime(1);
+  EXPECT_EQ(host.endStatus, 0);
+  EXPECT_EQ(Read("weekly.cfg"), "C:\\DATA\\A\r\n");
+  EXPECT_NE(Read("prog/bakrun.fil").find("\r\n1\r\n"), std::string::npos);
+}
+
+TEST_F(ScheduleRunTest, UnattendedRunTakesTheWholeCommandLineAndHostPaths) {
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {" spaced name.cfg ", "prog/ spaced name.cfg "},
+      {(temp.path() / "host.cfg").string(), "host.cfg"},
+  };
+  for (const auto& [commandLine, file] : lines) {
+    fs::create_directories(temp.path() / "DATA" / "A");
+    temp.Write(file, "C:\\DATA\\A\r\n");
+    WriteSettings();
+    host.tasks.clear();
+    host.messages.clear();
+    host.commandLine = commandLine;
+    window.reset();
+    Start();
+    EXPECT_EQ(host.tasks.size(), 1u) << commandLine;
+    EXPECT_TRUE(host.messages.empty()) << commandLine;
+  }
+}
+
+TEST_F(ScheduleRunTest, AnUnreadableCommandLineScheduleRunsNothingAndFails) {
+  WriteSettings();
+  host.commandLine = "C:\\missing.cfg";
+  pk& w = Start();
+  EXPECT_TRUE(host.tasks.empty());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("C:\\missing.cfg"), std::string::npos);
+  EXPECT_EQ(w.schedule.Caption(), "");
+  host.AdvanceTime(5000);
+  EXPECT_EQ(host.endStatus, 1);
+  EXPECT_FALSE(temp.Exists("missing.cfg"));
+}
+
+}  // namespace
+}  // namespace bakrun::testing

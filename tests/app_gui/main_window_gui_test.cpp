@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include "app/main_window.h"
+#include "forms/qt/form_window.h"
+#include "forms/qt/tool_tip_look.h"
+#include "platform/qt/qt_host.h"
+#include "support/fake_host.h"
+
+namespace bakrun::testing {
+namespace {
+
+class MainWindowGuiTest : public ::testing::Test {
+ protected:
+  MainWindowGuiTest() {
+    std::filesystem::create_directories(temp.path() / "prog");
+    std::string settings = ".main\r\n";
+    for (int i = 0; i < kSettingsSlots; ++i) settings += (i == 16 ? "C:\\prog\\" : "") + std::string("\r\n");
+    temp.Write("prog/bakrun.fil", settings);
+    drives.MapDrive('C', temp.path());
+    host = std::make_unique<platform::QtHost>(drives, platform::QtHost::Options{true, "", temp.path() / "prog" / "bakrun"});
+    forms::qt::ApplyToolTipLook(*qApp);
+    window = std::make_unique<pk>(*host, shared);
+    window->Load();
+    window->Show();
+    frame = host->WindowOf(*window);
+  }
+  ~MainWindowGuiTest() override { window.reset(); }
+
+  QWidget* Widget(const forms::Control& control) const { return frame->WidgetOf(control); }
+
+  TempDir temp;
+  platform::DosDrives drives;
+  std::unique_ptr<platform::QtHost> host;
+  SharedValues shared;
+  std::unique_ptr<pk> window;
+  forms::qt::FormWindow* frame = nullptr;
+};
+
+TEST_F(MainWindowGuiTest, ControlsStandAtTheirTwipsPlaceInPixels) {
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->ClientArea()->size(), QSize(476, 204));  // 7140 x 3060 twips
+  struct Case {
+    const forms::Control* control;
+    QRect pixels;
+  } cases[] = {
+      {&window->push2, {8, 88, 65, 25}},
+      {&window->push4, {16, 160, 121, 25}},
+      {&window->List1, {264, 28, 205, 106}},
+      {&window->Combo2, {4, 60, 233, 20}},
+      {&window->Check2, {212, 164, 165, 21}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Widget(*c.control)->geometry(), c.pixels) << c.control->Name();
+  EXPECT_EQ(frame->windowTitle(), "Bakrun 2.30");
+  EXPECT_FALSE(frame->windowIcon().isNull());
+  EXPECT_FALSE(Widget(window->Combo1)->isVisible());
+  EXPECT_FALSE(Widget(window->Panel2)->isVisible());
+  EXPECT_EQ(frame->size(), frame->minimumSize());  // a fixed frame
+  EXPECT_EQ(frame->size(), frame->maximumSize());
+}
+
+TEST_F(MainWindowGuiTest, TabOrderStartsAtTheScheduleListAndWraps) {
+  QApplication::setActiveWindow(frame);
+  frame->activateWindow();
+  QTest::qWait(20);
+  EXPECT_EQ(QApplication::focusWidget(), Widget(window->Combo2));
+  const std::vector<const forms::Control*> order = {
+      &window->Combo2, &window->Check2, &window->List1, &window->push4, &window->Command5,
+      &window->push2,  &window->push6,  &window->push13, &window->push3, &window->push5,
+      &window->push8,  &window->push10, &window->push11, &window->push12, &window->push9, &window->Combo2};
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Widget(*order[i])) << "after " << order[i - 1]->Name();
+  }
+}
+
+TEST_F(MainWindowGuiTest, ToolTipsAreTheFixedTexts) {
+  EXPECT_EQ(Widget(window->push4)->toolTip(), "run the current selected schedule");
+  EXPECT_EQ(Widget(window->schedule)->toolTip(), "Current schedule name");
+  EXPECT_EQ(Widget(window->Check2)->toolTip(), "Terminate bakrun");
+  EXPECT_TRUE(Widget(window->List1)->toolTip().isEmpty());
+  EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(255, 255, 224));
+  EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), QColor(0, 0, 0));
+}
+
+TEST_F(MainWindowGuiTest, ButtonsAndMenusReachTheOperations) {
+  auto* add = qobject_cast<QPushButton*>(Widget(window->push2));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->text(), "a&dd");
+  EXPECT_FALSE(add->isDefault());
+  EXPECT_FALSE(add->autoDefault());
+  QMenuBar* bar = frame->MenuBar();
+  ASSERT_NE(bar, nullptr);
+  QStringList menus;
+  for (QAction* action : bar->actions()) menus << action->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "O&ptions", "&Help"}));
+  auto* subdirs = bar->findChild<QAction*>("menuback");
+  ASSERT_NE(subdirs, nullptr);
+  subdirs->trigger();
+  EXPECT_TRUE(window->menuback.Checked());
+  EXPECT_EQ(window->ZipSwitches, "-pr");
+}
+
+// Right presses pop the options menu up on the panel's own surface only.
+TEST_F(MainWindowGuiTest, ContextMenuOnlyOnThePanelSurface) {
+  auto pressAndSee = [&](QWidget* target, QPoint at) {
+    bool popped = false;
+    QTimer::singleShot(50, [&] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        popped = popup->objectName() == "menuopt";
+        popup->close();
+      }
+    });
+    QTest::mousePress(target, Qt::RightButton, {}, at);
+    QTest::qWait(100);
+    return popped;
+  };
+  QWidget* panel = Widget(window->Panel1);
+  EXPECT_TRUE(pressAndSee(panel, QPoint(250, 190)));
+  EXPECT_FALSE(pressAndSee(Widget(window->push2), QPoint(5, 5)));
+  EXPECT_FALSE(pressAndSee(panel, Widget(window->Label3)->geometry().center()));  // a label on the panel
+}
+
+}  // namespace
+}  // namespace bakrun::testing

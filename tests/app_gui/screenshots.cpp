@@ -1,0 +1,67 @@
+// Saves PNG pictures of the main window, the picker and the context menu, drawn on
+// Qt's offscreen platform: bakrun_screenshots OUTPUT_DIRECTORY.
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "forms/qt/form_window.h"
+#include "forms/qt/tool_tip_look.h"
+#include "picker/picker_dialog.h"
+#include "platform/qt/qt_host.h"
+#include "support/fake_host.h"
+
+using namespace bakrun;
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bakrun_screenshots OUTPUT_DIRECTORY\n");
+    return 2;
+  }
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  forms::qt::ApplyToolTipLook(app);
+  const QString out = QString::fromLocal8Bit(argv[1]);
+
+  testing::TempDir temp;
+  std::filesystem::create_directories(temp.path() / "prog");
+  std::filesystem::create_directories(temp.path() / "data" / "work");
+  temp.Write("prog/sch.cfg", "C:\\data\\work\r\nC:\\data\\mail\r\n");
+  temp.Write("prog/work.zip", "");
+  temp.Write("prog/mail.zip", "");
+  std::string settings = ".main\r\n";
+  for (int i = 0; i < kSettingsSlots; ++i) settings += (i == 16 ? "C:\\prog\\" : i == 17 ? "1" : "") + std::string("\r\n");
+  temp.Write("prog/bakrun.fil", settings);
+
+  platform::DosDrives drives;
+  drives.MapDrive('C', temp.path());
+  platform::QtHost host(drives, {true, "", temp.path() / "prog" / "bakrun"});
+  SharedValues shared;
+  pk window(host, shared);
+  window.Load();
+  window.Show();
+  QApplication::processEvents();
+  forms::qt::FormWindow* frame = host.WindowOf(window);
+  bool ok = frame->grab().save(out + "/main_window.png");
+
+  std::unique_ptr<QMenu> menu(forms::qt::BuildMenu(window.menuopt, frame));
+  menu->popup(frame->mapToGlobal(QPoint(200, 120)));
+  QApplication::processEvents();
+  ok = menu->grab().save(out + "/context_menu.png") && ok;
+  menu->close();
+
+  shared.PickerRequest = kPickDirectory;
+  shared.PickerPrompt = "Enter the directory that contains PKZIP.EXE";
+  QTimer::singleShot(200, [&] {
+    if (modlg* picker = window.Picker()) {
+      if (auto* pickerFrame = host.WindowOf(*picker)) ok = pickerFrame->grab().save(out + "/picker.png") && ok;
+      picker->ClickCancel();
+    }
+  });
+  window.ShowPicker();
+  std::printf("%s %s/main_window.png, %s/context_menu.png, %s/picker.png\n", ok ? "saved" : "FAILED to save", argv[1],
+              argv[1], argv[1]);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,125 @@
+#include "zip_test_support.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace bakrun::components::testing {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (fs::temp_directory_path() / "bakrun-zipinfo-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+fs::path ScratchDir::Write(const std::string& relative, const std::string& bytes) const {
+  fs::path file = path_ / relative;
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+  return file;
+}
+
+CommandResult RunShell(const std::string& commandLine) {
+  CommandResult result;
+  FILE* pipe = popen(commandLine.c_str(), "r");
+  if (pipe == nullptr) return result;
+  std::array<char, 65536> buffer;
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    result.output.append(buffer.data(), n);
+  int status = pclose(pipe);
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+CommandResult RunPython(const std::string& program, const std::vector<std::string>& args) {
+  std::string commandLine = "python3 -c " + ShellQuote(program);
+  for (const auto& arg : args) commandLine += " " + ShellQuote(arg);
+  return RunShell(commandLine);
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += digits[c >> 4];
+    hex += digits[c & 0x0F];
+  }
+  return hex;
+}
+
+namespace {
+
+template <typename T, typename Show>
+std::string Field(const platform::Result<T>& value, Show show) {
+  return value ? show(*value) : "error: " + value.error();
+}
+
+std::string Decimal(std::uint64_t n) {
+  return std::to_string(n);
+}
+std::string AsIs(const std::string& text) {
+  return text;
+}
+
+}  // namespace
+
+ListingRows ComponentRows(const ZipInfo& info) {
+  ListingRows rows;
+  for (int i = 0; i < info.ItemCount(); ++i) {
+    rows.push_back(
+        Field(info.ItemFileName(i), Hex) + "\t" + Field(info.ItemCRC(i), Decimal) + "\t" +
+        Field(info.ItemCompressed(i), Decimal) + "\t" + Field(info.ItemUncompressed(i), Decimal) +
+        "\t" + Field(info.ItemMethod(i), Decimal) + "\t" + Field(info.ItemDate(i), AsIs) + "\t" +
+        Field(info.ItemTime(i), AsIs) + "\t" + Field(info.ItemFileComment(i), Hex));
+  }
+  return rows;
+}
+
+std::map<std::string, PythonListing> PythonListings(const std::vector<fs::path>& archives) {
+  std::string commandLine =
+      "python3 " + ShellQuote(std::string(BAKRUN_SOURCE_DIR) + "/tests/components/zip_listing.py");
+  for (const auto& archive : archives) commandLine += " " + ShellQuote(archive.string());
+  CommandResult run = RunShell(commandLine);
+
+  std::map<std::string, PythonListing> listings;
+  if (run.exitStatus != 0) return listings;
+  std::istringstream lines(run.output);
+  std::string line;
+  PythonListing* current = nullptr;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with("archive\t")) {
+      if (current != nullptr) current->rows.push_back(line);
+      continue;
+    }
+    // archive <tab> listed|refused <tab> count <tab> path [<tab> reason]
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    if (fields.size() < 4) continue;
+    current = &listings[fields[3]];
+    current->listed = fields[1] == "listed";
+    if (fields.size() > 4) current->reason = fields[4];
+  }
+  return listings;
+}
+
+}  // namespace bakrun::components::testing

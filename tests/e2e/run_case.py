@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case: a copy of the built program directory backs up a real tree
+unattended and without a display, through the real DOS session and PKZIP.EXE; then the
+archives, the track files, the catalogue, the script and the exit status are checked.
+
+A case is a JSON file (tests/e2e/cases/*.json):
+  description   what the case shows
+  settings      {slot: text} stored before the run; slot 16 (the archiver) defaults to
+                the program directory
+  tree          {relative path: text} files to create under the work directory; a path
+                ending with "/" is an empty directory
+  schedule      lines of the schedule file; {root} is the work directory as a DOS path
+  remove        paths to delete after the schedule is written (a vanished directory)
+  expect        exit_status, archives {name: [stored names]}, script (the last
+                BAKRUN.bat, lines), track_lines {directory: count}, catalogue (lines),
+                stderr (texts that must appear), no_archives (names that must not exist)
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+
+def dos(path):
+    return "C:" + path.replace("/", "\\")
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def main():
+    program_dir, case_file = sys.argv[1], sys.argv[2]
+    with open(case_file, encoding="utf-8") as f:
+        case = json.load(f)
+    expect = case["expect"]
+    with tempfile.TemporaryDirectory(prefix="bakrun-e2e-") as work:
+        prog = os.path.join(work, "prog")
+        shutil.copytree(program_dir, prog, ignore=shutil.ignore_patterns(
+            "bakrun.fil", "sch.cfg", "bakrun.cat", "BAKRUN.bat", "*.zip", "drives.cfg"))
+        root = os.path.join(work, "root")
+        os.makedirs(root)
+        for rel, text in case.get("tree", {}).items():
+            path = os.path.join(root, rel)
+            if rel.endswith("/"):
+                os.makedirs(path, exist_ok=True)
+                continue
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as out:
+                out.write(text.encode("utf-8"))
+
+        slots = [""] * 21
+        slots[16] = dos(prog) + "\\"
+        for index, value in case.get("settings", {}).items():
+            slots[int(index)] = value.replace("{prog}", dos(prog))
+        with open(os.path.join(prog, "bakrun.fil"), "wb") as out:
+            out.write(("\r\n".join([".main"] + slots) + "\r\n").encode("utf-8"))
+
+        schedule = os.path.join(work, "weekly.cfg")
+        lines = [line.replace("{root}", dos(root)) for line in case["schedule"]]
+        with open(schedule, "wb") as out:
+            out.write("".join(line + "\r\n" for line in lines).encode("utf-8"))
+        for rel in case.get("remove", []):
+            shutil.rmtree(os.path.join(root, rel))
+
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        run = subprocess.run([os.path.join(prog, "bakrun"), schedule], env=env, capture_output=True, timeout=120)
+        stderr = run.stderr.decode("utf-8", "replace")
+        print("exit status", run.returncode)
+        print("stderr:", stderr)
+
+        if run.returncode != expect.get("exit_status", 0):
+            fail("exit status %d, expected %d" % (run.returncode, expect.get("exit_status", 0)))
+        for text in expect.get("stderr", []):
+            if text.replace("{root}", dos(root)) not in stderr:
+                fail("standard error lacks %r" % text)
+
+        for name, entries in expect.get("archives", {}).items():
+            archive = os.path.join(prog, name)
+            if not os.path.exists(archive):
+                fail("no archive " + name)
+            test = subprocess.run(["unzip", "-t", archive], capture_output=True)
+            if test.returncode != 0:
+                fail("unzip -t failed on %s: %s" % (name, test.stdout.decode("utf-8", "replace")))
+            listing = subprocess.run(["zipinfo", "-1", archive], capture_output=True)
+            stored = sorted(listing.stdout.decode("utf-8", "replace").splitlines())
+            if stored != sorted(entries):
+                fail("%s holds %s, expected %s" % (name, stored, sorted(entries)))
+            with zipfile.ZipFile(archive) as z:
+                for rel, text in case.get("tree", {}).items():
+                    for entry in entries:
+                        if not rel.endswith("/") and rel.endswith("/" + entry) and z.read(entry) != text.encode():
+                            fail("%s: %s differs from %s" % (name, entry, rel))
+        for name in expect.get("no_archives", []):
+            if os.path.exists(os.path.join(prog, name)):
+                fail("unexpected archive " + name)
+
+        for rel, count in expect.get("track_lines", {}).items():
+            track = os.path.join(root, rel, "bakrun.trk")
+            data = open(track, "rb").read() if os.path.exists(track) else b""
+            got = [l for l in data.split(b"\r\n") if l]
+            if len(got) != count or not data.endswith(b"\r\n") and count:
+                fail("%s has %d track lines, expected %d" % (track, len(got), count))
+            for line in got:
+                if len(line) != 19 or line[4:5] != b"-" or line[10:11] != b" ":
+                    fail("track line %r is not YYYY-MM-DD HH:MM:SS" % line)
+
+        if "script" in expect:
+            script = open(os.path.join(prog, "BAKRUN.bat"), "rb").read().decode("utf-8")
+            want = "".join(l.replace("{root}", dos(root)).replace("{prog}", dos(prog)) + "\r\n" for l in expect["script"])
+            if script != want:
+                fail("BAKRUN.bat is %r, expected %r" % (script, want))
+        if "catalogue" in expect:
+            catalogue = open(os.path.join(prog, "bakrun.cat"), "rb").read().decode("utf-8")
+            want = "".join(l.replace("{root}", dos(root)) + "\r\n" for l in expect["catalogue"])
+            if catalogue != want:
+                fail("bakrun.cat is %r, expected %r" % (catalogue, want))
+        # The schedule file named on the command line is written back at exit.
+        if open(schedule, "rb").read().decode("utf-8") != "".join(l + "\r\n" for l in lines):
+            fail("the schedule file was not written back unchanged")
+    print("PASS")
+
+
+if __name__ == "__main__":
+    main()

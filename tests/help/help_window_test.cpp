@@ -1,0 +1,100 @@
+// The help window on Qt's offscreen platform (the QApplication is made by main), with the
+// bakrun.hlp of the program directory: rendered text, a contents list that scrolls a topic into
+// view, finding, and the message shown for a help file that cannot be read.
+
+#include "winhelp/help_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+
+#include "platform/dos_drives.h"
+
+namespace bakrun::winhelp {
+namespace {
+
+HelpFile BuiltHelpFile() {
+  platform::DosDrives drives;
+  auto dos = drives.ToDos(std::filesystem::path(BAKRUN_PROGRAM_DIR) / "bakrun.hlp");
+  return OpenHelpFile(dos ? *dos : std::string(), drives);
+}
+
+int RowOf(QListWidget& list, const QString& text) {
+  for (int row = 0; row < list.count(); ++row) {
+    if (list.item(row)->text().trimmed() == text) return row;
+  }
+  return -1;
+}
+
+TEST(HelpWindowTest, ShowsTheHelpTextRenderedWithItsHeadingsAsContents) {
+  HelpFile help = BuiltHelpFile();
+  ASSERT_TRUE(help.ok()) << help.error;
+  HelpWindow window(help);
+  EXPECT_EQ(window.windowTitle(), "Bakrun Help");
+
+  QString shown = window.Text().toPlainText();
+  EXPECT_TRUE(shown.contains("0 2 * * * /path/to/bakrun/bakrun /home/ann/weekly.cfg"));
+  // Rendered, not shown as Markdown source.
+  EXPECT_FALSE(shown.contains("**"));
+  EXPECT_FALSE(shown.contains("|---|"));
+  EXPECT_FALSE(shown.contains("## "));
+
+  for (const char* topic :
+       {"Bakrun 2.30 Help", "The main window", "The menus", "Options",
+        "The directory and file dialog", "The contents viewer",
+        "The files in the program directory", "Running a schedule unattended", "Messages"}) {
+    EXPECT_GE(RowOf(window.Contents(), topic), 0) << topic;
+  }
+}
+
+TEST(HelpWindowTest, AContentsEntryScrollsItsTopicToTheTop) {
+  HelpWindow window(BuiltHelpFile());
+  window.resize(800, 500);
+  window.show();
+  QApplication::processEvents();
+
+  int row = RowOf(window.Contents(), "Messages");
+  ASSERT_GE(row, 0);
+  window.ShowTopic(row);
+  EXPECT_EQ(window.Text().textCursor().block().text(), "Messages");
+  EXPECT_GT(window.Text().verticalScrollBar()->value(), 0);
+
+  window.ShowTopic(RowOf(window.Contents(), "Bakrun 2.30 Help"));
+  EXPECT_EQ(window.Text().verticalScrollBar()->value(), 0);
+}
+
+TEST(HelpWindowTest, FindSelectsEachPlaceInTurnAndWrapsAround) {
+  HelpWindow window(BuiltHelpFile());
+  ASSERT_TRUE(window.FindNext("crontab"));
+  EXPECT_EQ(window.Text().textCursor().selectedText(), "crontab");
+  int first = window.Text().textCursor().position();
+  int seen = 1;
+  while (window.FindNext("crontab") && window.Text().textCursor().position() != first) ++seen;
+  EXPECT_GE(seen, 2);  // the text names crontab more than once, and the search came round
+  EXPECT_EQ(window.Text().textCursor().position(), first);
+
+  EXPECT_FALSE(window.FindNext("no such words in the help"));
+  EXPECT_FALSE(window.FindNext(""));
+}
+
+TEST(HelpWindowTest, AHelpFileThatCannotBeReadShowsWhyInTheWindow) {
+  platform::DosDrives drives;
+  HelpFile missing = OpenHelpFile("C:\\no such dir\\bakrun.hlp", drives);
+  HelpWindow window(missing);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(window.windowTitle(), "Bakrun Help");
+  QString shown = window.Text().toPlainText();
+  EXPECT_TRUE(shown.contains("C:\\no such dir\\bakrun.hlp")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("does not exist"));
+  EXPECT_FALSE(window.Contents().isVisible());
+  EXPECT_FALSE(window.FindBox().isEnabled());
+}
+
+}  // namespace
+}  // namespace bakrun::winhelp

@@ -1,0 +1,189 @@
+// The picker through the real Qt host, offscreen: opened modally and driven by clicks
+// while its modal loop runs.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "forms/qt/form_window.h"
+#include "picker/picker_dialog.h"
+#include "platform/qt/qt_host.h"
+#include "support/fake_host.h"
+
+namespace bakrun::picker {
+namespace {
+
+using forms::qt::FormWindow;
+
+class PickerGuiTest : public ::testing::Test {
+ protected:
+  PickerGuiTest() {
+    std::filesystem::create_directories(temp.path() / "data/work");
+    temp.Write("data/list.cfg", "x");
+    temp.Write("data/notes.txt", "x");
+    drives.MapDrive('C', temp.path());
+    EXPECT_TRUE(drives.SetCurrentDirectory("C:\\data"));
+  }
+
+  template <typename W>
+  static W* Widget(FormWindow& window, const char* name) {
+    W* widget = window.findChild<W*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  static void ClickLine(QListWidget* list, const QString& text, bool twice = false) {
+    auto items = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << text.toStdString();
+    // A refilled list lays its lines out on the next pass of the event loop, before any
+    // user could click on them.
+    QCoreApplication::processEvents();
+    QRect line = list->visualItemRect(items[0]);
+    ASSERT_TRUE(line.isValid()) << text.toStdString();
+    QPoint at = line.center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    // QTest's double click is only its second press; the first click selects the line.
+    if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  // Opens the picker as the caller does and runs `act` on its window while the modal
+  // loop runs. A watchdog cancels a showing that the actions left open, so a fault ends
+  // the test instead of hanging it.
+  void OpenAndAct(const std::string& request, const std::function<void(FormWindow&)>& act) {
+    shared.PickerRequest = request;
+    if (!picker || picker->Unloaded()) picker = std::make_unique<modlg>(host, shared);
+    bool acted = false;
+    bool timedOut = false;
+    QTimer::singleShot(0, [&] {
+      FormWindow* window = host.WindowOf(*picker);
+      ASSERT_NE(window, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+      act(*window);
+      acted = true;
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      timedOut = true;
+      if (!picker->Unloaded()) picker->ClickCancel();
+    });
+    watchdog.start(10000);
+    picker->Open();
+    EXPECT_TRUE(acted);
+    EXPECT_FALSE(timedOut) << "the picker was still open";
+  }
+
+  testing::TempDir temp;
+  platform::DosDrives drives;
+  platform::QtHost host{
+      drives, platform::QtHost::Options{.interactive = true, .commandLine = {}, .executable = {}}};
+  SharedValues shared;
+  std::unique_ptr<modlg> picker;
+};
+
+TEST_F(PickerGuiTest, SingleClickOpensADirectoryAndOkReturnsIt) {
+  QListWidget* dirList = nullptr;
+  QComboBox* history = nullptr;
+  OpenAndAct(kPickDirectory, [&](FormWindow& window) {
+    dirList = Widget<QListWidget>(window, "Dir1");
+    history = Widget<QComboBox>(window, "Combo1");
+    ASSERT_TRUE(dirList && history);
+    EXPECT_EQ(dirList->count(), 3);  // c:\, data, work
+    ClickLine(dirList, "    work");
+    EXPECT_EQ(picker->Dir1.Path(), "C:\\data\\work");
+    EXPECT_EQ(picker->File1.Path(), "C:\\data\\work");
+    ASSERT_EQ(dirList->count(), 3);  // c:\, data, work: the widget shows the new list
+    EXPECT_EQ(dirList->item(2)->text(), "    work");
+    QTest::mouseClick(Widget<QPushButton>(window, "Cmd_Disp"), Qt::LeftButton);
+  });
+  EXPECT_EQ(shared.PickedPath, "C:\\data\\work\\");
+  EXPECT_FALSE(shared.PickerCancelled);
+  EXPECT_FALSE(host.WindowOf(*picker)->isVisible());
+  ASSERT_NE(history, nullptr);
+  ASSERT_EQ(history->count(), 1);
+  EXPECT_EQ(history->itemText(0), "C:\\data\\work\\");
+}
+
+TEST_F(PickerGuiTest, WidgetsStandAtTheirPlacesInPixelsAndTheDialogIsTopmost) {
+  OpenAndAct(kPickDirectory, [&](FormWindow& window) {
+    EXPECT_EQ(window.windowTitle(), "Bakrun 2.30");
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(window.ClientArea()->size(), QSize(215, 319));
+    struct Place {
+      const char* name;
+      QRect pixels;
+    } places[] = {
+        {"Frame1", {0, 0, 217, 321}},     {"pat", {60, 12, 137, 19}},
+        {"Drive1", {8, 32, 185, 21}},     {"Dir1", {8, 72, 193, 92}},
+        {"Cmd_Disp", {144, 260, 57, 25}}, {"mdir", {76, 264, 53, 21}},
+        {"Combo1", {12, 292, 193, 20}},   {"Label3", {4, 204, 201, 53}},
+    };
+    for (const Place& p : places) {
+      QWidget* widget = Widget<QWidget>(window, p.name);
+      if (widget) {
+        EXPECT_EQ(widget->geometry(), p.pixels) << p.name;
+      }
+    }
+    // Directory mode: no pattern box and no file list; history and MkDir are there.
+    EXPECT_FALSE(Widget<QWidget>(window, "File1")->isVisible());
+    EXPECT_FALSE(Widget<QWidget>(window, "pat")->isVisible());
+    EXPECT_TRUE(Widget<QWidget>(window, "Combo1")->isVisible());
+    EXPECT_EQ(Widget<QLabel>(window, "Label2")->text(), "Enter directory path:");
+    QTest::mouseClick(Widget<QPushButton>(window, "cncl"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(shared.PickerCancelled);
+}
+
+TEST_F(PickerGuiTest, TypedPatternFiltersAndADoubleClickedFileIsTheAnswer) {
+  OpenAndAct("*.cfg", [&](FormWindow& window) {
+    QListWidget* files = Widget<QListWidget>(window, "File1");
+    QLineEdit* pattern = Widget<QLineEdit>(window, "pat");
+    ASSERT_TRUE(files && pattern);
+    EXPECT_TRUE(files->isVisible());
+    ASSERT_EQ(files->count(), 1);
+    EXPECT_EQ(files->item(0)->text(), "list.cfg");
+    pattern->selectAll();
+    QTest::keyClicks(pattern, "*.txt");
+    ASSERT_EQ(files->count(), 1);
+    EXPECT_EQ(files->item(0)->text(), "notes.txt");
+    ClickLine(files, "notes.txt", /*twice=*/true);
+  });
+  EXPECT_FALSE(shared.PickerCancelled);
+  EXPECT_EQ(shared.PickedPath, "C:\\data\\notes.txt");
+}
+
+TEST_F(PickerGuiTest, ClosingTheFrameEndsTheModalCallAndUnloadsTheDialog) {
+  shared.PickedPath = "C:\\before\\";
+  OpenAndAct(kPickDirectory, [&](FormWindow& window) { window.close(); });
+  EXPECT_TRUE(picker->Unloaded());
+  EXPECT_EQ(host.WindowOf(*picker), nullptr);
+  EXPECT_FALSE(shared.PickerCancelled);
+  EXPECT_EQ(shared.PickedPath, "C:\\before\\");
+
+  // The caller creates the dialog anew, and the new one works.
+  OpenAndAct(kPickDirectory, [&](FormWindow& window) {
+    QTest::mouseClick(Widget<QPushButton>(window, "Cmd_Disp"), Qt::LeftButton);
+  });
+  EXPECT_FALSE(picker->Unloaded());
+  EXPECT_EQ(shared.PickedPath, "C:\\data\\");
+}
+
+}  // namespace
+}  // namespace bakrun::picker
+
+int main(int argc, char** argv) {
+  bakrun::platform::PrepareQtPlatform();
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,281 @@
+#include "session/batch_interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "session/batch_fixture.h"
+
+namespace bakrun::session {
+namespace {
+
+using testing::BatchTest;
+
+struct ScriptCase {
+  const char* name;
+  std::string script;
+  std::string output;
+};
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BatchScript : public BatchTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(BatchScript, PrintsWhatDosPrints) {
+  EXPECT_EQ(Run(GetParam().script), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BatchScript,
+    ::testing::Values(
+        ScriptCase{"EchoText", "@ECHO OFF\r\nECHO Hello  world %PATH% & more\r\n",
+                   "Hello  world %PATH% & more\n"},
+        ScriptCase{"EchoDot", "@ECHO OFF\r\nECHO.\r\necho.text\r\nECHO:x\r\n", "\ntext\nx\n"},
+        ScriptCase{"EchoState", "@ECHO OFF\r\nECHO\r\nECHO ON\r\nECHO\r\n",
+                   "ECHO is off\n\nT:\\>ECHO\nECHO is on\n"},
+        // With ECHO on each line is shown after the prompt; '@' hides one line.
+        ScriptCase{"EchoOnShowsLines", "echo hi\r\n@ECHO quiet\r\nREM note\r\n",
+                   "\nT:\\>echo hi\nhi\nquiet\n\nT:\\>REM note\n"},
+        ScriptCase{"EchoOffItselfShown", "ECHO OFF\r\nECHO x\r\n", "\nT:\\>ECHO OFF\nx\n"},
+        ScriptCase{"RemIgnoresEverything", "@ECHO OFF\r\nREM copy a b | del *.* > x\r\nrem\r\n",
+                   ""},
+        ScriptCase{"BlankLinesAndLoneAt", "@ECHO OFF\r\n\r\n   \r\n\t\r\n@\r\nECHO x\r\n", "x\n"},
+        ScriptCase{"LoneCrLineEnds", "@ECHO OFF\rECHO one\rECHO two", "one\ntwo\n"},
+        ScriptCase{"LoneLfLineEnds", "@ECHO OFF\nECHO one\n\nECHO two\n", "one\ntwo\n"},
+        ScriptCase{"MixedLineEnds", "@ECHO OFF\r\nECHO one\nECHO two\rECHO three\r\n",
+                   "one\ntwo\nthree\n"},
+        ScriptCase{"CtrlZEndsTheScript",
+                   "@ECHO OFF\r\nECHO one\r\n\x1A"
+                   "ECHO two\r\n",
+                   "one\n"},
+        ScriptCase{"MissingProgramAndGoOn",
+                   "@ECHO OFF\r\nT:\\NOPE.EXE a\r\nNOPE\r\nQ:\\X.EXE\r\n\"\"\r\nECHO after\r\n",
+                   "Bad command or file name\nBad command or file name\n"
+                   "Bad command or file name\nBad command or file name\nafter\n"},
+        ScriptCase{"DirectoryIsNoProgram", "@ECHO OFF\r\nT:\\\r\nECHO after\r\n",
+                   "Bad command or file name\nafter\n"},
+        ScriptCase{"PauseWithoutKeyboardGoesOn", "@ECHO OFF\r\nPAUSE\r\nECHO after\r\n",
+                   "Press any key to continue . . .\nafter\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// COPY and DEL on real files: what is printed, and what the tree holds afterwards.
+struct FileCase {
+  const char* name;
+  std::map<std::string, std::string> before;  // a name ending in '/' is a directory
+  std::string script;                         // after "@ECHO OFF"
+  std::string output;
+  std::map<std::string, std::string> after = {};  // files and their contents
+  std::vector<std::string> gone = {};
+};
+void PrintTo(const FileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BatchFiles : public BatchTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(BatchFiles, ChangeTheTreeAsDosWould) {
+  const FileCase& c = GetParam();
+  for (const auto& [name, bytes] : c.before) tree.Put(name, bytes);
+  EXPECT_EQ(Run("@ECHO OFF\r\n" + c.script + "ECHO end\r\n"), c.output + "end\n");
+  for (const auto& [name, bytes] : c.after) {
+    EXPECT_TRUE(tree.Has(name)) << name;
+    EXPECT_EQ(tree.Read(name), bytes) << name;
+  }
+  for (const std::string& name : c.gone) EXPECT_FALSE(tree.Has(name)) << name;
+}
+
+const std::string kCopied1 = "        1 file(s) copied\n";
+const std::string kCopied0 = "        0 file(s) copied\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CopyAndDelete, BatchFiles,
+    ::testing::Values(
+        FileCase{"CopyIntoDirectoryKeepsName",
+                 {{"A/WORK.zip", "old"}, {"DATA/WORK/", ""}},
+                 "copy T:\\A\\WORK.zip T:\\DATA\\WORK\r\n",
+                 kCopied1,
+                 {{"DATA/WORK/WORK.zip", "old"}, {"A/WORK.zip", "old"}}},
+        FileCase{"CopyIntoDirectoryWithBackslash",
+                 {{"A/x.txt", "x"}, {"B/", ""}},
+                 "COPY T:\\A\\x.txt T:\\B\\\r\n",
+                 kCopied1,
+                 {{"B/x.txt", "x"}}},
+        FileCase{"CopyFindsSourceInAnyCaseAndKeepsItsName",
+                 {{"A/WORK.zip", "z"}, {"B/", ""}},
+                 "copy t:\\a\\work.ZIP t:\\b\r\n",
+                 kCopied1,
+                 {{"B/WORK.zip", "z"}},
+                 {"B/work.ZIP"}},
+        FileCase{"CopyToNewName",
+                 {{"A/x.txt", "x"}},
+                 "COPY T:\\A\\x.txt T:\\A\\y.txt\r\n",
+                 kCopied1,
+                 {{"A/y.txt", "x"}}},
+        FileCase{"CopyReplacesExisting",
+                 {{"A/x.txt", "new"}, {"B/x.txt", "old"}},
+                 "COPY T:\\A\\x.txt T:\\B\r\n",
+                 kCopied1,
+                 {{"B/x.txt", "new"}}},
+        FileCase{"CopyToCurrentDirectory",
+                 {{"A/x.txt", "x"}},
+                 "COPY T:\\A\\x.txt\r\n",
+                 kCopied1,
+                 {{"x.txt", "x"}}},
+        FileCase{"CopyWildcardListsEachFile",
+                 {{"A/a.txt", "1"}, {"A/b.TXT", "2"}, {"A/c.doc", "3"}, {"B/", ""}},
+                 "COPY T:\\A\\*.txt T:\\B\r\n",
+                 "T:\\A\\a.txt\nT:\\A\\b.TXT\n        2 file(s) copied\n",
+                 {{"B/a.txt", "1"}, {"B/b.TXT", "2"}},
+                 {"B/c.doc"}},
+        FileCase{"CopyQuotedNamesWithSpaces",
+                 {{"My Files/a b.txt", "ab"}, {"B/", ""}},
+                 "COPY \"T:\\My Files\\a b.txt\" \"T:\\B\"\r\n",
+                 kCopied1,
+                 {{"B/a b.txt", "ab"}}},
+        FileCase{"CopyNameWithShellCharacters",
+                 {{"A/x&y|z.txt", "s"}, {"B/", ""}},
+                 "COPY T:\\A\\x&y|z.txt T:\\B>out.txt\r\n",
+                 kCopied1,
+                 {{"B>out.txt", "s"}},
+                 {"out.txt", "B/out.txt"}},
+        FileCase{"CopyMissingSource",
+                 {{"DATA/WORK/", ""}},
+                 "copy T:\\A\\WORK.zip T:\\DATA\\WORK\r\n",
+                 "File not found - T:\\A\\WORK.zip\n" + kCopied0,
+                 {},
+                 {"DATA/WORK/WORK.zip"}},
+        FileCase{"CopyOntoItself",
+                 {{"A/x.txt", "x"}},
+                 "COPY T:\\A\\x.txt T:\\A\r\n",
+                 "File cannot be copied onto itself\n" + kCopied0,
+                 {{"A/x.txt", "x"}}},
+        FileCase{"CopyIntoMissingDirectory",
+                 {{"A/x.txt", "x"}},
+                 "COPY T:\\A\\x.txt T:\\NO\\\r\n",
+                 "Path not found - T:\\NO\\\n" + kCopied0,
+                 {},
+                 {"NO"}},
+        FileCase{"CopyWrongUse",
+                 {{"A/x.txt", "x"}},
+                 "COPY\r\nCOPY a b c\r\nCOPY /Z a b\r\nCOPY Q:\\x T:\\A\r\n",
+                 "Required parameter missing\nToo many parameters - c\nInvalid switch - /Z\n"
+                 "Invalid drive specification\n"},
+        FileCase{"DelWildcard",
+                 {{"D/a.tmp", "1"}, {"D/B.TMP", "2"}, {"D/c.txt", "3"}, {"D/sub.tmp/", ""}},
+                 "DEL T:\\D\\*.tmp\r\n",
+                 "",
+                 {{"D/c.txt", "3"}},
+                 {"D/a.tmp", "D/B.TMP"}},
+        FileCase{"DelEverything",
+                 {{"D/a", "1"}, {"D/b.c", "2"}, {"D/sub/x", "3"}},
+                 "del T:\\D\\*.*\r\n",
+                 "",
+                 {{"D/sub/x", "3"}},
+                 {"D/a", "D/b.c"}},
+        FileCase{"EraseOneFileInAnyCase",
+                 {{"D/WORK.zip", "1"}, {"D/keep.zip", "2"}},
+                 "erase t:\\d\\work.ZIP\r\n",
+                 "",
+                 {{"D/keep.zip", "2"}},
+                 {"D/WORK.zip"}},
+        FileCase{"DelMissing",
+                 {{"D/a.txt", "1"}},
+                 "DEL T:\\D\\WORK.zip\r\nDEL T:\\D\\*.zip\r\n",
+                 "File not found\nFile not found\n",
+                 {{"D/a.txt", "1"}}},
+        FileCase{"DelRefusesDirectory",
+                 {{"D/a.txt", "1"}},
+                 "DEL T:\\D\r\nDEL\r\n",
+                 "Access denied - T:\\D\nRequired parameter missing\n",
+                 {{"D/a.txt", "1"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Programs get exactly the words of the line, with nothing a shell would make of them.
+struct ProgramCase {
+  const char* name;
+  std::string line;
+  std::string output;
+};
+void PrintTo(const ProgramCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BatchProgram : public BatchTest, public ::testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(BatchProgram, GetsTheWordsOfTheLine) {
+  PutHelper("ARGS.EXE");
+  PutHelper("PLAIN");
+  PutHelper("TOOL.EXE");
+  tree.Put("TOOL.BAT", "@ECHO batch\r\n");
+  PutHelper("FIRST.COM");
+  tree.Put("FIRST.EXE", "not a program");
+  tree.Put("TEXT.EXE", "not a program");
+  const ProgramCase& c = GetParam();
+  EXPECT_EQ(Run("@ECHO OFF\r\n" + c.line + "\r\nECHO end\r\n"), c.output + "end\n");
+  for (const char* stray : {"g", "h", "out.txt"}) EXPECT_FALSE(tree.Has(stray)) << stray;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, BatchProgram,
+    ::testing::Values(
+        ProgramCase{"ShellCharactersStayText",
+                    "T:\\ARGS.EXE a&b \"c d\" e|f >g <h %PATH% \"\" x\"y z\"w &&del *.*",
+                    "a&b\nc d\ne|f\n>g\n<h\n%PATH%\n\nxy zw\n&&del\n*.*\n"},
+        ProgramCase{"ExeFoundWithoutExtensionInAnyCase", "t:\\args -pr T:\\W.zip T:\\D\\*.* ",
+                    "-pr\nT:\\W.zip\nT:\\D\\*.*\n"},
+        ProgramCase{"RelativeToCurrentDirectory", "ARGS x", "x\n"},
+        ProgramCase{"NameAsGivenComesFirst", "T:\\PLAIN y", "y\n"},
+        ProgramCase{"ExeBeforeBat", "T:\\TOOL z", "z\n"},
+        ProgramCase{"ComBeforeExe", "T:\\FIRST w", "w\n"},
+        ProgramCase{"BatWhenNamed", "T:\\TOOL.BAT", "batch\n"},
+        ProgramCase{"StandardErrorIsShown", "T:\\ARGS --to-stderr oops", "oops\n"},
+        ProgramCase{"FailingProgramAndGoOn", "T:\\ARGS --exit 3", ""},
+        ProgramCase{"FileThatCannotRun", "T:\\TEXT",
+                    "Cannot execute T:\\TEXT.EXE: Permission denied\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatchTest, NestedBatchRunsAndTheScriptGoesOn) {
+  tree.Put("SUB/INNER.BAT", "ECHO inner\r\nECHO OFF\r\n");
+  EXPECT_EQ(Run("@ECHO OFF\r\nT:\\SUB\\INNER\r\nECHO after\r\nCALL T:\\SUB\\inner.bat\r\n"),
+            "inner\nafter\ninner\n");
+}
+
+TEST_F(BatchTest, BatchThatRunsItselfEndsWithAMessage) {
+  tree.Put("SELF.BAT", "@T:\\SELF\r\n@ECHO unwound\r\n");
+  std::string output = Run("@ECHO OFF\r\nT:\\SELF\r\nECHO after\r\n");
+  std::string unwound;
+  for (int i = 1; i < BatchInterpreter::kMaxNesting; ++i) unwound += "unwound\n";
+  EXPECT_EQ(output, "Batch files nested too deeply\n" + unwound + "after\n");
+}
+
+class RecordingKeys : public KeySource {
+ public:
+  explicit RecordingKeys(testing::CapturingConsole& console) : console_(console) {}
+  void WaitForKey() override { shownWhenWaiting.push_back(console_.Text()); }
+  std::vector<std::string> shownWhenWaiting;
+
+ private:
+  testing::CapturingConsole& console_;
+};
+
+TEST_F(BatchTest, PauseWaitsForAKeyAfterItsPrompt) {
+  RecordingKeys keys(console);
+  std::string output = Run("@ECHO OFF\r\nECHO before\r\nPAUSE\r\nECHO after\r\nPause\r\n", &keys);
+  const std::string prompt = "Press any key to continue . . .";
+  EXPECT_EQ(output, "before\n" + prompt + "\nafter\n" + prompt + "\n");
+  ASSERT_EQ(keys.shownWhenWaiting.size(), 2u);
+  EXPECT_EQ(keys.shownWhenWaiting[0], "before\n" + prompt);
+  EXPECT_EQ(keys.shownWhenWaiting[1], "before\n" + prompt + "\nafter\n" + prompt);
+}
+
+TEST_F(BatchTest, UnreadableBatchFileFails) {
+  BatchInterpreter interpreter(files, console, nullptr);
+  EXPECT_FALSE(interpreter.RunFile("T:\\MISSING.BAT"));
+  EXPECT_EQ(console.Text(), "");
+}
+
+}  // namespace
+}  // namespace bakrun::session

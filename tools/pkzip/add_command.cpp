@@ -1,0 +1,231 @@
+#include "add_command.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "archive.h"
+#include "dos_time.h"
+#include "entry_source.h"
+#include "file_specs.h"
+#include "host_files.h"
+#include "parallel_compressor.h"
+#include "platform/dos_text.h"
+#include "unchanged_check.h"
+
+namespace bakrun::pkzip {
+namespace {
+
+// Entries at or above this size were written with ZIP64 fields; their replacement is
+// added as a new entry so that libzip sizes its header afresh.
+constexpr std::uint64_t kZip64Size = 0xFFFFFFFFull;
+
+enum class Step { Add, Replace, CheckCrc, Skip };
+
+struct PlannedFile {
+  const FoundFile* file = nullptr;
+  Step step = Step::Skip;
+  const StoredEntry* stored = nullptr;
+};
+
+std::vector<PlannedFile> Plan(const std::vector<FoundFile>& files,
+                              const std::vector<StoredEntry>& entries, Action action) {
+  std::unordered_map<std::string, const StoredEntry*> byName;
+  for (const StoredEntry& entry : entries) {
+    byName.try_emplace(platform::ToUpperAscii(entry.name), &entry);
+  }
+  std::vector<PlannedFile> plan;
+  plan.reserve(files.size());
+  for (const FoundFile& file : files) {
+    PlannedFile planned{&file, Step::Skip, nullptr};
+    auto found = byName.find(platform::ToUpperAscii(file.entryName));
+    if (found == byName.end()) {
+      planned.step = action == Action::Freshen ? Step::Skip : Step::Add;
+    } else {
+      planned.stored = found->second;
+      std::uint32_t fileTime = DosTimestamp(file.facts.mtime);
+      if (action == Action::Add) {
+        bool sameLook = file.facts.size == planned.stored->size && fileTime == planned.stored->dosTimestamp;
+        planned.step = sameLook ? Step::CheckCrc : Step::Replace;
+      } else {
+        planned.step = fileTime > planned.stored->dosTimestamp ? Step::Replace : Step::Skip;
+      }
+    }
+    plan.push_back(planned);
+  }
+  return plan;
+}
+
+// Settles the CheckCrc steps: an equal CRC keeps the entry, another one replaces it.
+void CheckUnchanged(std::vector<PlannedFile>& plan, Report& report, RunOutcome& outcome) {
+  std::vector<std::filesystem::path> paths;
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (plan[i].step != Step::CheckCrc) continue;
+    paths.push_back(plan[i].file->hostPath);
+    positions.push_back(i);
+  }
+  auto crcs = FileCrcs(paths, UsableProcessors());
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    PlannedFile& planned = plan[positions[k]];
+    if (!crcs[k]) {
+      if (!Interrupted()) {
+        report.Problem("Can't read " + planned.file->dosPath + ": " + crcs[k].error());
+        outcome.Fail(kExitCannotOpenFile);
+      }
+      planned.step = Step::Skip;
+    } else {
+      planned.step = *crcs[k] == planned.stored->crc ? Step::Skip : Step::Replace;
+    }
+  }
+}
+
+// A file that cannot be opened now is reported and left out, so that it cannot make the
+// whole archive fail later.
+void DropUnreadable(std::vector<PlannedFile>& plan, Report& report, RunOutcome& outcome) {
+  for (PlannedFile& planned : plan) {
+    if (planned.step != Step::Add && planned.step != Step::Replace) continue;
+    auto file = ReadOnlyFile::Open(planned.file->hostPath);
+    if (file) continue;
+    report.Problem("Can't open " + planned.file->dosPath + ": " + file.error());
+    outcome.Fail(kExitCannotOpenFile);
+    planned.step = Step::Skip;
+  }
+}
+
+bool ReplacesInPlace(const PlannedFile& planned) {
+  return planned.step == Step::Replace && planned.stored->size < kZip64Size &&
+         planned.stored->compressedSize < kZip64Size;
+}
+
+// libzip writes entries in index order: replaced entries keep their index, added ones
+// follow the existing ones. The compressor must see them in that same order.
+std::vector<const PlannedFile*> WriteOrder(const std::vector<PlannedFile>& plan) {
+  std::vector<const PlannedFile*> replaced, added;
+  for (const PlannedFile& planned : plan) {
+    if (ReplacesInPlace(planned)) replaced.push_back(&planned);
+    else if (planned.step == Step::Add || planned.step == Step::Replace) added.push_back(&planned);
+  }
+  std::sort(replaced.begin(), replaced.end(),
+            [](const PlannedFile* a, const PlannedFile* b) { return a->stored->index < b->stored->index; });
+  replaced.insert(replaced.end(), added.begin(), added.end());
+  return replaced;
+}
+
+}  // namespace
+
+ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Report& report) {
+  RunOutcome outcome;
+  std::string zipDos = drives.Absolute(options.zipFile);
+  auto zipHost = drives.ToHost(zipDos);
+  if (!zipHost) {
+    report.Problem("Can't create ZIP file " + zipDos + ": " + zipHost.error());
+    return kExitCannotCreate;
+  }
+  auto archiveFacts = ExamineFile(*zipHost);
+  bool exists = archiveFacts.has_value();
+  if (exists && archiveFacts->directory) {
+    report.Problem("Can't open ZIP file " + zipDos + ": it is a directory");
+    return kExitZipFileError;
+  }
+  if (!exists && options.action == Action::Freshen) {
+    report.Problem("Can't find ZIP file " + zipDos);
+    return kExitZipNotFound;
+  }
+  if (auto writable = CheckDirectoryWritable(zipHost->parent_path()); !writable) {
+    report.Problem("Can't create ZIP file " + zipDos + ": " + writable.error());
+    return kExitCannotCreate;
+  }
+
+  ScanRequest request{options.fileSpecs, options.storePaths, options.recurse, std::nullopt};
+  if (exists) request.archive = archiveFacts->identity;
+  ScanResult scan = ExpandFileSpecs(drives, request);
+  for (const Problem& problem : scan.problems) {
+    report.Problem(problem.message);
+    outcome.Fail(problem.code);
+  }
+  if (scan.files.empty()) {
+    report.Problem("Nothing to do!");
+    outcome.Fail(kExitNothingToDo);
+    return outcome.Code();
+  }
+
+  // Declared before the archive so that they outlive it: discarding the archive frees
+  // the sources, and libzip calls them back as it does.
+  std::unique_ptr<ParallelCompressor> compressor;
+  std::vector<std::unique_ptr<EntrySource>> sources;
+  SourceFailures failures;
+
+  auto archive = Archive::Open(*zipHost, options.action != Action::Freshen);
+  if (!archive) {
+    report.Problem("Can't open ZIP file " + zipDos + ": " + archive.error());
+    outcome.Fail(kExitZipFileError);
+    return outcome.Code();
+  }
+  std::vector<StoredEntry> entries = archive->Entries();
+  std::vector<PlannedFile> plan = Plan(scan.files, entries, options.action);
+  CheckUnchanged(plan, report, outcome);
+  DropUnreadable(plan, report, outcome);
+  if (Interrupted()) {
+    report.Problem("Interrupted; " + zipDos + " is not changed");
+    return kExitInterrupted;
+  }
+
+  std::vector<const PlannedFile*> order = WriteOrder(plan);
+  report.Archive(!exists, zipDos);
+  std::vector<FileToCompress> work;
+  work.reserve(order.size());
+  for (const PlannedFile* planned : order) {
+    work.push_back({planned->file->hostPath, planned->file->facts.size});
+  }
+  CompressionLimits limits;
+  limits.threads = UsableProcessors();
+  compressor = std::make_unique<ParallelCompressor>(std::move(work), options.level, limits);
+
+  std::optional<std::uint64_t> lastIndex;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const PlannedFile& planned = *order[k];
+    const FoundFile& file = *planned.file;
+    EntryJob job{file.entryName, file.dosPath, file.facts.mtime, planned.step == Step::Replace};
+    sources.push_back(std::make_unique<EntrySource>(*compressor, k, std::move(job), options.level,
+                                                    report, failures));
+    zip_source_t* source = archive->NewSource(&EntrySource::Callback, sources.back().get());
+    platform::Result<std::uint64_t> index = platform::Status::Fail("no source");
+    if (source != nullptr && ReplacesInPlace(planned)) {
+      platform::Status replaced = archive->Replace(planned.stored->index, file.entryName, source);
+      index = replaced ? platform::Result<std::uint64_t>(planned.stored->index)
+                       : platform::Result<std::uint64_t>(replaced);
+    } else if (source != nullptr) {
+      if (planned.step == Step::Replace) (void)archive->Delete(planned.stored->index);
+      index = archive->Add(file.entryName, source);
+    }
+    platform::Status ready = index ? archive->SetHostPermissions(*index, file.facts.permissions)
+                                   : index.status();
+    // The compressor hands out entries in this order; libzip must ask for them in it too.
+    if (ready && lastIndex && *index <= *lastIndex) {
+      ready = platform::Status::Fail("entries out of order");
+    }
+    if (!ready) {
+      report.Problem("Can't add " + file.dosPath + " to " + zipDos + ": " + ready.error());
+      return kExitZipFileError;  // the archive is discarded, the old one stays
+    }
+    lastIndex = *index;
+  }
+
+  compressor->Start();
+  platform::Status closed = archive->Close();
+  if (!closed) {
+    if (!failures.first.empty()) report.Problem(failures.first);
+    if (Interrupted()) {
+      report.Problem("Interrupted; " + zipDos + " is not changed");
+      return kExitInterrupted;
+    }
+    report.Problem("Can't write ZIP file " + zipDos + ": " + closed.error() + "; it is not changed");
+    outcome.Fail(failures.first.empty() ? kExitZipFileError : kExitCannotOpenFile);
+    return outcome.Code();
+  }
+  return outcome.Code();
+}
+
+}  // namespace bakrun::pkzip

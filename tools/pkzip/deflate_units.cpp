@@ -1,0 +1,143 @@
+#include "deflate_units.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "command_line.h"
+#include "host_files.h"
+
+namespace bakrun::pkzip {
+namespace {
+
+// Bytes that joining adds to a chunk: at most one byte for the stored block's header
+// bits, then its LEN and NLEN.
+constexpr std::size_t kJoinBytes = 5;
+
+std::unique_ptr<unsigned char[]> Allocate(std::size_t length) {
+  return std::make_unique_for_overwrite<unsigned char[]>(std::max<std::size_t>(length, 1));
+}
+
+UnitOutput Failed(std::string message) {
+  UnitOutput output;
+  output.error = std::move(message);
+  return output;
+}
+
+// Turns a complete raw deflate stream into one that continues: the final bit of its last
+// block is cleared and an empty stored block is appended after that block. `data` has
+// room for kJoinBytes more; returns the new length, or 0 when the stream is broken.
+std::size_t MakeJoinable(unsigned char* data, std::size_t length) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -15) != Z_OK) return 0;
+  stream.next_in = data;
+  stream.avail_in = static_cast<uInt>(length);
+  unsigned char scratch[64 * 1024];
+  // Bit positions, least significant bit first. inflate stops after every end-of-block
+  // code (data_type & 128) and tells whether that block was the last (data_type & 64);
+  // at the stream's end it no longer tells the unused bits, so the end is taken there.
+  std::uint64_t lastBlockStart = 0;
+  std::optional<std::uint64_t> end;
+  for (;;) {
+    stream.next_out = scratch;
+    stream.avail_out = sizeof scratch;
+    int status = inflate(&stream, Z_BLOCK);
+    std::uint64_t position = (length - stream.avail_in) * 8 - (stream.data_type & 7);
+    if (status == Z_STREAM_END) {
+      if (!end) end = position;  // byte-aligned, past the zero padding: still right
+      break;
+    }
+    if (status != Z_OK) {
+      inflateEnd(&stream);
+      return 0;
+    }
+    if ((stream.data_type & 128) != 0) {
+      if ((stream.data_type & 64) != 0) end = position;
+      else lastBlockStart = position;
+    }
+  }
+  inflateEnd(&stream);
+  data[lastBlockStart / 8] &= static_cast<unsigned char>(~(1u << (lastBlockStart % 8)));
+  // The stored block's three header bits are zero (not final, type 0), as is the padding
+  // up to the byte boundary; then LEN 0 and NLEN 0xFFFF.
+  std::size_t byte = *end / 8;
+  unsigned keep = *end % 8;
+  data[byte] = keep == 0 ? 0 : static_cast<unsigned char>(data[byte] & ((1u << keep) - 1));
+  std::size_t joined = (*end + 3 + 7) / 8;
+  if (joined > byte + 1) data[byte + 1] = 0;
+  data[joined] = 0x00;
+  data[joined + 1] = 0x00;
+  data[joined + 2] = 0xFF;
+  data[joined + 3] = 0xFF;
+  return joined + 4;
+}
+
+}  // namespace
+
+UnitCompressor::UnitCompressor(int level) : level_(level) {
+  if (level_ != kLevelStore) compressor_ = libdeflate_alloc_compressor(level_);
+}
+
+UnitCompressor::~UnitCompressor() { libdeflate_free_compressor(compressor_); }
+
+UnitOutput UnitCompressor::WholeFile(const std::filesystem::path& path, std::uint64_t size) {
+  auto file = ReadOnlyFile::Open(path);
+  if (!file) return Failed(file.error());
+  auto input = Allocate(size);
+  auto read = file->ReadAt(0, input.get(), size);
+  if (!read) return Failed(read.error());
+  std::size_t length = *read;
+
+  UnitOutput output;
+  output.inputLength = length;
+  output.crc = libdeflate_crc32(0, input.get(), length);
+  if (compressor_ != nullptr && length > 1) {
+    // Only a result shorter than the file is worth keeping, so that is all the room given.
+    auto compressed = Allocate(length - 1);
+    std::size_t n = libdeflate_deflate_compress(compressor_, input.get(), length, compressed.get(),
+                                                length - 1);
+    if (n > 0) {
+      output.data = std::move(compressed);
+      output.length = n;
+      return output;
+    }
+  }
+  output.data = std::move(input);
+  output.length = length;
+  output.stored = true;
+  return output;
+}
+
+UnitOutput UnitCompressor::Chunk(const std::filesystem::path& path, std::uint64_t offset,
+                                 std::uint64_t length, bool last) {
+  auto file = ReadOnlyFile::Open(path);
+  if (!file) return Failed(file.error());
+  auto input = Allocate(length);
+  auto read = file->ReadAt(offset, input.get(), length);
+  if (!read) return Failed(read.error());
+  std::size_t chunkLength = *read;  // shorter only when the file shrank under us
+
+  UnitOutput output;
+  output.inputLength = chunkLength;
+  output.crc = libdeflate_crc32(0, input.get(), chunkLength);
+  if (compressor_ == nullptr) {
+    output.data = std::move(input);
+    output.length = chunkLength;
+    output.stored = true;
+    return output;
+  }
+  std::size_t capacity = libdeflate_deflate_compress_bound(compressor_, chunkLength) + kJoinBytes;
+  output.data = Allocate(capacity);
+  output.length = libdeflate_deflate_compress(compressor_, input.get(), chunkLength,
+                                              output.data.get(), capacity - kJoinBytes);
+  if (output.length == 0) return Failed("deflate failed");
+  if (!last) {
+    output.length = MakeJoinable(output.data.get(), output.length);
+    if (output.length == 0) return Failed("deflate gave a stream that does not decode");
+  }
+  return output;
+}
+
+}  // namespace bakrun::pkzip

@@ -1,0 +1,51 @@
+#pragma once
+// What a worker thread makes of one unit of work. A file up to the whole-file limit is
+// one unit: read whole, CRC-32 and raw deflate by libdeflate, kept stored when deflate
+// does not shrink it. A larger file is cut into chunks that are deflated independently,
+// also by libdeflate; the chunks laid end to end must then form one deflate stream.
+// libdeflate always ends its output with a final block, so every chunk but the last is
+// made joinable afterwards: zlib's inflate walks its blocks (inflate with Z_BLOCK stops
+// at each block boundary and tells the bit position), the final-block bit of its last
+// block is cleared, and an empty stored block follows it, which ends the chunk on a byte
+// boundary as zlib's sync flush does. That walk costs a fraction of the deflate, and
+// libdeflate deflates about twice as fast as zlib at the same level.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+struct libdeflate_compressor;
+
+namespace bakrun::pkzip {
+
+struct UnitOutput {
+  std::unique_ptr<unsigned char[]> data;
+  std::size_t length = 0;
+  bool stored = false;  // `data` holds the file's own bytes
+  std::uint32_t crc = 0;
+  std::uint64_t inputLength = 0;  // bytes read from the file
+  std::string error;              // empty on success
+};
+
+// One per worker thread: it keeps the thread's libdeflate compressor.
+class UnitCompressor {
+ public:
+  explicit UnitCompressor(int level);
+  ~UnitCompressor();
+  UnitCompressor(const UnitCompressor&) = delete;
+  UnitCompressor& operator=(const UnitCompressor&) = delete;
+
+  // Reads at most `size` bytes (the size the scan saw) and compresses them.
+  UnitOutput WholeFile(const std::filesystem::path& path, std::uint64_t size);
+  // One chunk of a large file: `length` bytes at `offset`; `last` finishes the stream.
+  UnitOutput Chunk(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t length,
+                   bool last);
+
+ private:
+  int level_;
+  libdeflate_compressor* compressor_ = nullptr;
+};
+
+}  // namespace bakrun::pkzip

@@ -1,0 +1,14 @@
+#pragma once
+// -d: deletes the entries that match the filespecs (see entry_names.h). Deleting every
+// entry removes the archive file, as libzip does with an archive left empty.
+
+#include "command_line.h"
+#include "exit_codes.h"
+#include "platform/dos_drives.h"
+#include "report.h"
+
+namespace bakrun::pkzip {
+
+ExitCode RunDelete(const Options& options, const platform::DosDrives& drives, Report& report);
+
+}  // namespace bakrun::pkzip

@@ -1,0 +1,66 @@
+#pragma once
+// Hands one compressed entry to libzip as a zip_source_function source.
+//
+// libzip 1.7 takes data as it is, without compressing it again, when the source's stat
+// names a compression method and the entry's method is left at its default: then it
+// adds no layer of its own, copies the bytes, and takes the method, CRC and sizes from
+// the stat it asks for after the data (ZIP_STAT_COMP_METHOD, ZIP_STAT_CRC and
+// ZIP_STAT_SIZE must be valid then). So the stat before the data always says deflate (a
+// stored method there would make libzip deflate the bytes itself), and the stat after it
+// tells the method the entry really got: stored when deflate did not shrink the file.
+// ZIP_SOURCE_GET_FILE_ATTRIBUTES sets the deflate level bits of the general purpose flag.
+
+#include <zip.h>
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+
+#include "parallel_compressor.h"
+#include "report.h"
+
+namespace bakrun::pkzip {
+
+struct EntryJob {
+  std::string name;  // as stored
+  std::string dosPath;
+  std::time_t mtime = 0;
+  bool replacing = false;  // "Updating:" rather than "Adding:"
+};
+
+// The first error any source met, so that the run's message can name the file.
+struct SourceFailures {
+  std::string first;
+  void Note(const std::string& message) {
+    if (first.empty()) first = message;
+  }
+};
+
+class EntrySource {
+ public:
+  EntrySource(ParallelCompressor& compressor, std::size_t entry, EntryJob job, int level,
+              Report& report, SourceFailures& failures);
+  ~EntrySource();
+  EntrySource(const EntrySource&) = delete;
+  EntrySource& operator=(const EntrySource&) = delete;
+
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
+
+ private:
+  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command);
+  zip_int64_t Stat(zip_stat_t* st);
+  zip_int64_t Fail(const std::string& reason);
+  std::uint16_t DeflateFlags() const;
+
+  ParallelCompressor& compressor_;
+  std::size_t entry_;
+  EntryJob job_;
+  int level_;
+  Report& report_;
+  SourceFailures& failures_;
+  bool finished_ = false;  // all data read: the final stat follows
+  bool reported_ = false;
+  zip_error_t error_;
+};
+
+}  // namespace bakrun::pkzip

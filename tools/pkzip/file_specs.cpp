@@ -1,0 +1,131 @@
+#include "file_specs.h"
+
+#include <algorithm>
+#include <system_error>
+#include <unordered_map>
+
+#include "platform/dos_text.h"
+
+namespace fs = std::filesystem;
+
+namespace bakrun::pkzip {
+namespace {
+
+struct SpecParts {
+  std::string directory;  // full DOS path
+  std::string pattern;    // DOS wildcard for the names
+};
+
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+SpecParts SplitSpec(const platform::DosDrives& drives, const std::string& spec) {
+  std::string full = drives.Absolute(spec);
+  std::string last = platform::LastComponent(full);
+  if (!HasWildcard(last)) {
+    auto host = drives.ToHost(full);
+    std::error_code ec;
+    if (host && fs::is_directory(*host, ec)) return {full, "*.*"};
+  }
+  std::size_t slash = full.rfind('\\');
+  std::string directory = full.substr(0, slash);
+  if (directory.size() == 2) directory += '\\';  // "C:" -> "C:\"
+  return {directory, last.empty() ? "*.*" : last};
+}
+
+class Scanner {
+ public:
+  Scanner(const ScanRequest& request, ScanResult& result) : request_(request), result_(result) {}
+
+  void ScanDirectory(const fs::path& hostDir, const std::string& dosDir, const std::string& prefix,
+                     const std::string& pattern, bool& matchedAny) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(hostDir, ec);
+    if (ec) {
+      Report(kExitCannotOpenFile, "Can't read directory " + dosDir + ": " + ec.message());
+      return;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) {
+        Report(kExitCannotOpenFile, "Can't read directory " + dosDir + ": " + ec.message());
+        break;
+      }
+      names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> subdirectories;
+    for (const std::string& name : names) {
+      fs::path hostPath = hostDir / name;
+      auto facts = ExamineFile(hostPath);
+      if (!facts) continue;  // vanished while we looked
+      if (facts->directory) {
+        if (!facts->symlink) subdirectories.push_back(name);
+        continue;
+      }
+      if (!facts->regular || !platform::MatchesDosPattern(pattern, name)) continue;
+      if (request_.archive && facts->identity == *request_.archive) continue;
+      matchedAny = true;
+      std::string entryName = request_.storePaths ? prefix + name : name;
+      Take(FoundFile{hostPath, platform::JoinDos(dosDir, name), std::move(entryName), *facts});
+    }
+    if (!request_.recurse) return;
+    for (const std::string& name : subdirectories) {
+      ScanDirectory(hostDir / name, platform::JoinDos(dosDir, name), prefix + name + "/", pattern,
+                    matchedAny);
+    }
+  }
+
+  void Report(ExitCode code, std::string message) {
+    result_.problems.push_back({code, std::move(message)});
+  }
+
+ private:
+  void Take(FoundFile file) {
+    std::string key = platform::ToUpperAscii(file.entryName);
+    auto [it, inserted] = byName_.try_emplace(key, result_.files.size());
+    if (!inserted) {
+      const FoundFile& first = result_.files[it->second];
+      if (first.facts.identity != file.facts.identity) {
+        Report(kExitBadFileSpec, "Duplicate name " + file.entryName + ": " + file.dosPath +
+                                     " is not stored, " + first.dosPath + " is");
+      }
+      return;
+    }
+    result_.files.push_back(std::move(file));
+  }
+
+  const ScanRequest& request_;
+  ScanResult& result_;
+  std::unordered_map<std::string, std::size_t> byName_;
+};
+
+}  // namespace
+
+ScanResult ExpandFileSpecs(const platform::DosDrives& drives, const ScanRequest& request) {
+  ScanResult result;
+  Scanner scanner(request, result);
+  std::vector<std::string> specs = request.fileSpecs;
+  if (specs.empty()) specs.push_back("*.*");
+  for (const std::string& spec : specs) {
+    SpecParts parts = SplitSpec(drives, spec);
+    auto hostDir = drives.ToHost(parts.directory);
+    std::error_code ec;
+    if (!hostDir) {
+      scanner.Report(kExitBadFileSpec, hostDir.error());
+      continue;
+    }
+    if (!fs::is_directory(*hostDir, ec)) {
+      scanner.Report(kExitBadFileSpec, "Path not found: " + parts.directory);
+      continue;
+    }
+    bool matchedAny = false;
+    scanner.ScanDirectory(*hostDir, parts.directory, "", parts.pattern, matchedAny);
+    if (!matchedAny) {
+      scanner.Report(kExitNothingToDo,
+                     "No files found for " + platform::JoinDos(parts.directory, parts.pattern));
+    }
+  }
+  return result;
+}
+
+}  // namespace bakrun::pkzip

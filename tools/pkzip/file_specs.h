@@ -1,0 +1,52 @@
+#pragma once
+// Filespecs to files: each filespec is a DOS path with DOS wildcards in its last
+// component, relative ones against the DOS current directory. A filespec that names a
+// directory means dir\*.*; no filespec at all means *.* in the current directory. With
+// -r the wildcard also applies in every subdirectory (symbolic links to directories are
+// not followed, so a link cannot loop); only regular files are taken.
+//
+// The name stored for a file is its path below the filespec's directory with -p, with
+// forward slashes as ZIP wants, and its base name without -p. No directory entries are
+// made: PKZIP 2 stores files only, and unzip creates the directories of stored paths.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exit_codes.h"
+#include "host_files.h"
+#include "platform/dos_drives.h"
+
+namespace bakrun::pkzip {
+
+struct FoundFile {
+  std::filesystem::path hostPath;
+  std::string dosPath;    // for messages
+  std::string entryName;  // as stored in the archive
+  HostFileFacts facts;
+};
+
+struct Problem {
+  ExitCode code;
+  std::string message;
+};
+
+struct ScanRequest {
+  std::vector<std::string> fileSpecs;
+  bool storePaths = false;
+  bool recurse = false;
+  // The archive itself, when it exists: never stored, even when it lies inside the tree.
+  std::optional<FileIdentity> archive;
+};
+
+struct ScanResult {
+  std::vector<FoundFile> files;  // in archive order: per directory its files, then subdirectories
+  std::vector<Problem> problems;
+};
+
+// Files named twice (by two filespecs) are taken once. Two different files that would be
+// stored under one name (letter case ignored) keep the first and report the second.
+ScanResult ExpandFileSpecs(const platform::DosDrives& drives, const ScanRequest& request);
+
+}  // namespace bakrun::pkzip

@@ -1,0 +1,116 @@
+#include "host_files.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace bakrun::pkzip {
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+
+extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
+
+}  // namespace
+
+std::optional<HostFileFacts> ExamineFile(const std::filesystem::path& path) {
+  struct stat linkInfo {};
+  if (::lstat(path.c_str(), &linkInfo) != 0) return std::nullopt;
+  HostFileFacts facts;
+  facts.symlink = S_ISLNK(linkInfo.st_mode);
+  struct stat info = linkInfo;
+  if (facts.symlink && ::stat(path.c_str(), &info) != 0) return facts;  // a dangling link
+  facts.regular = S_ISREG(info.st_mode);
+  facts.directory = S_ISDIR(info.st_mode);
+  facts.size = static_cast<std::uint64_t>(info.st_size);
+  facts.mtime = info.st_mtime;
+  facts.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
+  facts.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return facts;
+}
+
+platform::Result<ReadOnlyFile> ReadOnlyFile::Open(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return platform::Status::Fail(LastErrorText());
+  return ReadOnlyFile(fd);
+}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+platform::Result<std::size_t> ReadOnlyFile::ReadAt(std::uint64_t offset, void* buffer,
+                                                   std::size_t length) const {
+  std::size_t done = 0;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  while (done < length) {
+    ssize_t n = ::pread(fd_, bytes + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return platform::Status::Fail(LastErrorText());
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::string LastErrorText() { return std::strerror(errno); }
+
+platform::Status CheckDirectoryWritable(const std::filesystem::path& directory) {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) return platform::Status::Fail(LastErrorText());
+  if (!S_ISDIR(info.st_mode)) return platform::Status::Fail(std::strerror(ENOTDIR));
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) return platform::Status::Fail(LastErrorText());
+  return platform::Status::Ok();
+}
+
+unsigned UsableProcessors() {
+  unsigned count = std::thread::hardware_concurrency();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  // Under taskset or a container's CPU set fewer processors are ours than are online.
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    unsigned allowed = static_cast<unsigned>(CPU_COUNT(&set));
+    if (allowed > 0 && (count == 0 || allowed < count)) count = allowed;
+  }
+  return count == 0 ? 1 : count;
+}
+
+void InstallInterruptHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool Interrupted() { return gInterrupted.load(std::memory_order_relaxed); }
+
+void ReturnLargeBuffersToSystem() {
+#if defined(__GLIBC__)
+  // A fixed threshold also stops glibc from raising it after each large free.
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
+}  // namespace bakrun::pkzip

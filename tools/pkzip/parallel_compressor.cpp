@@ -1,0 +1,160 @@
+#include "parallel_compressor.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "command_line.h"
+#include "host_files.h"
+
+namespace bakrun::pkzip {
+
+using platform::Result;
+using platform::Status;
+
+ParallelCompressor::Unit ParallelCompressor::MakeUnit(std::size_t entry, std::uint64_t offset,
+                                                      std::uint64_t length, bool chunk, bool last) {
+  Unit unit;
+  unit.entry = entry;
+  unit.offset = offset;
+  unit.length = length;
+  unit.chunk = chunk;
+  unit.last = last;
+  return unit;
+}
+
+ParallelCompressor::ParallelCompressor(std::vector<FileToCompress> files, int level,
+                                       CompressionLimits limits)
+    : level_(level), limits_(limits) {
+  limits_.threads = std::max(1u, limits_.threads);
+  limits_.chunkSize = std::max<std::uint64_t>(limits_.chunkSize, 64 * 1024);
+  entries_.reserve(files.size());
+  for (std::size_t e = 0; e < files.size(); ++e) {
+    Entry entry;
+    entry.file = std::move(files[e]);
+    entry.firstUnit = units_.size();
+    entry.chunked = entry.file.size > limits_.wholeFileLimit;
+    if (!entry.chunked) {
+      units_.push_back(MakeUnit(e, 0, entry.file.size, false, true));
+    } else {
+      for (std::uint64_t offset = 0; offset < entry.file.size; offset += limits_.chunkSize) {
+        std::uint64_t length = std::min(limits_.chunkSize, entry.file.size - offset);
+        units_.push_back(MakeUnit(e, offset, length, true, offset + length == entry.file.size));
+      }
+    }
+    entry.unitCount = units_.size() - entry.firstUnit;
+    entries_.push_back(std::move(entry));
+  }
+}
+
+ParallelCompressor::~ParallelCompressor() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  workAvailable_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void ParallelCompressor::Start() {
+  std::size_t count = std::min<std::size_t>(limits_.threads, units_.size());
+  for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+void ParallelCompressor::Work() {
+  UnitCompressor compressor(level_);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    workAvailable_.wait(lock, [this] {
+      return stopping_ || nextUnit_ >= units_.size() || bytesTaken_ == 0 ||
+             bytesTaken_ + units_[nextUnit_].length <= limits_.bytesInFlight;
+    });
+    if (stopping_ || nextUnit_ >= units_.size() || Interrupted()) return;
+    Unit& unit = units_[nextUnit_++];
+    bytesTaken_ += unit.length;
+    const std::filesystem::path& path = entries_[unit.entry].file.hostPath;
+    lock.unlock();
+    UnitOutput output = unit.chunk ? compressor.Chunk(path, unit.offset, unit.length, unit.last)
+                                   : compressor.WholeFile(path, unit.length);
+    lock.lock();
+    unit.output = std::move(output);
+    unit.done = true;
+    unitDone_.notify_all();
+  }
+}
+
+Status ParallelCompressor::WaitFor(std::size_t unit, std::unique_lock<std::mutex>& lock) {
+  while (!units_[unit].done) {
+    // A signal cannot wake a condition variable, so the wait looks at the flag now and then.
+    if (Interrupted()) return Status::Fail("Interrupted");
+    unitDone_.wait_for(lock, std::chrono::milliseconds(100));
+  }
+  const std::string& error = units_[unit].output.error;
+  return error.empty() ? Status::Ok() : Status::Fail(error);
+}
+
+void ParallelCompressor::Release(std::size_t unit) {
+  Unit& done = units_[unit];
+  done.output.data.reset();
+  bytesTaken_ -= done.length;
+  workAvailable_.notify_all();
+}
+
+Result<EntryPreview> ParallelCompressor::Preview(std::size_t entry) {
+  std::unique_lock lock(mutex_);
+  const Entry& e = entries_[entry];
+  EntryPreview preview;
+  if (e.chunked) {
+    preview.stored = level_ == kLevelStore;
+    preview.size = e.file.size;
+    return preview;
+  }
+  Status waited = WaitFor(e.firstUnit, lock);
+  if (!waited) return waited;
+  const UnitOutput& output = units_[e.firstUnit].output;
+  preview.complete = true;
+  preview.stored = output.stored;
+  preview.size = output.inputLength;
+  preview.compressedSize = output.length;
+  preview.crc = output.crc;
+  return preview;
+}
+
+Result<std::size_t> ParallelCompressor::Read(std::size_t entry, unsigned char* buffer,
+                                             std::size_t length) {
+  std::unique_lock lock(mutex_);
+  Entry& e = entries_[entry];
+  while (e.unitsRead < e.unitCount) {
+    std::size_t index = e.firstUnit + e.unitsRead;
+    Status waited = WaitFor(index, lock);
+    if (!waited) return waited;
+    const UnitOutput& output = units_[index].output;
+    std::size_t remaining = output.length - e.offsetInUnit;
+    if (remaining > 0) {
+      std::size_t n = std::min(length, remaining);
+      std::memcpy(buffer, output.data.get() + e.offsetInUnit, n);
+      e.offsetInUnit += n;
+      return n;
+    }
+    EntryTotals& totals = e.totals;
+    totals.crc = e.unitsRead == 0 ? output.crc
+                                  : static_cast<std::uint32_t>(crc32_combine(
+                                        totals.crc, output.crc, static_cast<z_off_t>(output.inputLength)));
+    totals.size += output.inputLength;
+    totals.compressedSize += output.length;
+    totals.stored = output.stored;
+    Release(index);
+    ++e.unitsRead;
+    e.offsetInUnit = 0;
+  }
+  return std::size_t{0};
+}
+
+EntryTotals ParallelCompressor::Totals(std::size_t entry) const {
+  std::lock_guard lock(mutex_);
+  return entries_[entry].totals;
+}
+
+}  // namespace bakrun::pkzip

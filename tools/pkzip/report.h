@@ -1,0 +1,37 @@
+#pragma once
+// PKZIP-style output: one line per archive and per entry on standard output, problems on
+// standard error. Lines are flushed as they are written, so a console shows the progress.
+//
+//   Creating ZIP: C:\HOME\ANN\BAKRUN\WORK.zip
+//     Adding: notes.txt  Deflating (62%), done.
+//   Updating: data/report.doc  Storing (0%), done.
+//   Deleting: old.txt
+//
+// The percentage is the space saved: 100 - 100 * compressed / size, rounded.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace bakrun::pkzip {
+
+class Report {
+ public:
+  Report(std::FILE* out = stdout, std::FILE* err = stderr) : out_(out), err_(err) {}
+
+  void Archive(bool creating, const std::string& dosPath);
+  void EntryDone(bool replacing, const std::string& name, bool stored, std::uint64_t size,
+                 std::uint64_t compressedSize);
+  void Deleted(const std::string& name);
+  void Line(const std::string& text);
+  void Problem(const std::string& message);
+
+ private:
+  std::FILE* out_;
+  std::FILE* err_;
+};
+
+// 100 - 100 * compressed / size, rounded, never below 0; 0 for an empty file.
+int SavedPercent(std::uint64_t size, std::uint64_t compressedSize);
+
+}  // namespace bakrun::pkzip

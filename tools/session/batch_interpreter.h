@@ -1,0 +1,66 @@
+#pragma once
+// The batch interpreter of the DOS session. It knows COPY, DEL/ERASE, PAUSE, REM, ECHO,
+// CALL, a leading '@', blank lines, and running a program by its DOS path (.COM, .EXE
+// and .BAT are tried when no extension is given; a .BAT runs nested and the script goes
+// on after it). It expands no variables and knows no redirection or pipes. A failing
+// command prints a DOS-style message and the script goes on, as in DOS.
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+#include "platform/status.h"
+#include "session/batch_console.h"
+#include "session/batch_program.h"
+#include "session/batch_words.h"
+
+namespace bakrun::session {
+
+class BatchInterpreter {
+ public:
+  // `keys` is the console's keyboard; nullptr when it has none, and PAUSE goes on at once.
+  BatchInterpreter(platform::DosFiles& files, BatchConsole& console, KeySource* keys);
+
+  // Runs a batch file to its end (or a stop). Fails only when the file cannot be read.
+  platform::Status RunFile(std::string_view dosPath);
+  // Runs one line as if it stood in a batch file.
+  void RunLine(std::string_view line);
+
+  // From any thread or a signal handler: the script ends after the current command, and
+  // the program now running gets the signal.
+  void RequestStop(int signal);
+  bool StopRequested() const { return stop_.load(); }
+
+  bool EchoOn() const { return echo_; }
+
+  // Batch files calling batch files nest this deep at most, so a script that runs itself
+  // ends with a message instead of exhausting the stack.
+  static constexpr int kMaxNesting = 16;
+
+ private:
+  struct Program {
+    std::string dosPath;
+    std::filesystem::path hostPath;
+    bool batch = false;
+  };
+
+  platform::Status RunBatch(std::string_view dosPath, int depth);
+  void Execute(std::string_view line, int depth);
+  void Echo(const CommandLine& line);
+  void Pause();
+  void RunProgram(std::string_view name, std::string_view arguments, int depth);
+  std::optional<Program> FindProgram(std::string_view name) const;
+  void Say(std::string_view text) { console_.Write(text); }
+
+  platform::DosFiles& files_;
+  BatchConsole& console_;
+  KeySource* keys_;
+  ChildControl child_;
+  std::atomic<bool> stop_{false};
+  bool echo_ = true;
+};
+
+}  // namespace bakrun::session

@@ -1,0 +1,136 @@
+// dossession: the DOS session of the program directory. Reads a PIF, runs the batch file
+// it names from its start-up directory, and shows the output in a console window; with
+// no display it writes the output to standard output and PAUSE goes on at once.
+//
+//   dossession [--style=1|2] PIF
+//
+// Exit status: 0 when the script ran to its end (its commands may have failed, as in
+// DOS), 1 when the PIF or the batch file cannot be read or the session was stopped,
+// 2 for a wrong command line.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos_drives.h"
+#include "platform/dos_files.h"
+#include "platform/program_files.h"
+#include "session/batch_interpreter.h"
+#include "session/console_session.h"
+#include "session/session_setup.h"
+
+namespace {
+
+using bakrun::session::BatchInterpreter;
+using bakrun::session::SessionPlan;
+
+class StdoutConsole : public bakrun::session::BatchConsole {
+ public:
+  void Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;  // nobody reads the output any more; the backup goes on
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+};
+
+std::atomic<BatchInterpreter*> signalledInterpreter{nullptr};
+int signalPipe[2] = {-1, -1};
+
+extern "C" void StopOnSignal(int signal) {
+  if (BatchInterpreter* interpreter = signalledInterpreter.load()) interpreter->RequestStop(signal);
+  if (signalPipe[1] >= 0) {
+    char byte = static_cast<char>(signal);
+    [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+  }
+}
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = StopOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+}
+
+int RunWithoutWindow(bakrun::platform::DosFiles& files, const SessionPlan& plan) {
+  StdoutConsole console;
+  BatchInterpreter interpreter(files, console, nullptr);
+  signalledInterpreter.store(&interpreter);
+  CatchStopSignals();
+  bakrun::platform::Status result = RunSessionPlan(interpreter, plan);
+  signalledInterpreter.store(nullptr);
+  if (!result) {
+    std::fprintf(stderr, "dossession: %s\n", result.error().c_str());
+    return 1;
+  }
+  if (interpreter.StopRequested()) {
+    std::fputs("dossession: stopped\n", stderr);
+    return 1;
+  }
+  return 0;
+}
+
+int RunWithWindow(bakrun::platform::DosFiles& files, SessionPlan plan, int style,
+                  char* programName) {
+  // Qt reads options such as -style from its arguments; ours are not for Qt.
+  int qtArgc = 1;
+  char* qtArgv[] = {programName, nullptr};
+  QApplication app(qtArgc, qtArgv);
+  app.setQuitOnLastWindowClosed(false);
+  bakrun::session::ConsoleSession session(files, std::move(plan), style);
+  session.onEnd = [](int status) { QCoreApplication::exit(status); };
+
+  // A stop signal reaches the GUI thread through a pipe, which wakes a waiting PAUSE.
+  std::unique_ptr<QSocketNotifier> signalNotifier;
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [&session] {
+      char byte;
+      while (::read(signalPipe[0], &byte, 1) > 0) {
+      }
+      session.Stop();
+    });
+  }
+  CatchStopSignals();
+  session.Start();
+  return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options =
+      bakrun::session::ParseSessionArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options) {
+    std::fprintf(stderr, "dossession: %s\nusage: dossession [--style=1|2] PIF\n",
+                 options.error().c_str());
+    return 2;
+  }
+  // A reader that went away must not end a backup half-way.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  bakrun::platform::DosDrives drives;
+  std::filesystem::path table = bakrun::platform::ExecutablePath().parent_path() / "drives.cfg";
+  if (auto loaded = drives.LoadDriveTable(table); !loaded) {
+    std::fprintf(stderr, "dossession: %s\n", loaded.error().c_str());
+  }
+  auto plan = bakrun::session::PrepareSession(drives, options->pifFile);
+  if (!plan) {
+    std::fprintf(stderr, "dossession: %s\n", plan.error().c_str());
+    return 1;
+  }
+  bakrun::platform::DosFiles files(drives);
+  if (!bakrun::session::HasDisplay()) return RunWithoutWindow(files, *plan);
+  return RunWithWindow(files, std::move(*plan), options->style, argv[0]);
+}

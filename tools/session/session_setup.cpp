@@ -1,0 +1,112 @@
+#include "session/session_setup.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+#include "platform/dos_text.h"
+
+namespace bakrun::session {
+namespace {
+
+using platform::Result;
+using platform::Status;
+namespace fs = std::filesystem;
+
+bool EnvironmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The PIF as named, or the one entry that matches it without regard to case.
+fs::path FindPifFile(const platform::DosDrives& drives, const fs::path& named) {
+  std::error_code ec;
+  if (fs::exists(named, ec)) return named;
+  auto dos = drives.ToDos(fs::absolute(named, ec));
+  if (!dos) return named;
+  auto host = drives.ToHost(*dos);
+  return host ? *host : named;
+}
+
+Status EnterHostWorkingDirectory(platform::DosDrives& drives) {
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) return Status::Fail("cannot read the working directory: " + ec.message());
+  auto dos = drives.ToDos(cwd);
+  if (!dos) return Status::Fail("the working directory " + cwd.string() + " lies on no DOS drive");
+  if (Status s = drives.SetCurrentDrive((*dos)[0]); !s) return s;
+  return drives.SetCurrentDirectory(*dos);
+}
+
+Status EnterStartupDirectory(platform::DosDrives& drives, const std::string& directory) {
+  std::string full = drives.Absolute(directory);
+  if (Status s = drives.SetCurrentDirectory(full); !s) {
+    return Status::Fail("start-up directory " + directory + ": " + s.error());
+  }
+  if (Status s = drives.SetCurrentDrive(full[0]); !s) return s;
+  auto host = drives.ToHost(full);
+  std::error_code ec;
+  if (host) fs::current_path(*host, ec);
+  if (!host || ec) return Status::Fail("cannot enter the start-up directory " + directory);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Result<SessionOptions> ParseSessionArguments(const std::vector<std::string>& arguments) {
+  SessionOptions options;
+  bool havePif = false;
+  for (const std::string& argument : arguments) {
+    std::string_view arg = argument;
+    if (arg == "--style=1" || arg == "--style=2") {
+      options.style = arg.back() - '0';
+    } else if (arg.substr(0, 8) == "--style=") {
+      return Status::Fail("unknown window style " + std::string(arg.substr(8)) + " (1 or 2)");
+    } else if (!havePif && !arg.empty() && arg[0] != '-') {
+      options.pifFile = argument;
+      havePif = true;
+    } else {
+      return Status::Fail("unexpected argument " + argument);
+    }
+  }
+  if (!havePif) return Status::Fail("no PIF named");
+  return options;
+}
+
+Result<SessionPlan> PrepareSession(platform::DosDrives& drives, const fs::path& pifFile) {
+  auto pif = ReadPif(FindPifFile(drives, pifFile));
+  if (!pif) return pif.status();
+  if (Status s = EnterHostWorkingDirectory(drives); !s) return s;
+  if (!pif->startupDirectory.empty()) {
+    if (Status s = EnterStartupDirectory(drives, pif->startupDirectory); !s) return s;
+  }
+  if (pif->programFile.empty()) return Status::Fail(pifFile.string() + " names no program");
+  SessionPlan plan;
+  plan.pif = *pif;
+  plan.program = drives.Absolute(pif->programFile);
+  auto host = drives.ToHost(plan.program);
+  std::error_code ec;
+  if (!host || !fs::is_regular_file(*host, ec)) {
+    return Status::Fail("cannot find " + pif->programFile + " (" + plan.program + ")");
+  }
+  std::string found = host->filename().string();
+  plan.batch =
+      found.size() >= 4 && platform::EqualsIgnoringCase(found.substr(found.size() - 4), ".BAT");
+  return plan;
+}
+
+Status RunSessionPlan(BatchInterpreter& interpreter, const SessionPlan& plan) {
+  if (plan.batch) return interpreter.RunFile(plan.program);
+  // As COMMAND.COM /C runs it: the program line itself is not echoed.
+  interpreter.RunLine("@\"" + plan.program + "\" " + plan.pif.parameters);
+  return Status::Ok();
+}
+
+bool HasDisplay() {
+  if (!EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY")) return false;
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  std::string_view name = platform ? platform : "";
+  return name.substr(0, 9) != "offscreen" && name.substr(0, 7) != "minimal";
+}
+
+}  // namespace bakrun::session

@@ -1,0 +1,46 @@
+#pragma once
+// Getting a DOS session ready, before any window: the command line of dossession, the
+// PIF it names, the directory the script runs in and the program the PIF names.
+//
+//   dossession [--style=1|2] PIF     (1: normal window with the focus, 2: minimised)
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos_drives.h"
+#include "platform/status.h"
+#include "session/batch_interpreter.h"
+#include "session/pif.h"
+
+namespace bakrun::session {
+
+struct SessionOptions {
+  int style = 1;
+  std::filesystem::path pifFile;
+};
+
+platform::Result<SessionOptions> ParseSessionArguments(const std::vector<std::string>& arguments);
+
+struct SessionPlan {
+  Pif pif;
+  std::string program;  // full DOS path of the file the PIF names
+  bool batch = false;   // a .BAT runs in the interpreter; anything else as a program
+};
+
+// Reads the PIF (a name that differs only in case from the file on disk finds it, as on
+// DOS), makes the host working directory the DOS current directory, enters the PIF's
+// start-up directory when it names one (host and DOS alike), and finds the program.
+// Fails with a message for an unreadable PIF, a start-up directory that is not there,
+// or a program file that is missing.
+platform::Result<SessionPlan> PrepareSession(platform::DosDrives& drives,
+                                             const std::filesystem::path& pifFile);
+
+// Runs what the plan names. Fails only when the batch file cannot be read.
+platform::Status RunSessionPlan(BatchInterpreter& interpreter, const SessionPlan& plan);
+
+// True when a window can be shown: DISPLAY or WAYLAND_DISPLAY is set and Qt is not told
+// to draw off screen. An invisible window would wait at PAUSE for a key nobody can press.
+bool HasDisplay();
+
+}  // namespace bakrun::session
