@@ -4,8 +4,9 @@
   pkzip_make_tree.py DIRECTORY
 
 Half the files are text (log lines, CSV tables, prose), three in ten random bytes, two in
-ten zeros. Sizes are log-uniform from 30 bytes to 700 KB, plus four files of 10 to 16 MB,
-larger than PKZIP's whole-file limit, so that its chunked path is measured too. The
+ten zeros. Sizes are log-uniform from 30 bytes to 700 KB, plus four files of 10 to 16 MB
+(two text, one random, one zeros), larger than PKZIP's whole-file limit, so that its
+chunked path is measured too. The
 files lie in 60 directories two levels deep. The same seed gives the same tree.
 """
 import os
@@ -70,15 +71,17 @@ def text(n):
 kinds = [("text", text), ("random", rng.randbytes), ("zeros", bytes)]
 dirs = [""] + [os.path.join(f"dir{a:02d}", f"sub{b}") if b else f"dir{a:02d}"
                for a in range(20) for b in range(3)]
-sizes = [int(10 ** rng.uniform(1.5, 5.85)) for _ in range(1996)] + [rng.randint(10, 16) << 20 for _ in range(4)]
-sizes[0] = 0
-rng.shuffle(sizes)
+small = [(int(10 ** rng.uniform(1.5, 5.85)), 0 if n % 10 < 5 else (1 if n % 10 < 8 else 2)) for n in range(1996)]
+large = [(rng.randint(10, 16) << 20, kind) for kind in (0, 0, 1, 2)]
+files = small + large
+files[0] = (0, 0)
+rng.shuffle(files)
 total = 0
-for n, size in enumerate(sizes):
-    kind, make = kinds[0 if n % 10 < 5 else (1 if n % 10 < 8 else 2)]
+for n, (size, kind) in enumerate(files):
+    name, make = kinds[kind]
     directory = os.path.join(root, dirs[n % len(dirs)])
     os.makedirs(directory, exist_ok=True)
-    with open(os.path.join(directory, f"{kind}{n:04d}.dat"), "wb") as f:
+    with open(os.path.join(directory, f"{name}{n:04d}.dat"), "wb") as f:
         f.write(make(size))
     total += size
-print(f"tree: {len(sizes)} files, {total / 1e6:.1f} MB", file=sys.stderr)
+print(f"tree: {len(files)} files, {total / 1e6:.1f} MB", file=sys.stderr)

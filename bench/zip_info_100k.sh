@@ -5,6 +5,9 @@
 #
 #   bench/zip_info_100k.sh [build-dir]     (default: build)
 #
+# A third command shows the listing with TZ unset and left so (zip_info_list --tz-as-found):
+# glibc then re-reads the zone for each of libzip's per-entry mktime() calls.
+#
 # Exit status 0 when zip_info_list's mean time is at most unzip's, 1 when it is slower,
 # 2 when something needed is missing.
 set -euo pipefail
@@ -47,11 +50,13 @@ fi
 
 hyperfine --shell=none --warmup 3 --runs 30 --export-json "$work/times.json" \
   --command-name "zip_info_list (ZipInfo, every ItemFileName)" "$lister $archive" \
-  --command-name "unzip -Z1 > /dev/null" "unzip -Z1 $archive"
+  --command-name "unzip -Z1 > /dev/null" "unzip -Z1 $archive" \
+  --command-name "zip_info_list --tz-as-found (TZ unset: glibc stats /etc/localtime per entry)" \
+  "env -u TZ $lister --tz-as-found $archive"
 
 python3 - "$work/times.json" <<'PY'
 import json, sys
-ours, unzip = (r for r in json.load(open(sys.argv[1]))["results"])
+ours, unzip, _ = json.load(open(sys.argv[1]))["results"]
 ratio = ours["mean"] / unzip["mean"]
 print(f"zip_info_list {ours['mean'] * 1e3:.1f} ms +- {ours['stddev'] * 1e3:.1f}, "
       f"unzip -Z1 {unzip['mean'] * 1e3:.1f} ms +- {unzip['stddev'] * 1e3:.1f}: "

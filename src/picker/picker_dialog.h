@@ -27,7 +27,6 @@
 
 namespace bakrun::picker {
 
-// NOLINTNEXTLINE(readability-identifier-naming): the window keeps its given name.
 class modlg : public forms::Form {
  public:
   // Creates the dialog: the title, the prompt (taken from PickerPrompt, which is then

@@ -1,5 +1,6 @@
 #include "viewer/contents_viewer.h"
 
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -92,10 +93,7 @@ ZSample::ZSample(platform::Host& host, ArchivePathSource selectedArchivePath)
       {&Label5, "ItemFileComment:"}, {&Label2, "ItemFileName:"},    {&Label12, "ItemMethod:"},
       {&Label10, "ItemTime:"},       {&Label8, "ItemUncompressed:"}};
   for (const auto& [label, text] : captions) label->SetCaption(text);
-  for (forms::Label* value : {&ItemCompressed, &ItemCRC, &ItemDate, &ItemFileComment, &ItemFileName,
-                              &ItemMethod, &ItemTime, &ItemUncompressed}) {
-    value->SetAlignment(forms::Alignment::Right);
-  }
+  for (forms::Label* value : ValueLabels()) value->SetAlignment(forms::Alignment::Right);
 
   SetTabOrder({&List1, &push1});
   SetFocus(List1);
@@ -117,7 +115,8 @@ void ZSample::LoadEntries() {
   List1.Clear();
   const int count = ZipInfo1.ItemCount();
   for (int i = 0; i < count; ++i) {
-    // An entry whose name cannot be read is left out.
+    // An entry whose name cannot be read is left out. Lines added with their data are
+    // sorted once, when the list is next read, not one insertion at a time.
     if (auto name = ZipInfo1.ItemFileName(i)) List1.AddItemWithData(std::move(*name), i);
   }
   Timer1.SetEnabled(false);
@@ -126,10 +125,7 @@ void ZSample::LoadEntries() {
 void ZSample::ShowEntryDetails() {
   const int line = List1.ListIndex();
   if (line < 0) {
-    for (forms::Label* value : {&ItemCompressed, &ItemCRC, &ItemDate, &ItemFileComment,
-                                &ItemFileName, &ItemMethod, &ItemTime, &ItemUncompressed}) {
-      value->SetCaption("");
-    }
+    for (forms::Label* value : ValueLabels()) value->SetCaption("");
     return;
   }
   // The list is sorted, so the line's item data, not its position, names the entry.
@@ -142,6 +138,11 @@ void ZSample::ShowEntryDetails() {
   ItemMethod.SetCaption(TextOf(ZipInfo1.ItemMethod(entry), MethodText));
   ItemTime.SetCaption(TextOf(ZipInfo1.ItemTime(entry), AsReturned));
   ItemUncompressed.SetCaption(TextOf(ZipInfo1.ItemUncompressed(entry), Bytes));
+}
+
+std::array<forms::Label*, 8> ZSample::ValueLabels() {
+  return {&ItemCompressed, &ItemCRC,    &ItemDate, &ItemFileComment,
+          &ItemFileName,   &ItemMethod, &ItemTime, &ItemUncompressed};
 }
 
 void OpenViewer(std::unique_ptr<ZSample>& viewer, platform::Host& host,

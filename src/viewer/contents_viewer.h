@@ -4,6 +4,7 @@
 // picks. The archive is read only when Timer1 fires, after the window is on the screen;
 // the list reads only the names, the other data is read for the selected entry.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ class ZSample : public forms::Form {
   void ShowEntryDetails();
 
  private:
+  std::array<forms::Label*, 8> ValueLabels();
+
   ArchivePathSource selectedArchivePath_;
 };
 

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"A/x.txt", "x"}},
                  "COPY\r\nCOPY a b c\r\nCOPY /Z a b\r\nCOPY Q:\\x T:\\A\r\n",
                  "Required parameter missing\nToo many parameters - c\nInvalid switch - /Z\n"
-                 "Invalid drive specification\n"},
+                 "Invalid drive\n"},
         FileCase{"DelWildcard",
                  {{"D/a.tmp", "1"}, {"D/B.TMP", "2"}, {"D/c.txt", "3"}, {"D/sub.tmp/", ""}},
                  "DEL T:\\D\\*.tmp\r\n",

@@ -106,7 +106,7 @@ std::string DriveProblem(const platform::DosDrives& drives, std::string_view dos
   char drive = drives.Absolute(dosPath)[0];
   auto letters = drives.DriveLetters();
   if (std::find(letters.begin(), letters.end(), drive) == letters.end()) {
-    return "Invalid drive specification";
+    return "Invalid drive";
   }
   if (!drives.DriveReady(drive)) return std::string("Not ready reading drive ") + drive;
   return {};

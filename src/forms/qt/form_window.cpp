@@ -151,6 +151,7 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form) {
     control->SetObserver([this](Control& c, Change change, int index) { Sync(c, change, index); });
   }
   ApplyTabOrder();
+  AttachLabelAccelerators();
 
   Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::WindowMinimizeButtonHint;
@@ -223,8 +224,10 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
     case ControlKind::ListBox: {
       auto* list = new ListWidget(parent);
       auto& model = static_cast<ListControl&>(control);
-      connect(list, &QListWidget::itemClicked, this,
-              [list, &model](QListWidgetItem* item) { model.SetListIndex(list->row(item)); });
+      // A change of the current line, by mouse or keyboard, is the user's selection.
+      connect(list, &QListWidget::currentRowChanged, this, [&model](int row) {
+        if (row != model.ListIndex()) model.SetListIndex(row);
+      });
       connect(list, &QListWidget::itemDoubleClicked, this, [&model](QListWidgetItem*) { model.DoubleClick(); });
       widget = list;
       break;
@@ -356,6 +359,21 @@ void FormWindow::SyncForm() {
   move(ToPixels(form_.Geometry().left), ToPixels(form_.Geometry().top));
   if (form_.Focused()) {
     if (QWidget* widget = WidgetOf(*form_.Focused())) widget->setFocus();
+  }
+}
+
+// A label's accelerator ("&Directories") moves the focus to the control that follows it,
+// as the window system does; Qt shows the underline only for a label with a buddy.
+void FormWindow::AttachLabelAccelerators() {
+  const auto& controls = form_.Controls();
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i]->Kind() != ControlKind::Label || controls[i]->Caption().find('&') == std::string::npos) continue;
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      ControlKind kind = controls[j]->Kind();
+      if (kind == ControlKind::Label || kind == ControlKind::Panel || kind == ControlKind::Timer) continue;
+      if (auto* label = qobject_cast<QLabel*>(WidgetOf(*controls[i]))) label->setBuddy(WidgetOf(*controls[j]));
+      break;
+    }
   }
 }
 

@@ -51,6 +51,7 @@ class FormWindow : public QWidget {
   void ApplyLook(Control& control, QWidget* widget);
   void BuildMenus();
   void ApplyTabOrder();
+  void AttachLabelAccelerators();
 
   Form& form_;
   QMenuBar* menuBar_ = nullptr;
