@@ -3,7 +3,7 @@
 # directory, run unattended, then the archive's entries and the track line it wrote.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 program=$build/bakrun
 work=$build/demo
 rm -rf "$work"

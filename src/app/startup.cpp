@@ -135,8 +135,9 @@ void pk::LoadCatalogue() {
 
 void pk::LoadCommandLineSchedule() {
   std::string path = Host().CommandLine();
-  // A host path given by a shell or cron is taken as its DOS path.
-  if (!path.empty() && path[0] == '/') {
+  // A host path given by a shell or cron ("/home/ann/weekly.cfg", "backups/weekly.cfg")
+  // is taken as its DOS path; a bare name stays a name in the program directory.
+  if (path.find('/') != std::string::npos && path.find('\\') == std::string::npos) {
     if (auto dos = Host().Files().Drives().ToDos(path)) path = *dos;
   }
   schedule.SetCaption(path);

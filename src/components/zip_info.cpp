@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "components/zip_info_central_records.h"
-#include "components/zip_info_file_source.h"
 
 namespace bakrun::components {
 
@@ -52,7 +51,7 @@ std::uint32_t DosStamp(std::uint16_t date, std::uint16_t time) {
 // keep the stored fields (a time in a daylight-saving gap, out-of-range fields).
 std::uint32_t DosStampFromLocalTime(std::time_t when) {
   std::tm local{};
-  if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) return 0;
+  if (localtime_r(&when, &local) == nullptr || local.tm_year < 80 || local.tm_year > 207) return 0;
   return DosStamp(
       static_cast<std::uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 |
                                  local.tm_mday),
@@ -78,18 +77,20 @@ namespace {
 std::vector<std::optional<std::uint32_t>> ReadStoredStamps(zip_t* zip,
                                                            const std::filesystem::path& file,
                                                            int count) {
-  std::vector<std::optional<std::uint32_t>> stamps(count);
-  for (const auto& records : ReadCentralDirectories(file, count)) {
-    bool agree = true;
-    for (int i = 0; i < count && agree; ++i) {
+  auto agrees = [&](const std::vector<CentralRecord>& records) {
+    for (int i = 0; i < count; ++i) {
       zip_stat_t entry;
       zip_stat_init(&entry);
-      agree = zip_stat_index(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &entry) == 0 &&
-              SameEntry(records[i], entry);
+      if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &entry) != 0 ||
+          !SameEntry(records[i], entry))
+        return false;
     }
-    if (!agree) continue;
-    for (int i = 0; i < count; ++i) stamps[i] = DosStamp(records[i].dosDate, records[i].dosTime);
-    break;
+    return true;
+  };
+  std::vector<std::optional<std::uint32_t>> stamps(count);
+  if (auto records = FindCentralDirectory(file, count, agrees)) {
+    for (int i = 0; i < count; ++i)
+      stamps[i] = DosStamp((*records)[i].dosDate, (*records)[i].dosTime);
   }
   return stamps;
 }
@@ -116,18 +117,16 @@ void ZipInfo::SetZipFile(const std::string& dosPath) {
   // libzip opens a zero-length file as an archive without entries; it is no ZIP archive.
   if (std::filesystem::file_size(*host, ec) == 0 && !ec) return fail("not a ZIP archive");
 
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = CreateCachedFileSource(*host, &error);
   // Without ZIP_CHECKCONS: two records with the same name are listed, not refused.
-  ZipHandle zip(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
+  int code = 0;
+  ZipHandle zip(zip_open(host->c_str(), ZIP_RDONLY, &code));
   if (!zip) {
-    if (source) zip_source_free(source);  // still ours: the archive did not take it
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
     std::string why = zip_error_strerror(&error);
     zip_error_fini(&error);
     return fail(why);
   }
-  zip_error_fini(&error);
   zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
   if (entries < 0) return fail("cannot read the central directory");
 

@@ -102,15 +102,15 @@ std::optional<std::vector<CentralRecord>> ParseRecords(std::string_view director
 
 }  // namespace
 
-std::vector<std::vector<CentralRecord>> ReadCentralDirectories(const std::filesystem::path& file,
-                                                               std::uint64_t entryCount) {
-  std::vector<std::vector<CentralRecord>> found;
+std::optional<std::vector<CentralRecord>> FindCentralDirectory(
+    const std::filesystem::path& file, std::uint64_t entryCount,
+    const std::function<bool(const std::vector<CentralRecord>&)>& agrees) {
   FileReader reader(file);
-  if (reader.size() < kEndRecordSize) return found;
+  if (reader.size() < kEndRecordSize) return std::nullopt;
   std::uint64_t tailStart =
       reader.size() - std::min<std::uint64_t>(reader.size(), kEndRecordSize + kMaxArchiveComment);
   auto tail = reader.Read(tailStart, reader.size() - tailStart);
-  if (!tail) return found;
+  if (!tail) return std::nullopt;
 
   for (std::size_t at = tail->size() - kEndRecordSize + 1; at-- > 0;) {
     std::string_view end = std::string_view(*tail).substr(at);
@@ -119,9 +119,10 @@ std::vector<std::vector<CentralRecord>> ReadCentralDirectories(const std::filesy
     if (place.entries != entryCount) continue;
     auto directory = reader.Read(place.offset, place.size);
     if (!directory) continue;
-    if (auto records = ParseRecords(*directory, entryCount)) found.push_back(std::move(*records));
+    auto records = ParseRecords(*directory, entryCount);
+    if (records && agrees(*records)) return records;
   }
-  return found;
+  return std::nullopt;
 }
 
 }  // namespace bakrun::components

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace bakrun::components {
@@ -25,11 +27,13 @@ struct CentralRecord {
   std::uint32_t size = 0;
 };
 
-// The records of every central directory that an end-of-central-directory record of the
-// archive points at and that holds exactly `entryCount` well-formed records, the record
-// nearest the end of the file first. Usually there is one; an archive whose comment holds
-// another archive can give two. A file that cannot be read gives none.
-std::vector<std::vector<CentralRecord>> ReadCentralDirectories(const std::filesystem::path& file,
-                                                               std::uint64_t entryCount);
+// The records of the central directory that an end-of-central-directory record of the
+// archive points at, holds exactly `entryCount` well-formed records and is accepted by
+// `agrees`; end records nearer the end of the file are tried first. Usually one end record
+// is there; an archive whose comment holds another archive has two. Nothing when no
+// directory is accepted or the file cannot be read.
+std::optional<std::vector<CentralRecord>> FindCentralDirectory(
+    const std::filesystem::path& file, std::uint64_t entryCount,
+    const std::function<bool(const std::vector<CentralRecord>&)>& agrees);
 
 }  // namespace bakrun::components

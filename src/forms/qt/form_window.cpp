@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "forms/qt/program_icon.h"
@@ -250,7 +251,7 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
   widget->setObjectName(Text(control.Name()));
   ApplyLook(control, widget);
   widgets_[&control] = widget;  // Sync finds the widget through the map
-  for (Change change : {Change::Geometry, Change::Caption, Change::ItemsReset, Change::Value, Change::Enabled,
+  for (Change change : {Change::Geometry, Change::Caption, Change::ItemsCleared, Change::Value, Change::Enabled,
                         Change::Visible}) {
     Sync(control, change, -1);
   }
@@ -321,6 +322,17 @@ void FormWindow::Sync(Control& control, Change change, int index) {
     case Change::ItemsReset:
     case Change::Selection: {
       auto& list = static_cast<ListControl&>(control);
+      // Lines added in a batch arrive as one reset each: refill the widget once, when the
+      // batch is over, instead of once a line. Until then the refill covers every change.
+      if (change == Change::ItemsReset || refillPending_.count(&control)) {
+        if (refillPending_.insert(&control).second) {
+          QTimer::singleShot(0, this, [this, &control] {
+            if (!refillPending_.erase(&control) || detached_) return;
+            Sync(control, Change::ItemsCleared, -1);
+          });
+        }
+        break;
+      }
       if (auto* qlist = qobject_cast<QListWidget*>(widget)) {
         QSignalBlocker block(qlist);
         if (change == Change::ItemAdded && index >= 0) {

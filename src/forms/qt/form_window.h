@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <map>
+#include <set>
 
 #include "forms/form.h"
 
@@ -60,6 +61,7 @@ class FormWindow : public QWidget {
   QEventLoop* modalLoop_ = nullptr;
   bool syncing_ = false;
   bool detached_ = false;
+  std::set<const Control*> refillPending_;
 };
 
 // A QMenu that mirrors a headless menu and its items (check marks, enabled state).

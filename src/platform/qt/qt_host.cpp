@@ -39,8 +39,26 @@ bool DisplayAvailable() {
   return (x11 && *x11) || (wayland && *wayland);
 }
 
+namespace {
+
+QtMessageHandler defaultMessageHandler = nullptr;
+
+// Without a display, standard error is what cron mails: keep the offscreen platform's
+// remarks ("This plugin does not support raise()") and the runtime-directory note out.
+void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtCriticalMsg && type != QtFatalMsg &&
+      (message.startsWith("This plugin does not support") || message.startsWith("QStandardPaths:"))) {
+    return;
+  }
+  if (defaultMessageHandler) defaultMessageHandler(type, context, message);
+}
+
+}  // namespace
+
 void PrepareQtPlatform() {
-  if (!DisplayAvailable() && !std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (DisplayAvailable()) return;
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  defaultMessageHandler = qInstallMessageHandler(QuietOffscreenMessages);
 }
 
 QtHost::QtHost(DosDrives& drives, Options options) : files_(drives), options_(std::move(options)) {}

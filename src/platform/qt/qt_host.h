@@ -23,7 +23,8 @@ namespace bakrun::platform {
 
 // True when a display is there to show windows on.
 bool DisplayAvailable();
-// Chooses Qt's offscreen platform when no display is there; call before QApplication.
+// Chooses Qt's offscreen platform when no display is there, and keeps that platform's
+// notes about what it cannot do off standard error; call before QApplication.
 void PrepareQtPlatform();
 
 class QtHost : public Host {

@@ -1,0 +1,127 @@
+#include "forms/qt/form_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "forms/form.h"
+#include "platform/qt/qt_host.h"
+#include "support/fake_host.h"
+
+namespace bakrun::forms {
+namespace {
+
+class SampleForm : public Form {
+ public:
+  explicit SampleForm(platform::Host& host)
+      : Form(host, "sample", {0, 0, 4500, 3000}),
+        frame(Add<Panel>(nullptr, "frame", {0, 0, 4500, 3000})),
+        caption(Add<Label>(&frame, "caption", {150, 150, 1500, 300})),
+        press(Add<Button>(&frame, "press", {150, 600, 1200, 375})),
+        names(Add<ListBox>(&frame, "names", {1500, 150, 2700, 1800})),
+        choice(Add<ComboBox>(&frame, "choice", {150, 1200, 1200, 300})),
+        flag(Add<CheckBox>(&frame, "flag", {150, 1650, 1200, 300})) {
+    press.SetCaption("&Press");
+    caption.SetCaption("Hello");
+    caption.SetForeColor({0, 0, 255});
+    names.SetSorted(true);
+    press.onClick = [this] { ++clicks; };
+    names.onClick = [this] { selections.push_back(names.ListIndex()); };
+    choice.onClick = [this] { choices.push_back(choice.SelectedText()); };
+  }
+  Panel& frame;
+  Label& caption;
+  Button& press;
+  ListBox& names;
+  ComboBox& choice;
+  CheckBox& flag;
+  int clicks = 0;
+  std::vector<int> selections;
+  std::vector<std::string> choices;
+};
+
+class FormWindowTest : public ::testing::Test {
+ protected:
+  FormWindowTest() : host(drives, {true, "", "/nonexistent/bakrun"}), form(host) {
+    form.Show();
+    window = host.WindowOf(form);
+  }
+  template <typename W>
+  W* Widget(const Control& control) {
+    return qobject_cast<W*>(window->WidgetOf(control));
+  }
+  platform::DosDrives drives;
+  platform::QtHost host;
+  SampleForm form;
+  qt::FormWindow* window = nullptr;
+};
+
+TEST_F(FormWindowTest, WidgetsStandAtTwipsOverFifteen) {
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->ClientArea()->size(), QSize(300, 200));
+  EXPECT_EQ(Widget<QPushButton>(form.press)->geometry(), QRect(10, 40, 80, 25));
+  EXPECT_EQ(Widget<QLabel>(form.caption)->text(), "Hello");
+  EXPECT_EQ(Widget<QLabel>(form.caption)->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  form.caption.SetCaption("Changed");
+  EXPECT_EQ(Widget<QLabel>(form.caption)->text(), "Changed");
+}
+
+TEST_F(FormWindowTest, AClickOnTheButtonRunsTheFormsHandler) {
+  QTest::mouseClick(Widget<QPushButton>(form.press), Qt::LeftButton);
+  EXPECT_EQ(form.clicks, 1);
+  form.press.SetEnabled(false);
+  QTest::mouseClick(Widget<QPushButton>(form.press), Qt::LeftButton);
+  EXPECT_EQ(form.clicks, 1);
+  form.flag.SetCaption("Flag");
+  QTest::mouseClick(Widget<QCheckBox>(form.flag), Qt::LeftButton, {}, QPoint(6, 10));
+  EXPECT_EQ(form.flag.Value(), 1);
+}
+
+TEST_F(FormWindowTest, ListsFollowTheControlAndReportTheUsersSelection) {
+  for (const char* name : {"pear", "Apple", "fig"}) form.names.AddItem(name);
+  auto* list = Widget<QListWidget>(form.names);
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->item(0)->text(), "Apple");
+  form.names.SetListIndex(2);
+  EXPECT_EQ(list->currentRow(), 2);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  EXPECT_EQ(form.names.ListIndex(), 1);
+  EXPECT_EQ(form.selections, (std::vector<int>{2, 1}));  // from code and from the user alike
+  form.names.RemoveItem(0);
+  EXPECT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text(), "fig");
+
+  form.choice.AddItem("one");
+  form.choice.AddItem("two");
+  auto* combo = Widget<QComboBox>(form.choice);
+  combo->activated(1);  // what a user's pick emits
+  EXPECT_EQ(form.choices, (std::vector<std::string>{"two"}));
+}
+
+TEST_F(FormWindowTest, ABatchOfSortedLinesReachesTheWidgetOnceInOrder) {
+  form.names.Clear();
+  for (int i = 4999; i >= 0; --i) form.names.AddItemWithData("line " + std::to_string(100000 + i), i);
+  QApplication::processEvents();
+  auto* list = Widget<QListWidget>(form.names);
+  ASSERT_EQ(list->count(), 5000);
+  EXPECT_EQ(list->item(0)->text(), "line 100000");
+  EXPECT_EQ(list->item(4999)->text(), "line 104999");
+  EXPECT_EQ(form.names.ItemData(0), 0);
+}
+
+TEST_F(FormWindowTest, UnloadingFromInsideAHandlerIsSafe) {
+  form.press.onClick = [this] { form.Unload(); };
+  QTest::mouseClick(Widget<QPushButton>(form.press), Qt::LeftButton);
+  EXPECT_TRUE(form.Unloaded());
+  EXPECT_EQ(host.WindowOf(form), nullptr);
+  QApplication::processEvents();  // the window goes later, outside its own signal
+}
+
+}  // namespace
+}  // namespace bakrun::forms

@@ -1,0 +1,181 @@
+// What PKZIP.EXE stores for a script line: which files, under which names, with what
+// content; checked with Info-ZIP.
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "pkzip_fixture.h"
+
+namespace bakrun::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::set<std::string> kWholeTreeWithPaths = {
+    "top.txt",        "empty.dat",     "name with spaces.txt", "Grüße café.txt",
+    "random.bin",     "Sub/inner.txt", "Sub/notes.TXT",        "Sub/Deeper/leaf.txt"};
+const std::set<std::string> kTopFiles = {"top.txt", "empty.dat", "name with spaces.txt",
+                                         "Grüße café.txt", "random.bin"};
+
+struct AddCase {
+  const char* name;
+  std::string switches;  // one word, as the script writes it ("" is the empty switch word)
+  std::string fileSpec;  // relative to the temporary directory; empty: none given
+  std::string workingDirectory;  // relative to the temporary directory
+  std::set<std::string> expected;
+  // Where each stored name's file lies, relative to the temporary directory.
+  std::string sourcePrefix;
+};
+
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
+
+class PkzipAddTest : public PkzipTest, public ::testing::WithParamInterface<AddCase> {};
+
+TEST_P(PkzipAddTest, StoresTheExpectedFilesUnderTheExpectedNames) {
+  const AddCase& c = GetParam();
+  WriteTree();
+  std::vector<std::string> words{c.switches, Dos("OUT.zip")};
+  if (!c.fileSpec.empty()) {
+    words.push_back(c.workingDirectory.empty() ? Dos(c.fileSpec) : c.fileSpec);
+  }
+  ProgramRun run = Pkzip(words, c.workingDirectory.empty() ? fs::path() : Host(c.workingDirectory));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+  std::string report;
+  EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip"), &report)) << report;
+  auto entries = ZipEntries(Host("OUT.zip"));
+  std::set<std::string> names;
+  for (const auto& [name, entry] : entries) names.insert(name);
+  EXPECT_EQ(names, c.expected);
+
+  for (const auto& [name, entry] : entries) {
+    // Without -p the stored name is a base name: find the file it came from.
+    std::string source = c.sourcePrefix + name;
+    if (!fs::exists(Host(source))) {
+      for (const std::string& file : FilesBelow(Host("tree"))) {
+        if (fs::path(file).filename() == name) source = "tree/" + file;
+      }
+    }
+    EXPECT_EQ(entry.size, fs::file_size(Host(source))) << name;
+    EXPECT_EQ(UnzipContent(Host("OUT.zip"), name), temp.Read(source)) << name;
+    EXPECT_TRUE(run.out.find(": " + name + "  ") != std::string::npos) << name << "\n" << run.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptLines, PkzipAddTest,
+    ::testing::Values(
+        AddCase{"PathsAndRecursion", "-pr", "tree\\*.*", "", kWholeTreeWithPaths, "tree/"},
+        AddCase{"PathsWithoutRecursionTakesTheTopFiles", "-p", "tree\\*.*", "", kTopFiles, "tree/"},
+        AddCase{"EmptySwitchWordStoresBaseNamesOfTheTopFiles", "", "tree\\*.*", "", kTopFiles, "tree/"},
+        AddCase{"RecursionWithoutPathsStoresBaseNames", "-r", "tree\\Sub\\*.*", "",
+                {"inner.txt", "notes.TXT", "leaf.txt"}, "tree/Sub/"},
+        AddCase{"WildcardMatchesExtensionsInAnyCase", "-pr", "tree\\*.txt", "",
+                {"top.txt", "name with spaces.txt", "Grüße café.txt", "Sub/inner.txt", "Sub/notes.TXT",
+                 "Sub/Deeper/leaf.txt"},
+                "tree/"},
+        AddCase{"DirectoryMeansAllItsFiles", "-pr", "tree", "", kWholeTreeWithPaths, "tree/"},
+        AddCase{"DosPathInOtherCaseFindsTheDirectory", "-pr", "TREE\\SUB\\*.*", "",
+                {"inner.txt", "notes.TXT", "Deeper/leaf.txt"}, "tree/Sub/"},
+        AddCase{"RelativeFileSpecIsTakenFromTheCurrentDirectory", "-p", "*.*", "tree/Sub",
+                {"inner.txt", "notes.TXT"}, "tree/Sub/"},
+        AddCase{"NoFileSpecMeansAllFilesOfTheCurrentDirectory", "-pr", "", "tree",
+                kWholeTreeWithPaths, "tree/"}),
+    [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PkzipTest, DeflatesTextAndStoresWhatDeflateCannotShrink) {
+  WriteTree();
+  ProgramRun run = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto entries = ZipEntries(Host("OUT.zip"));
+  EXPECT_EQ(entries["top.txt"].method, "defN");
+  EXPECT_EQ(entries["Sub/inner.txt"].method, "defN");
+  EXPECT_EQ(entries["random.bin"].method, "stor");
+  EXPECT_EQ(entries["empty.dat"].method, "stor");
+  EXPECT_NE(run.out.find("  Adding: top.txt  Deflating ("), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  Adding: random.bin  Storing (0%), done."), std::string::npos) << run.out;
+}
+
+TEST_F(PkzipTest, LevelOptionsSetTheDeflateLevelOrStore) {
+  WriteTree();
+  ASSERT_EQ(Pkzip({"-ex", Dos("MAX.zip"), Dos("tree\\top.txt")}).status, 0);
+  ASSERT_EQ(Pkzip({"-es", Dos("FAST.zip"), Dos("tree\\top.txt")}).status, 0);
+  ASSERT_EQ(Pkzip({"-e0", Dos("STORE.zip"), Dos("tree\\top.txt")}).status, 0);
+  EXPECT_EQ(ZipEntries(Host("MAX.zip"))["top.txt"].method, "defX");
+  EXPECT_EQ(ZipEntries(Host("FAST.zip"))["top.txt"].method, "defS");
+  EXPECT_EQ(ZipEntries(Host("STORE.zip"))["top.txt"].method, "stor");
+  for (const char* archive : {"MAX.zip", "FAST.zip", "STORE.zip"}) {
+    EXPECT_TRUE(UnzipTestPasses(Host(archive))) << archive;
+    EXPECT_EQ(UnzipContent(Host(archive), "top.txt"), temp.Read("tree/top.txt")) << archive;
+  }
+}
+
+// Files above the whole-file limit (8 MiB) are deflated in chunks that are joined into one
+// stream; with -e0 they are stored chunk by chunk.
+TEST_F(PkzipTest, LargeFilesComeBackWholeFromChunks) {
+  std::string text = CompressibleText(21 << 20, 7);
+  std::string noise = RandomBytes((9 << 20) + 12345, 8);
+  temp.Write("big/text.txt", text);
+  temp.Write("big/noise.bin", noise);
+  for (const char* level : {"-en", "-e0"}) {
+    fs::remove(Host("BIG.zip"));
+    ProgramRun run = Pkzip({level, Dos("BIG.zip"), Dos("big")});
+    ASSERT_EQ(run.status, 0) << level << run.err;
+    std::string report;
+    EXPECT_TRUE(UnzipTestPasses(Host("BIG.zip"), &report)) << level << report;
+    EXPECT_TRUE(UnzipContent(Host("BIG.zip"), "text.txt") == text) << level;
+    EXPECT_TRUE(UnzipContent(Host("BIG.zip"), "noise.bin") == noise) << level;
+    auto entries = ZipEntries(Host("BIG.zip"));
+    EXPECT_EQ(entries["text.txt"].method, std::string(level) == "-e0" ? "stor" : "defN");
+  }
+  EXPECT_LT(fs::file_size(Host("BIG.zip")), text.size() + noise.size() + 1000);
+}
+
+TEST_F(PkzipTest, ArchiveNameWithoutExtensionGetsZip) {
+  WriteTree();
+  ProgramRun run = Pkzip({"-p", Dos("NAMED"), Dos("tree\\top.txt")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(Host("NAMED.ZIP")));
+  EXPECT_FALSE(fs::exists(Host("NAMED")));
+}
+
+TEST_F(PkzipTest, ArchiveInsideTheTreeIsNeverStored) {
+  WriteTree();
+  for (int run = 0; run < 2; ++run) {
+    temp.Write("tree/top.txt", CompressibleText(20000, 10 + run));  // something to update
+    ProgramRun result = Pkzip({"-pr", Dos("tree\\SELF.zip"), Dos("tree\\*.*")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto entries = ZipEntries(Host("tree/SELF.zip"));
+    EXPECT_EQ(entries.size(), kWholeTreeWithPaths.size());
+    EXPECT_EQ(entries.count("SELF.zip"), 0u);
+  }
+}
+
+TEST_F(PkzipTest, ViewListsTheEntriesThroughTheZipReader) {
+  WriteTree();
+  ASSERT_EQ(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree")}).status, 0);
+  ProgramRun view = Pkzip({"-v", Dos("out")});  // another case, and ".ZIP" added
+  ASSERT_EQ(view.status, 0) << view.err;
+  std::vector<std::string> lines = Lines(view.out);
+  for (const auto& [name, entry] : ZipEntries(Host("OUT.zip"))) {
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.size() > name.size() && l.compare(l.size() - name.size() - 2, std::string::npos, "  " + name) == 0;
+    });
+    ASSERT_NE(line, lines.end()) << name << "\n" << view.out;
+    std::istringstream fields(*line);
+    std::uint64_t length = 0;
+    std::string method;
+    fields >> length >> method;
+    EXPECT_EQ(length, entry.size) << *line;
+    EXPECT_EQ(method, entry.method == "stor" ? "Stored" : "Deflated") << *line;
+  }
+  EXPECT_NE(view.out.find("8 files"), std::string::npos) << view.out;
+
+  ProgramRun filtered = Pkzip({"-v", Dos("OUT.zip"), "*.txt"});
+  EXPECT_NE(filtered.out.find("Sub/Deeper/leaf.txt\n"), std::string::npos) << filtered.out;
+  EXPECT_EQ(filtered.out.find("random.bin"), std::string::npos) << filtered.out;
+}
+
+}  // namespace
+}  // namespace bakrun::testing

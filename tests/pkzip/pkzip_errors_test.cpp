@@ -1,0 +1,144 @@
+// PKZIP.EXE's failures: a non-zero status, a message naming what failed, and never a
+// broken or partial archive in place of the old one.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "pkzip_fixture.h"
+
+namespace bakrun::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ErrorCase {
+  const char* name;
+  std::string archiveBytes;  // written as OUT.zip before the run; empty: no archive
+  std::vector<std::string> words;  // "@x" stands for the DOS path of x in the temporary directory
+  int status;
+  std::string message;  // in the error output; "@x" as in words
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class PkzipErrorTest : public PkzipTest, public ::testing::WithParamInterface<ErrorCase> {
+ protected:
+  // "@x" in a word stands for the DOS path of x in the temporary directory.
+  std::string Expand(const std::string& word) const {
+    std::size_t at = word.find('@');
+    return at == std::string::npos ? word : word.substr(0, at) + Dos(word.substr(at + 1));
+  }
+};
+
+TEST_P(PkzipErrorTest, FailsNamingTheCauseAndLeavesTheArchiveAlone) {
+  const ErrorCase& c = GetParam();
+  WriteTree();
+  if (!c.archiveBytes.empty()) temp.Write("OUT.zip", c.archiveBytes);
+  bool existed = fs::exists(Host("OUT.zip"));
+  std::string before = existed ? temp.Read("OUT.zip") : "";
+  std::vector<std::string> words;
+  for (const std::string& word : c.words) words.push_back(Expand(word));
+
+  ProgramRun run = Pkzip(words);
+  EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  EXPECT_NE(run.err.find(Expand(c.message)), std::string::npos) << run.err;
+  EXPECT_EQ(fs::exists(Host("OUT.zip")), existed);
+  if (existed) {
+    EXPECT_TRUE(temp.Read("OUT.zip") == before);
+  }
+  for (const std::string& file : FilesBelow(temp.path())) {
+    EXPECT_EQ(file.find("OUT.zip."), std::string::npos) << "left behind: " << file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PkzipErrorTest,
+    ::testing::Values(
+        ErrorCase{"MissingFileSpecDirectory", {}, {"-pr", "@OUT.zip", "@nothere\\*.*"}, 1,
+                  "Path not found: @nothere"},
+        ErrorCase{"NothingMatches", {}, {"-pr", "@OUT.zip", "@tree\\*.xyz"}, 12, "Nothing to do!"},
+        ErrorCase{"UnknownOption", {}, {"-q", "@OUT.zip", "@tree"}, 16, "Invalid option: -q"},
+        ErrorCase{"NoArchiveNamed", {}, {"-pr"}, 16, "No ZIP file name given"},
+        ErrorCase{"ConflictingActions", {}, {"-ud", "@OUT.zip", "@tree"}, 16, "Conflicting options"},
+        ErrorCase{"ArchiveDirectoryMissing", {}, {"-pr", "@nodir\\OUT.zip", "@tree"}, 14,
+                  "@nodir\\OUT.zip"},
+        ErrorCase{"ArchiveIsNoZipFile",
+                  "this is not a zip file, only text",
+                  {"-pr", "@OUT.zip", "@tree"}, 3, "@OUT.zip"},
+        ErrorCase{"FreshenWithoutArchive", {}, {"-f", "@OUT.zip", "@tree"}, 13, "@OUT.zip"},
+        ErrorCase{"DeleteWithoutArchive", {}, {"-d", "@OUT.zip", "*.*"}, 13, "@OUT.zip"},
+        ErrorCase{"ViewWithoutArchive", {}, {"-v", "@OUT.zip"}, 13, "@OUT.zip"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PkzipTest, UnwritableArchiveDirectoryFailsWithoutAnyFileThere) {
+  WriteTree();
+  fs::create_directory(Host("locked"));
+  ASSERT_EQ(Pkzip({"-p", Dos("locked\\OLD.zip"), Dos("tree\\top.txt")}).status, 0);
+  std::string old = temp.Read("locked/OLD.zip");
+  fs::permissions(Host("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+
+  for (const char* archive : {"locked\\NEW.zip", "locked\\OLD.zip"}) {
+    ProgramRun run;
+    if (!PkzipBoundByPermissions({"-pr", Dos(archive), Dos("tree")}, run)) {
+      GTEST_SKIP() << "running as root and cannot drop the capabilities that override permissions";
+    }
+    EXPECT_NE(run.status, 0) << archive;
+    EXPECT_NE(run.err.find(Dos(archive)), std::string::npos) << run.err;
+  }
+  fs::permissions(Host("locked"), fs::perms::owner_all);
+  EXPECT_EQ(FilesBelow(Host("locked")), std::vector<std::string>{"OLD.zip"});
+  EXPECT_TRUE(temp.Read("locked/OLD.zip") == old);
+}
+
+TEST_F(PkzipTest, UnreadableFileIsNamedAndTheOthersAreStored) {
+  WriteTree();
+  fs::permissions(Host("tree/top.txt"), fs::perms::none);
+  ProgramRun run;
+  if (!PkzipBoundByPermissions({"-pr", Dos("OUT.zip"), Dos("tree")}, run)) {
+    GTEST_SKIP() << "running as root and cannot drop the capabilities that override permissions";
+  }
+  fs::permissions(Host("tree/top.txt"), fs::perms::owner_all);
+  EXPECT_EQ(run.status, 18) << run.out << run.err;
+  EXPECT_NE(run.err.find(Dos("tree\\top.txt")), std::string::npos) << run.err;
+  auto entries = ZipEntries(Host("OUT.zip"));
+  EXPECT_EQ(entries.count("top.txt"), 0u);
+  EXPECT_EQ(entries.count("Sub/inner.txt"), 1u);
+  EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
+}
+
+// Whenever the signal arrives, the archive is the old one or a complete new one, and no
+// temporary file stays beside it.
+TEST_F(PkzipTest, InterruptedRunLeavesTheOldArchiveOrACompleteNewOne) {
+  WriteTree();
+  ASSERT_EQ(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree")}).status, 0);
+  std::string old = temp.Read("OUT.zip");
+  for (int i = 0; i < 6; ++i) temp.Write("tree/big" + std::to_string(i) + ".txt", CompressibleText(6 << 20, 20 + i));
+
+  for (int delayMs : {30, 120, 400}) {
+    fs::create_directory(Host("logs"));
+    StartedProgram started(PkzipCommand({"-pr", Dos("OUT.zip"), Dos("tree")}), temp.path(), Host("logs"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    started.Signal(SIGTERM);
+    ProgramRun run = started.Wait();
+    ASSERT_TRUE(run.status == 0 || run.status == 255) << run.status << run.err;
+    if (run.status == 255) {
+      EXPECT_TRUE(temp.Read("OUT.zip") == old) << delayMs;
+      EXPECT_NE(run.err.find("Interrupted"), std::string::npos) << run.err;
+    } else {
+      EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip"))) << delayMs;
+      old = temp.Read("OUT.zip");
+    }
+    fs::remove_all(Host("logs"));
+    for (const std::string& file : FilesBelow(temp.path())) {
+      EXPECT_EQ(file.find("OUT.zip."), std::string::npos) << "left behind: " << file;
+    }
+    // Something to do in the next round.
+    temp.Write("tree/big0.txt", CompressibleText(6 << 20, 100 + delayMs));
+  }
+}
+
+}  // namespace
+}  // namespace bakrun::testing

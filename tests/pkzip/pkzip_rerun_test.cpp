@@ -1,0 +1,139 @@
+// Running PKZIP.EXE again on an archive: what is replaced, what is kept, -u, -f and -d.
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <set>
+
+#include "pkzip_fixture.h"
+
+namespace bakrun::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool Mentions(const std::string& output, const std::string& name) {
+  return output.find(": " + name + "  ") != std::string::npos;
+}
+
+TEST_F(PkzipTest, ReRunReplacesChangedEntriesAndKeepsUnchangedOnes) {
+  temp.Write("tree/same-size.txt", CompressibleText(9000, 1));
+  temp.Write("tree/resized.txt", CompressibleText(9000, 2));
+  temp.Write("tree/untouched.txt", CompressibleText(9000, 3));
+  temp.Write("tree/sub/deep.txt", CompressibleText(9000, 4));
+  ASSERT_EQ(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")}).status, 0);
+
+  // Same size and time, other bytes: only the CRC can tell.
+  auto time = fs::last_write_time(Host("tree/same-size.txt"));
+  std::string sameSize = CompressibleText(9000, 11);
+  temp.Write("tree/same-size.txt", sameSize);
+  fs::last_write_time(Host("tree/same-size.txt"), time);
+  std::string resized = CompressibleText(12000, 12);
+  temp.Write("tree/resized.txt", resized);
+  temp.Write("tree/added.txt", "new file\r\n");
+
+  ProgramRun run = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Updating: same-size.txt  Deflating"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Updating: resized.txt  Deflating"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  Adding: added.txt  "), std::string::npos) << run.out;
+  EXPECT_FALSE(Mentions(run.out, "untouched.txt")) << run.out;
+  EXPECT_FALSE(Mentions(run.out, "sub/deep.txt")) << run.out;
+
+  std::string report;
+  EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip"), &report)) << report;
+  EXPECT_EQ(ZipEntries(Host("OUT.zip")).size(), 5u);
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "same-size.txt"), sameSize);
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "resized.txt"), resized);
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "untouched.txt"), temp.Read("tree/untouched.txt"));
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "sub/deep.txt"), temp.Read("tree/sub/deep.txt"));
+}
+
+TEST_F(PkzipTest, UnchangedReRunLeavesTheArchiveFileAsItWas) {
+  WriteTree();
+  ASSERT_EQ(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree")}).status, 0);
+  auto old = fs::file_time_type::clock::now() - 1h;
+  fs::last_write_time(Host("OUT.zip"), old);
+  std::string bytes = temp.Read("OUT.zip");
+  struct stat before {};
+  ASSERT_EQ(::stat(Host("OUT.zip").c_str(), &before), 0);
+
+  ProgramRun run = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("Adding:"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Updating:"), std::string::npos) << run.out;
+  struct stat after {};
+  ASSERT_EQ(::stat(Host("OUT.zip").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(fs::last_write_time(Host("OUT.zip")), old);
+  EXPECT_TRUE(temp.Read("OUT.zip") == bytes);
+}
+
+TEST_F(PkzipTest, EntryNamedInOtherCaseIsReplacedNotDoubled) {
+  temp.Write("old/TOP.TXT", "old content\r\n");
+  ASSERT_EQ(RunProgram({"zip", "-q", Host("OUT.zip").string(), "TOP.TXT"}, Host("old")).status, 0);
+  temp.Write("tree/top.txt", "new content\r\n");
+
+  ProgramRun run = Pkzip({"-p", Dos("OUT.zip"), Dos("tree\\*.*")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto entries = ZipEntries(Host("OUT.zip"));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries.begin()->first, "top.txt");
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "top.txt"), "new content\r\n");
+}
+
+TEST_F(PkzipTest, UpdateAddsAndReplacesNewerFreshenOnlyReplacesNewer) {
+  auto then = fs::file_time_type::clock::now() - 2h;
+  temp.Write("tree/newer.txt", "first\r\n");
+  temp.Write("tree/older.txt", "first\r\n");
+  fs::last_write_time(Host("tree/newer.txt"), then);
+  fs::last_write_time(Host("tree/older.txt"), then);
+  ASSERT_EQ(Pkzip({"-p", Dos("OUT.zip"), Dos("tree")}).status, 0);
+
+  temp.Write("tree/newer.txt", "second\r\n");
+  fs::last_write_time(Host("tree/newer.txt"), then + 10s);
+  temp.Write("tree/older.txt", "second\r\n");
+  fs::last_write_time(Host("tree/older.txt"), then - 10s);
+  temp.Write("tree/new.txt", "new\r\n");
+
+  ProgramRun freshen = Pkzip({"-f", Dos("OUT.zip"), Dos("tree")});
+  ASSERT_EQ(freshen.status, 0) << freshen.err;
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "newer.txt"), "second\r\n");
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "older.txt"), "first\r\n");
+  EXPECT_EQ(ZipEntries(Host("OUT.zip")).count("new.txt"), 0u);
+
+  ProgramRun update = Pkzip({"-u", Dos("OUT.zip"), Dos("tree")});
+  ASSERT_EQ(update.status, 0) << update.err;
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "new.txt"), "new\r\n");
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "older.txt"), "first\r\n");
+  EXPECT_FALSE(Mentions(update.out, "newer.txt")) << update.out;
+
+  // Plain add compares content, not age: the older file differs and replaces its entry.
+  ASSERT_EQ(Pkzip({"", Dos("OUT.zip"), Dos("tree")}).status, 0);
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "older.txt"), "second\r\n");
+}
+
+TEST_F(PkzipTest, DeleteRemovesTheMatchingEntries) {
+  WriteTree();
+  ASSERT_EQ(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree")}).status, 0);
+
+  ProgramRun run = Pkzip({"-d", Dos("OUT.zip"), "*.bin", "sub\\deeper\\*.*"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Deleting: random.bin"), std::string::npos) << run.out;
+  std::set<std::string> names;
+  for (const auto& [name, entry] : ZipEntries(Host("OUT.zip"))) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{"top.txt", "empty.dat", "name with spaces.txt",
+                                          "Grüße café.txt", "Sub/inner.txt", "Sub/notes.TXT"}));
+  EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
+
+  ProgramRun nothing = Pkzip({"-d", Dos("OUT.zip"), "*.xyz"});
+  EXPECT_EQ(nothing.status, 12);
+  EXPECT_NE(nothing.err.find("Nothing to do!"), std::string::npos) << nothing.err;
+
+  ASSERT_EQ(Pkzip({"-d", Dos("OUT.zip"), "*.*"}).status, 0);
+  EXPECT_FALSE(fs::exists(Host("OUT.zip")));  // no entries left: no archive
+}
+
+}  // namespace
+}  // namespace bakrun::testing
