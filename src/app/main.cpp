@@ -9,6 +9,7 @@
 #include "forms/qt/tool_tip_look.h"
 #include "platform/program_files.h"
 #include "platform/qt/qt_host.h"
+#include "platform/time_zone.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ std::string CommandLineText(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace bakrun;
+  platform::ReadTimeZoneOncePerRun();
   // Taken before Qt, which would swallow arguments that look like its own options.
   const std::string commandLine = CommandLineText(argc, argv);
   const bool display = platform::DisplayAvailable();

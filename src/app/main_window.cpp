@@ -178,6 +178,8 @@ void pk::NoteProblem(const std::string& what) {
 void pk::ShowPicker() {
   if (!picker_ || picker_->Unloaded()) picker_ = std::make_unique<modlg>(Host(), shared_);
   picker_->Open();
+  // The program was told to end while the picker was open: no answer to act on.
+  if (Host().Ending()) shared_.PickerCancelled = true;
 }
 
 void pk::ShowAbout() { OpenAboutBox(aboutBox_, Host()); }

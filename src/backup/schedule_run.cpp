@@ -9,7 +9,8 @@ void pk::RunSchedule() {
   push4.SetEnabled(false);
   const int entries = Combo2.Count();
   for (int i = 0; i < entries; ++i) {
-    // An entry removed meanwhile (during a wait) ends the walk where the list ends.
+    // The count was taken at the start: entries removed meanwhile (during a wait) are
+    // skipped where the list has become shorter.
     if (!Combo2.SetListIndex(i)) continue;
     LoadTrackFile();
     SetCaption(Combo2.SelectedText());

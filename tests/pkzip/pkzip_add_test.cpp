@@ -13,22 +13,24 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::set<std::string> kWholeTreeWithPaths = {
-    "top.txt",        "empty.dat",     "name with spaces.txt", "Grüße café.txt",
-    "random.bin",     "Sub/inner.txt", "Sub/notes.TXT",        "Sub/Deeper/leaf.txt"};
+    "top.txt",    "empty.dat",     "name with spaces.txt", "Grüße café.txt",
+    "random.bin", "Sub/inner.txt", "Sub/notes.TXT",        "Sub/Deeper/leaf.txt"};
 const std::set<std::string> kTopFiles = {"top.txt", "empty.dat", "name with spaces.txt",
                                          "Grüße café.txt", "random.bin"};
 
 struct AddCase {
   const char* name;
-  std::string switches;  // one word, as the script writes it ("" is the empty switch word)
-  std::string fileSpec;  // relative to the temporary directory; empty: none given
+  std::string switches;          // one word, as the script writes it ("" is the empty switch word)
+  std::string fileSpec;          // relative to the temporary directory; empty: none given
   std::string workingDirectory;  // relative to the temporary directory
   std::set<std::string> expected;
   // Where each stored name's file lies, relative to the temporary directory.
   std::string sourcePrefix;
 };
 
-void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AddCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PkzipAddTest : public PkzipTest, public ::testing::WithParamInterface<AddCase> {};
 
@@ -68,18 +70,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AddCase{"PathsAndRecursion", "-pr", "tree\\*.*", "", kWholeTreeWithPaths, "tree/"},
         AddCase{"PathsWithoutRecursionTakesTheTopFiles", "-p", "tree\\*.*", "", kTopFiles, "tree/"},
-        AddCase{"EmptySwitchWordStoresBaseNamesOfTheTopFiles", "", "tree\\*.*", "", kTopFiles, "tree/"},
-        AddCase{"RecursionWithoutPathsStoresBaseNames", "-r", "tree\\Sub\\*.*", "",
-                {"inner.txt", "notes.TXT", "leaf.txt"}, "tree/Sub/"},
-        AddCase{"WildcardMatchesExtensionsInAnyCase", "-pr", "tree\\*.txt", "",
-                {"top.txt", "name with spaces.txt", "Grüße café.txt", "Sub/inner.txt", "Sub/notes.TXT",
-                 "Sub/Deeper/leaf.txt"},
+        AddCase{"EmptySwitchWordStoresBaseNamesOfTheTopFiles", "", "tree\\*.*", "", kTopFiles,
+                "tree/"},
+        AddCase{"RecursionWithoutPathsStoresBaseNames",
+                "-r",
+                "tree\\Sub\\*.*",
+                "",
+                {"inner.txt", "notes.TXT", "leaf.txt"},
+                "tree/Sub/"},
+        AddCase{"WildcardMatchesExtensionsInAnyCase",
+                "-pr",
+                "tree\\*.txt",
+                "",
+                {"top.txt", "name with spaces.txt", "Grüße café.txt", "Sub/inner.txt",
+                 "Sub/notes.TXT", "Sub/Deeper/leaf.txt"},
                 "tree/"},
         AddCase{"DirectoryMeansAllItsFiles", "-pr", "tree", "", kWholeTreeWithPaths, "tree/"},
-        AddCase{"DosPathInOtherCaseFindsTheDirectory", "-pr", "TREE\\SUB\\*.*", "",
-                {"inner.txt", "notes.TXT", "Deeper/leaf.txt"}, "tree/Sub/"},
-        AddCase{"RelativeFileSpecIsTakenFromTheCurrentDirectory", "-p", "*.*", "tree/Sub",
-                {"inner.txt", "notes.TXT"}, "tree/Sub/"},
+        AddCase{"DosPathInOtherCaseFindsTheDirectory",
+                "-pr",
+                "TREE\\SUB\\*.*",
+                "",
+                {"inner.txt", "notes.TXT", "Deeper/leaf.txt"},
+                "tree/Sub/"},
+        AddCase{"RelativeFileSpecIsTakenFromTheCurrentDirectory",
+                "-p",
+                "*.*",
+                "tree/Sub",
+                {"inner.txt", "notes.TXT"},
+                "tree/Sub/"},
         AddCase{"NoFileSpecMeansAllFilesOfTheCurrentDirectory", "-pr", "", "tree",
                 kWholeTreeWithPaths, "tree/"}),
     [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
@@ -94,7 +112,8 @@ TEST_F(PkzipTest, DeflatesTextAndStoresWhatDeflateCannotShrink) {
   EXPECT_EQ(entries["random.bin"].method, "stor");
   EXPECT_EQ(entries["empty.dat"].method, "stor");
   EXPECT_NE(run.out.find("  Adding: top.txt  Deflating ("), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("  Adding: random.bin  Storing (0%), done."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  Adding: random.bin  Storing (0%), done."), std::string::npos)
+      << run.out;
 }
 
 TEST_F(PkzipTest, LevelOptionsSetTheDeflateLevelOrStore) {
@@ -132,6 +151,19 @@ TEST_F(PkzipTest, LargeFilesComeBackWholeFromChunks) {
   EXPECT_LT(fs::file_size(Host("BIG.zip")), text.size() + noise.size() + 1000);
 }
 
+// Without -p two files of one base name would share an entry: the first is stored, the
+// second named as not stored, and the run fails so that a script can see it.
+TEST_F(PkzipTest, RecursionWithoutPathsKeepsTheFirstOfTwoEqualNames) {
+  temp.Write("tree/report.txt", "top\r\n");
+  temp.Write("tree/Sub/REPORT.TXT", "below\r\n");
+  ProgramRun run = Pkzip({"-r", Dos("OUT.zip"), Dos("tree")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(Dos("tree\\Sub\\REPORT.TXT")), std::string::npos) << run.err;
+  auto entries = ZipEntries(Host("OUT.zip"));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "report.txt"), "top\r\n");
+}
+
 TEST_F(PkzipTest, ArchiveNameWithoutExtensionGetsZip) {
   WriteTree();
   ProgramRun run = Pkzip({"-p", Dos("NAMED"), Dos("tree\\top.txt")});
@@ -160,7 +192,8 @@ TEST_F(PkzipTest, ViewListsTheEntriesThroughTheZipReader) {
   std::vector<std::string> lines = Lines(view.out);
   for (const auto& [name, entry] : ZipEntries(Host("OUT.zip"))) {
     auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.size() > name.size() && l.compare(l.size() - name.size() - 2, std::string::npos, "  " + name) == 0;
+      return l.size() > name.size() &&
+             l.compare(l.size() - name.size() - 2, std::string::npos, "  " + name) == 0;
     });
     ASSERT_NE(line, lines.end()) << name << "\n" << view.out;
     std::istringstream fields(*line);

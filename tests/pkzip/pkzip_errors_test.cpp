@@ -16,13 +16,15 @@ namespace fs = std::filesystem;
 
 struct ErrorCase {
   const char* name;
-  std::string archiveBytes;  // written as OUT.zip before the run; empty: no archive
+  std::string archiveBytes;        // written as OUT.zip before the run; empty: no archive
   std::vector<std::string> words;  // "@x" stands for the DOS path of x in the temporary directory
   int status;
   std::string message;  // in the error output; "@x" as in words
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PkzipErrorTest : public PkzipTest, public ::testing::WithParamInterface<ErrorCase> {
  protected:
@@ -57,17 +59,26 @@ TEST_P(PkzipErrorTest, FailsNamingTheCauseAndLeavesTheArchiveAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, PkzipErrorTest,
     ::testing::Values(
-        ErrorCase{"MissingFileSpecDirectory", {}, {"-pr", "@OUT.zip", "@nothere\\*.*"}, 1,
+        ErrorCase{"MissingFileSpecDirectory",
+                  {},
+                  {"-pr", "@OUT.zip", "@nothere\\*.*"},
+                  1,
                   "Path not found: @nothere"},
         ErrorCase{"NothingMatches", {}, {"-pr", "@OUT.zip", "@tree\\*.xyz"}, 12, "Nothing to do!"},
         ErrorCase{"UnknownOption", {}, {"-q", "@OUT.zip", "@tree"}, 16, "Invalid option: -q"},
         ErrorCase{"NoArchiveNamed", {}, {"-pr"}, 16, "No ZIP file name given"},
-        ErrorCase{"ConflictingActions", {}, {"-ud", "@OUT.zip", "@tree"}, 16, "Conflicting options"},
-        ErrorCase{"ArchiveDirectoryMissing", {}, {"-pr", "@nodir\\OUT.zip", "@tree"}, 14,
+        ErrorCase{
+            "ConflictingActions", {}, {"-ud", "@OUT.zip", "@tree"}, 16, "Conflicting options"},
+        ErrorCase{"ArchiveDirectoryMissing",
+                  {},
+                  {"-pr", "@nodir\\OUT.zip", "@tree"},
+                  14,
                   "@nodir\\OUT.zip"},
         ErrorCase{"ArchiveIsNoZipFile",
                   "this is not a zip file, only text",
-                  {"-pr", "@OUT.zip", "@tree"}, 3, "@OUT.zip"},
+                  {"-pr", "@OUT.zip", "@tree"},
+                  3,
+                  "@OUT.zip"},
         ErrorCase{"FreshenWithoutArchive", {}, {"-f", "@OUT.zip", "@tree"}, 13, "@OUT.zip"},
         ErrorCase{"DeleteWithoutArchive", {}, {"-d", "@OUT.zip", "*.*"}, 13, "@OUT.zip"},
         ErrorCase{"ViewWithoutArchive", {}, {"-v", "@OUT.zip"}, 13, "@OUT.zip"}),
@@ -115,11 +126,13 @@ TEST_F(PkzipTest, InterruptedRunLeavesTheOldArchiveOrACompleteNewOne) {
   WriteTree();
   ASSERT_EQ(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree")}).status, 0);
   std::string old = temp.Read("OUT.zip");
-  for (int i = 0; i < 6; ++i) temp.Write("tree/big" + std::to_string(i) + ".txt", CompressibleText(6 << 20, 20 + i));
+  for (int i = 0; i < 6; ++i)
+    temp.Write("tree/big" + std::to_string(i) + ".txt", CompressibleText(6 << 20, 20 + i));
 
   for (int delayMs : {30, 120, 400}) {
     fs::create_directory(Host("logs"));
-    StartedProgram started(PkzipCommand({"-pr", Dos("OUT.zip"), Dos("tree")}), temp.path(), Host("logs"));
+    StartedProgram started(PkzipCommand({"-pr", Dos("OUT.zip"), Dos("tree")}), temp.path(),
+                           Host("logs"));
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     started.Signal(SIGTERM);
     ProgramRun run = started.Wait();

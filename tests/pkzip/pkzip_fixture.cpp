@@ -23,8 +23,8 @@ std::string ReadFile(const fs::path& path) {
   return bytes.str();
 }
 
-int Spawn(const std::vector<std::string>& argv, const fs::path& workingDirectory, const fs::path& out,
-          const fs::path& err) {
+int Spawn(const std::vector<std::string>& argv, const fs::path& workingDirectory,
+          const fs::path& out, const fs::path& err) {
   std::vector<char*> args;
   for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
   args.push_back(nullptr);
@@ -69,13 +69,15 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const fs::path& work
   return run;
 }
 
-StartedProgram::StartedProgram(const std::vector<std::string>& argv, const fs::path& workingDirectory,
-                               const fs::path& outputDirectory)
+StartedProgram::StartedProgram(const std::vector<std::string>& argv,
+                               const fs::path& workingDirectory, const fs::path& outputDirectory)
     : out_(outputDirectory / "started.out"), err_(outputDirectory / "started.err") {
   pid_ = Spawn(argv, workingDirectory, out_, err_);
 }
 
-void StartedProgram::Signal(int signal) const { ::kill(pid_, signal); }
+void StartedProgram::Signal(int signal) const {
+  ::kill(pid_, signal);
+}
 
 ProgramRun StartedProgram::Wait() {
   ProgramRun run;
@@ -108,15 +110,18 @@ std::vector<std::string> PkzipTest::PkzipCommand(const std::vector<std::string>&
   return argv;
 }
 
-ProgramRun PkzipTest::Pkzip(const std::vector<std::string>& words, const fs::path& workingDirectory) const {
+ProgramRun PkzipTest::Pkzip(const std::vector<std::string>& words,
+                            const fs::path& workingDirectory) const {
   return RunProgram(PkzipCommand(words), workingDirectory.empty() ? temp.path() : workingDirectory);
 }
 
-bool PkzipTest::PkzipBoundByPermissions(const std::vector<std::string>& words, ProgramRun& run) const {
+bool PkzipTest::PkzipBoundByPermissions(const std::vector<std::string>& words,
+                                        ProgramRun& run) const {
   std::vector<std::string> argv = PkzipCommand(words);
   if (::geteuid() == 0) {
     // util-linux's setpriv drops them from the bounding set before it runs PKZIP.EXE.
-    if (RunProgram({"setpriv", "--bounding-set=-dac_override,-dac_read_search", "true"}).status != 0) {
+    if (RunProgram({"setpriv", "--bounding-set=-dac_override,-dac_read_search", "true"}).status !=
+        0) {
       return false;
     }
     argv.insert(argv.begin(), {"setpriv", "--bounding-set=-dac_override,-dac_read_search"});
@@ -151,8 +156,10 @@ std::map<std::string, ZipEntry> PkzipTest::ZipEntries(const fs::path& archive) {
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
     std::string permissions, version, system, size, type, method, date, time;
-    if (!(fields >> permissions >> version >> system >> size >> type >> method >> date >> time)) continue;
-    if (permissions.size() != 10 || size.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (!(fields >> permissions >> version >> system >> size >> type >> method >> date >> time))
+      continue;
+    if (permissions.size() != 10 || size.find_first_not_of("0123456789") != std::string::npos)
+      continue;
     std::string name;
     std::getline(fields >> std::ws, name);
     entries[name] = ZipEntry{std::stoull(size), method};
@@ -199,7 +206,8 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<std::string> FilesBelow(const fs::path& directory) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    if (entry.is_regular_file()) names.push_back(entry.path().lexically_relative(directory).string());
+    if (entry.is_regular_file())
+      names.push_back(entry.path().lexically_relative(directory).string());
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -22,13 +22,15 @@ struct ProgramRun {
 };
 
 // Runs a program with these arguments (no shell) in `workingDirectory`.
-ProgramRun RunProgram(const std::vector<std::string>& argv,
-                      const std::filesystem::path& workingDirectory = std::filesystem::current_path());
+ProgramRun RunProgram(
+    const std::vector<std::string>& argv,
+    const std::filesystem::path& workingDirectory = std::filesystem::current_path());
 
 // A run that is started now and waited for later.
 class StartedProgram {
  public:
-  StartedProgram(const std::vector<std::string>& argv, const std::filesystem::path& workingDirectory,
+  StartedProgram(const std::vector<std::string>& argv,
+                 const std::filesystem::path& workingDirectory,
                  const std::filesystem::path& outputDirectory);
   void Signal(int signal) const;
   ProgramRun Wait();

@@ -46,7 +46,8 @@ std::vector<PlannedFile> Plan(const std::vector<FoundFile>& files,
       planned.stored = found->second;
       std::uint32_t fileTime = DosTimestamp(file.facts.mtime);
       if (action == Action::Add) {
-        bool sameLook = file.facts.size == planned.stored->size && fileTime == planned.stored->dosTimestamp;
+        bool sameLook =
+            file.facts.size == planned.stored->size && fileTime == planned.stored->dosTimestamp;
         planned.step = sameLook ? Step::CheckCrc : Step::Replace;
       } else {
         planned.step = fileTime > planned.stored->dosTimestamp ? Step::Replace : Step::Skip;
@@ -104,11 +105,14 @@ bool ReplacesInPlace(const PlannedFile& planned) {
 std::vector<const PlannedFile*> WriteOrder(const std::vector<PlannedFile>& plan) {
   std::vector<const PlannedFile*> replaced, added;
   for (const PlannedFile& planned : plan) {
-    if (ReplacesInPlace(planned)) replaced.push_back(&planned);
-    else if (planned.step == Step::Add || planned.step == Step::Replace) added.push_back(&planned);
+    if (ReplacesInPlace(planned))
+      replaced.push_back(&planned);
+    else if (planned.step == Step::Add || planned.step == Step::Replace)
+      added.push_back(&planned);
   }
-  std::sort(replaced.begin(), replaced.end(),
-            [](const PlannedFile* a, const PlannedFile* b) { return a->stored->index < b->stored->index; });
+  std::sort(replaced.begin(), replaced.end(), [](const PlannedFile* a, const PlannedFile* b) {
+    return a->stored->index < b->stored->index;
+  });
   replaced.insert(replaced.end(), added.begin(), added.end());
   return replaced;
 }
@@ -200,8 +204,8 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
       if (planned.step == Step::Replace) (void)archive->Delete(planned.stored->index);
       index = archive->Add(file.entryName, source);
     }
-    platform::Status ready = index ? archive->SetHostPermissions(*index, file.facts.permissions)
-                                   : index.status();
+    platform::Status ready =
+        index ? archive->SetHostPermissions(*index, file.facts.permissions) : index.status();
     // The compressor hands out entries in this order; libzip must ask for them in it too.
     if (ready && lastIndex && *index <= *lastIndex) {
       ready = platform::Status::Fail("entries out of order");
@@ -216,12 +220,13 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   compressor->Start();
   platform::Status closed = archive->Close();
   if (!closed) {
-    if (!failures.first.empty()) report.Problem(failures.first);
     if (Interrupted()) {
       report.Problem("Interrupted; " + zipDos + " is not changed");
       return kExitInterrupted;
     }
-    report.Problem("Can't write ZIP file " + zipDos + ": " + closed.error() + "; it is not changed");
+    if (!failures.first.empty()) report.Problem(failures.first);
+    report.Problem("Can't write ZIP file " + zipDos + ": " + closed.error() +
+                   "; it is not changed");
     outcome.Fail(failures.first.empty() ? kExitZipFileError : kExitCannotOpenFile);
     return outcome.Code();
   }

@@ -11,7 +11,9 @@ using platform::Status;
 
 // libzip asks this while it copies entries, so a signal also stops the copying of entries
 // that are kept as they are.
-int CancelOnInterrupt(zip_t*, void*) { return Interrupted() ? 1 : 0; }
+int CancelOnInterrupt(zip_t*, void*) {
+  return Interrupted() ? 1 : 0;
+}
 
 }  // namespace
 

@@ -10,27 +10,41 @@ namespace {
 using platform::Result;
 using platform::Status;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::optional<Action> ActionOf(char letter) {
   switch (letter) {
-    case 'a': return Action::Add;
-    case 'u': return Action::Update;
-    case 'f': return Action::Freshen;
-    case 'd': return Action::Delete;
-    case 'v': return Action::View;
-    default: return std::nullopt;
+    case 'a':
+      return Action::Add;
+    case 'u':
+      return Action::Update;
+    case 'f':
+      return Action::Freshen;
+    case 'd':
+      return Action::Delete;
+    case 'v':
+      return Action::View;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<int> LevelOf(char letter) {
   switch (letter) {
-    case 'x': return kLevelMaximal;
-    case 'n': return kLevelNormal;
-    case 'f': return kLevelFast;
-    case 's': return kLevelSuperFast;
-    case '0': return kLevelStore;
-    default: return std::nullopt;
+    case 'x':
+      return kLevelMaximal;
+    case 'n':
+      return kLevelNormal;
+    case 'f':
+      return kLevelFast;
+    case 's':
+      return kLevelSuperFast;
+    case '0':
+      return kLevelStore;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -89,7 +103,8 @@ Result<Options> ParseCommandLine(const std::vector<std::string>& words) {
 
 std::string WithZipExtension(std::string_view zipFile) {
   std::size_t nameStart = zipFile.find_last_of("\\/:");
-  std::string_view name = nameStart == std::string_view::npos ? zipFile : zipFile.substr(nameStart + 1);
+  std::string_view name =
+      nameStart == std::string_view::npos ? zipFile : zipFile.substr(nameStart + 1);
   std::string result(zipFile);
   if (name.find('.') == std::string_view::npos) result += ".ZIP";
   return result;

@@ -31,8 +31,8 @@ struct Options {
   bool storePaths = false;  // -p: keep paths below the filespec's directory
   bool recurse = false;     // -r: descend into subdirectories
   int level = kLevelNormal;
-  bool help = false;        // -h, -?, or no words at all
-  std::string zipFile;      // as given, with ".ZIP" added when it has no extension
+  bool help = false;    // -h, -?, or no words at all
+  std::string zipFile;  // as given, with ".ZIP" added when it has no extension
   std::vector<std::string> fileSpecs;
 };
 

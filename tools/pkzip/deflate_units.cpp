@@ -54,8 +54,10 @@ std::size_t MakeJoinable(unsigned char* data, std::size_t length) {
       return 0;
     }
     if ((stream.data_type & 128) != 0) {
-      if ((stream.data_type & 64) != 0) end = position;
-      else lastBlockStart = position;
+      if ((stream.data_type & 64) != 0)
+        end = position;
+      else
+        lastBlockStart = position;
     }
   }
   inflateEnd(&stream);
@@ -80,7 +82,9 @@ UnitCompressor::UnitCompressor(int level) : level_(level) {
   if (level_ != kLevelStore) compressor_ = libdeflate_alloc_compressor(level_);
 }
 
-UnitCompressor::~UnitCompressor() { libdeflate_free_compressor(compressor_); }
+UnitCompressor::~UnitCompressor() {
+  libdeflate_free_compressor(compressor_);
+}
 
 UnitOutput UnitCompressor::WholeFile(const std::filesystem::path& path, std::uint64_t size) {
   auto file = ReadOnlyFile::Open(path);
@@ -96,8 +100,8 @@ UnitOutput UnitCompressor::WholeFile(const std::filesystem::path& path, std::uin
   if (compressor_ != nullptr && length > 1) {
     // Only a result shorter than the file is worth keeping, so that is all the room given.
     auto compressed = Allocate(length - 1);
-    std::size_t n = libdeflate_deflate_compress(compressor_, input.get(), length, compressed.get(),
-                                                length - 1);
+    std::size_t n =
+        libdeflate_deflate_compress(compressor_, input.get(), length, compressed.get(), length - 1);
     if (n > 0) {
       output.data = std::move(compressed);
       output.length = n;

@@ -28,8 +28,9 @@ ExitCode RunDelete(const Options& options, const platform::DosDrives& drives, Re
   std::vector<const StoredEntry*> doomed;
   std::vector<StoredEntry> entries = archive->Entries();
   for (const StoredEntry& entry : entries) {
-    bool matches = std::any_of(options.fileSpecs.begin(), options.fileSpecs.end(),
-                               [&](const std::string& spec) { return EntryMatches(spec, entry.name); });
+    bool matches =
+        std::any_of(options.fileSpecs.begin(), options.fileSpecs.end(),
+                    [&](const std::string& spec) { return EntryMatches(spec, entry.name); });
     if (matches) doomed.push_back(&entry);
   }
   if (doomed.empty()) {
@@ -49,7 +50,8 @@ ExitCode RunDelete(const Options& options, const platform::DosDrives& drives, Re
       report.Problem("Interrupted; " + zipDos + " is not changed");
       return kExitInterrupted;
     }
-    report.Problem("Can't write ZIP file " + zipDos + ": " + closed.error() + "; it is not changed");
+    report.Problem("Can't write ZIP file " + zipDos + ": " + closed.error() +
+                   "; it is not changed");
     return kExitZipFileError;
   }
   return kExitOk;

@@ -17,8 +17,8 @@ std::uint32_t DosTimestamp(std::time_t time) {
   }
   auto date = static_cast<std::uint32_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
                                          local.tm_mday);
-  auto dayTime = static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                            (local.tm_sec >> 1));
+  auto dayTime =
+      static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec >> 1));
   return date << 16 | dayTime;
 }
 

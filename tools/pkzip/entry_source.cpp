@@ -5,8 +5,8 @@
 
 namespace bakrun::pkzip {
 
-EntrySource::EntrySource(ParallelCompressor& compressor, std::size_t entry, EntryJob job,
-                         int level, Report& report, SourceFailures& failures)
+EntrySource::EntrySource(ParallelCompressor& compressor, std::size_t entry, EntryJob job, int level,
+                         Report& report, SourceFailures& failures)
     : compressor_(compressor),
       entry_(entry),
       job_(std::move(job)),
@@ -16,7 +16,9 @@ EntrySource::EntrySource(ParallelCompressor& compressor, std::size_t entry, Entr
   zip_error_init(&error_);
 }
 
-EntrySource::~EntrySource() { zip_error_fini(&error_); }
+EntrySource::~EntrySource() {
+  zip_error_fini(&error_);
+}
 
 zip_int64_t EntrySource::Callback(void* self, void* data, zip_uint64_t length,
                                   zip_source_cmd_t command) {
@@ -44,7 +46,8 @@ zip_int64_t EntrySource::Handle(void* data, zip_uint64_t length, zip_source_cmd_
     case ZIP_SOURCE_CLOSE:
       if (finished_ && !reported_) {
         EntryTotals totals = compressor_.Totals(entry_);
-        report_.EntryDone(job_.replacing, job_.name, totals.stored, totals.size, totals.compressedSize);
+        report_.EntryDone(job_.replacing, job_.name, totals.stored, totals.size,
+                          totals.compressedSize);
         reported_ = true;
       }
       return 0;
@@ -103,10 +106,14 @@ zip_int64_t EntrySource::Fail(const std::string& reason) {
 std::uint16_t EntrySource::DeflateFlags() const {
   if (finished_ && compressor_.Totals(entry_).stored) return 0;
   switch (level_) {
-    case kLevelMaximal: return 0x0002;
-    case kLevelFast: return 0x0004;
-    case kLevelSuperFast: return 0x0006;
-    default: return 0x0000;
+    case kLevelMaximal:
+      return 0x0002;
+    case kLevelFast:
+      return 0x0004;
+    case kLevelSuperFast:
+      return 0x0006;
+    default:
+      return 0x0000;
   }
 }
 

@@ -44,7 +44,8 @@ class EntrySource {
   EntrySource(const EntrySource&) = delete;
   EntrySource& operator=(const EntrySource&) = delete;
 
-  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command);
 
  private:
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command);

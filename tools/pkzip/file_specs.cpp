@@ -16,7 +16,9 @@ struct SpecParts {
   std::string pattern;    // DOS wildcard for the names
 };
 
-bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
 
 SpecParts SplitSpec(const platform::DosDrives& drives, const std::string& spec) {
   std::string full = drives.Absolute(spec);

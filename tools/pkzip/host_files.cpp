@@ -19,7 +19,9 @@ namespace {
 
 std::atomic<bool> gInterrupted{false};
 
-extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
+extern "C" void OnInterrupt(int) {
+  gInterrupted.store(true);
+}
 
 }  // namespace
 
@@ -35,7 +37,8 @@ std::optional<HostFileFacts> ExamineFile(const std::filesystem::path& path) {
   facts.size = static_cast<std::uint64_t>(info.st_size);
   facts.mtime = info.st_mtime;
   facts.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
-  facts.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  facts.identity = {static_cast<std::uint64_t>(info.st_dev),
+                    static_cast<std::uint64_t>(info.st_ino)};
   return facts;
 }
 
@@ -74,7 +77,9 @@ platform::Result<std::size_t> ReadOnlyFile::ReadAt(std::uint64_t offset, void* b
   return done;
 }
 
-std::string LastErrorText() { return std::strerror(errno); }
+std::string LastErrorText() {
+  return std::strerror(errno);
+}
 
 platform::Status CheckDirectoryWritable(const std::filesystem::path& directory) {
   struct stat info {};
@@ -104,7 +109,9 @@ void InstallInterruptHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-bool Interrupted() { return gInterrupted.load(std::memory_order_relaxed); }
+bool Interrupted() {
+  return gInterrupted.load(std::memory_order_relaxed);
+}
 
 void ReturnLargeBuffersToSystem() {
 #if defined(__GLIBC__)

@@ -43,7 +43,8 @@ class ReadOnlyFile {
   ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
   ~ReadOnlyFile();
   // Reads up to `length` bytes at `offset`, fewer only at the end of the file.
-  platform::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const;
+  platform::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer,
+                                       std::size_t length) const;
 
  private:
   explicit ReadOnlyFile(int fd) : fd_(fd) {}

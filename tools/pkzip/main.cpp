@@ -38,8 +38,11 @@ int main(int argc, char** argv) {
     return kExitBadParameters;
   }
   switch (options->action) {
-    case Action::Delete: return RunDelete(*options, *drives, report);
-    case Action::View: return RunView(*options, *drives, report);
-    default: return RunAdd(*options, *drives, report);
+    case Action::Delete:
+      return RunDelete(*options, *drives, report);
+    case Action::View:
+      return RunView(*options, *drives, report);
+    default:
+      return RunAdd(*options, *drives, report);
   }
 }

@@ -139,9 +139,10 @@ Result<std::size_t> ParallelCompressor::Read(std::size_t entry, unsigned char* b
       return n;
     }
     EntryTotals& totals = e.totals;
-    totals.crc = e.unitsRead == 0 ? output.crc
-                                  : static_cast<std::uint32_t>(crc32_combine(
-                                        totals.crc, output.crc, static_cast<z_off_t>(output.inputLength)));
+    totals.crc = e.unitsRead == 0
+                     ? output.crc
+                     : static_cast<std::uint32_t>(crc32_combine(
+                           totals.crc, output.crc, static_cast<z_off_t>(output.inputLength)));
     totals.size += output.inputLength;
     totals.compressedSize += output.length;
     totals.stored = output.stored;

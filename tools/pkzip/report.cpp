@@ -19,7 +19,9 @@ void Report::EntryDone(bool replacing, const std::string& name, bool stored, std
        std::to_string(stored ? 0 : SavedPercent(size, compressedSize)) + "%), done.");
 }
 
-void Report::Deleted(const std::string& name) { Line("Deleting: " + name); }
+void Report::Deleted(const std::string& name) {
+  Line("Deleting: " + name);
+}
 
 void Report::Line(const std::string& text) {
   std::fputs(text.c_str(), out_);

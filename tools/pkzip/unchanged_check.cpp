@@ -29,8 +29,8 @@ platform::Result<std::uint32_t> CrcOf(const std::filesystem::path& path, unsigne
 
 }  // namespace
 
-std::vector<platform::Result<std::uint32_t>> FileCrcs(const std::vector<std::filesystem::path>& files,
-                                                      unsigned threads) {
+std::vector<platform::Result<std::uint32_t>> FileCrcs(
+    const std::vector<std::filesystem::path>& files, unsigned threads) {
   std::vector<std::optional<platform::Result<std::uint32_t>>> results(files.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {

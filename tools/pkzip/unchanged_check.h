@@ -12,7 +12,7 @@
 
 namespace bakrun::pkzip {
 
-std::vector<platform::Result<std::uint32_t>> FileCrcs(const std::vector<std::filesystem::path>& files,
-                                                      unsigned threads);
+std::vector<platform::Result<std::uint32_t>> FileCrcs(
+    const std::vector<std::filesystem::path>& files, unsigned threads);
 
 }  // namespace bakrun::pkzip

@@ -13,18 +13,33 @@ namespace {
 
 std::string MethodName(int method) {
   switch (method) {
-    case 0: return "Stored";
-    case 1: return "Shrunk";
-    case 2: case 3: case 4: case 5: return "Reduced";
-    case 6: return "Imploded";
-    case 8: return "Deflated";
-    case 9: return "Deflat64";
-    case 12: return "BZip2";
-    case 14: return "LZMA";
-    case 93: return "Zstd";
-    case 95: return "XZ";
-    case 99: return "AES";
-    default: return "Method" + std::to_string(method);
+    case 0:
+      return "Stored";
+    case 1:
+      return "Shrunk";
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      return "Reduced";
+    case 6:
+      return "Imploded";
+    case 8:
+      return "Deflated";
+    case 9:
+      return "Deflat64";
+    case 12:
+      return "BZip2";
+    case 14:
+      return "LZMA";
+    case 93:
+      return "Zstd";
+    case 95:
+      return "XZ";
+    case 99:
+      return "AES";
+    default:
+      return "Method" + std::to_string(method);
   }
 }
 
@@ -80,15 +95,16 @@ ExitCode RunView(const Options& options, const platform::DosDrives& drives, Repo
       continue;
     }
     report.Line(Format("%8" PRIu64 "  %-8s  %8" PRIu64 "  %4d%%  %-10s  %-8s  %08" PRIX32 "  %s",
-                       *size, MethodName(*method).c_str(), *compressed, SavedPercent(*size, *compressed),
-                       date->c_str(), time->c_str(), *crc, name->c_str()));
+                       *size, MethodName(*method).c_str(), *compressed,
+                       SavedPercent(*size, *compressed), date->c_str(), time->c_str(), *crc,
+                       name->c_str()));
     totalSize += *size;
     totalCompressed += *compressed;
     ++files;
   }
   report.Line("--------            --------  -----                                  ----");
-  report.Line(Format("%8" PRIu64 "            %8" PRIu64 "  %4d%%                                  %" PRIu64
-                     " file%s",
+  report.Line(Format("%8" PRIu64 "            %8" PRIu64
+                     "  %4d%%                                  %" PRIu64 " file%s",
                      totalSize, totalCompressed, SavedPercent(totalSize, totalCompressed), files,
                      files == 1 ? "" : "s"));
   return outcome.Code();

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""A second start while Bakrun runs is refused, and the running one is not touched; a
+SIGTERM (the system shutting down) runs the exit sequence of the running one.
+
+The first instance runs a schedule unattended whose archiver takes a few seconds, so it
+is still running when the second starts."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def dos(path):
+    return "C:" + path.replace("/", "\\")
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def main():
+    program_dir = sys.argv[1]
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    with tempfile.TemporaryDirectory(prefix="bakrun-e2e-") as work:
+        prog = os.path.join(work, "prog")
+        shutil.copytree(program_dir, prog, ignore=shutil.ignore_patterns(
+            "bakrun.fil", "sch.cfg", "bakrun.cat", "BAKRUN.bat", "*.zip", "drives.cfg"))
+        slow = os.path.join(work, "slow")
+        os.makedirs(slow)
+        with open(os.path.join(slow, "PKZIP.EXE"), "w") as out:
+            out.write("#!/bin/sh\nsleep 30\n")
+        os.chmod(os.path.join(slow, "PKZIP.EXE"), 0o755)
+        data = os.path.join(work, "data")
+        os.makedirs(data)
+        slots = [""] * 21
+        slots[16] = dos(slow) + "\\"
+        with open(os.path.join(prog, "bakrun.fil"), "wb") as out:
+            out.write(("\r\n".join([".main"] + slots) + "\r\n").encode())
+        schedule = os.path.join(work, "weekly.cfg")
+        with open(schedule, "wb") as out:
+            out.write((dos(data) + "\r\n").encode())
+
+        first = subprocess.Popen([os.path.join(prog, "bakrun"), schedule], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        track = os.path.join(data, "bakrun.trk")
+        for _ in range(200):
+            if os.path.exists(track):
+                break
+            time.sleep(0.05)
+        else:
+            fail("the first instance did not start its job")
+        settings_before = open(os.path.join(prog, "bakrun.fil"), "rb").read()
+
+        second = subprocess.run([os.path.join(prog, "bakrun"), schedule], env=env, capture_output=True, timeout=30)
+        stderr = second.stderr.decode()
+        print("second instance:", second.returncode, stderr)
+        if second.returncode == 0:
+            fail("the second instance was not refused")
+        if "You may only run one copy of Bakrun 2.30" not in stderr:
+            fail("the second instance did not say why")
+        if open(track, "rb").read().count(b"\r\n") != 1:
+            fail("the second instance ran a job")
+        if open(os.path.join(prog, "bakrun.fil"), "rb").read() != settings_before:
+            fail("the second instance touched the settings file")
+
+        os.remove(os.path.join(prog, "bakrun.cat"))
+        first.send_signal(signal.SIGTERM)
+        try:
+            first.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            first.kill()
+            fail("the first instance did not end on SIGTERM")
+        # The session and its archiver run on by themselves and hold the error stream open.
+        subprocess.run(["pkill", "-f", os.path.join(slow, "PKZIP.EXE")])
+        print("first instance ended with", first.returncode, first.stderr.read().decode())
+        if not os.path.exists(os.path.join(prog, "bakrun.cat")):
+            fail("SIGTERM did not run the exit sequence (no catalogue written)")
+    print("PASS")
+
+
+if __name__ == "__main__":
+    main()
