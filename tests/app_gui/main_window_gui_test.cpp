@@ -34,7 +34,15 @@ class MainWindowGuiTest : public ::testing::Test {
     window->Show();
     frame = host->WindowOf(*window);
   }
-  ~MainWindowGuiTest() override { window.reset(); }
+  ~MainWindowGuiTest() override {
+    window.reset();
+    // A test that ended the program told every event loop to stop; running the
+    // application's own loop once clears that for the tests that follow.
+    if (host->Ending()) {
+      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      qApp->exec();
+    }
+  }
 
   QWidget* Widget(const forms::Control& control) const { return frame->WidgetOf(control); }
 
@@ -108,6 +116,17 @@ TEST_F(MainWindowGuiTest, ButtonsAndMenusReachTheOperations) {
   subdirs->trigger();
   EXPECT_TRUE(window->menuback.Checked());
   EXPECT_EQ(window->ZipSwitches, "-pr");
+}
+
+TEST_F(MainWindowGuiTest, AltWithTheAcceleratorPressesTheButton) {
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  window->Combo1.AddItem("C:\\DATA");
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);  // "&exit"
+  QTest::qWait(300);  // a button pressed by its accelerator shows the press, then clicks
+  EXPECT_TRUE(host->Ending());
+  EXPECT_EQ(temp.Read("prog/bakrun.cat"), "C:\\DATA\r\n");
 }
 
 // Right presses pop the options menu up on the panel's own surface only.
