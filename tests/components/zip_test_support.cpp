@@ -13,24 +13,6 @@ namespace bakrun::components::testing {
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "bakrun-zipinfo-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-fs::path ScratchDir::Write(const std::string& relative, const std::string& bytes) const {
-  fs::path file = path_ / relative;
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-  return file;
-}
-
 CommandResult RunShell(const std::string& commandLine) {
   CommandResult result;
   FILE* pipe = popen(commandLine.c_str(), "r");

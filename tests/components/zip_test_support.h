@@ -9,22 +9,12 @@
 #include <vector>
 
 #include "components/zip_info.h"
+#include "support/fake_host.h"
 
 namespace bakrun::components::testing {
 
 // A fresh directory under the system's temporary directory, removed at the end.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path Write(const std::string& relative, const std::string& bytes) const;
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchDir = bakrun::testing::TempDir;
 
 struct CommandResult {
   int exitStatus = -1;

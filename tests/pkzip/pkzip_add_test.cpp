@@ -21,7 +21,7 @@ const std::set<std::string> kTopFiles = {"top.txt", "empty.dat", "name with spac
 struct AddCase {
   const char* name;
   std::string switches;          // one word, as the script writes it ("" is the empty switch word)
-  std::string fileSpec;          // relative to the temporary directory; empty: none given
+  std::string filePattern;       // relative to the temporary directory; empty: none given
   std::string workingDirectory;  // relative to the temporary directory
   std::set<std::string> expected;
   // Where each stored name's file lies, relative to the temporary directory.
@@ -38,8 +38,8 @@ TEST_P(PkzipAddTest, StoresTheExpectedFilesUnderTheExpectedNames) {
   const AddCase& c = GetParam();
   WriteTree();
   std::vector<std::string> words{c.switches, Dos("OUT.zip")};
-  if (!c.fileSpec.empty()) {
-    words.push_back(c.workingDirectory.empty() ? Dos(c.fileSpec) : c.fileSpec);
+  if (!c.filePattern.empty()) {
+    words.push_back(c.workingDirectory.empty() ? Dos(c.filePattern) : c.filePattern);
   }
   ProgramRun run = Pkzip(words, c.workingDirectory.empty() ? fs::path() : Host(c.workingDirectory));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -92,13 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 {"inner.txt", "notes.TXT", "Deeper/leaf.txt"},
                 "tree/Sub/"},
-        AddCase{"RelativeFileSpecIsTakenFromTheCurrentDirectory",
+        AddCase{"RelativePatternIsTakenFromTheCurrentDirectory",
                 "-p",
                 "*.*",
                 "tree/Sub",
                 {"inner.txt", "notes.TXT"},
                 "tree/Sub/"},
-        AddCase{"NoFileSpecMeansAllFilesOfTheCurrentDirectory", "-pr", "", "tree",
+        AddCase{"NoPatternMeansAllFilesOfTheCurrentDirectory", "-pr", "", "tree",
                 kWholeTreeWithPaths, "tree/"}),
     [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
 

@@ -59,7 +59,7 @@ TEST_P(PkzipErrorTest, FailsNamingTheCauseAndLeavesTheArchiveAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, PkzipErrorTest,
     ::testing::Values(
-        ErrorCase{"MissingFileSpecDirectory",
+        ErrorCase{"MissingPatternDirectory",
                   {},
                   {"-pr", "@OUT.zip", "@nothere\\*.*"},
                   1,

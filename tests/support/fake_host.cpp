@@ -1,7 +1,8 @@
 #include "support/fake_host.h"
 
 #include <fstream>
-#include <random>
+#include <cstdlib>
+#include <stdexcept>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -9,11 +10,9 @@ namespace fs = std::filesystem;
 namespace bakrun::testing {
 
 TempDir::TempDir() {
-  std::random_device random;
-  for (;;) {
-    path_ = fs::temp_directory_path() / ("bakrun-test-" + std::to_string(random()));
-    if (fs::create_directory(path_)) break;
-  }
+  std::string pattern = (fs::temp_directory_path() / "bakrun-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+  path_ = pattern;
 }
 
 TempDir::~TempDir() {

@@ -8,7 +8,7 @@
 #include "archive.h"
 #include "dos_time.h"
 #include "entry_source.h"
-#include "file_specs.h"
+#include "file_patterns.h"
 #include "host_files.h"
 #include "parallel_compressor.h"
 #include "platform/dos_text.h"
@@ -142,9 +142,9 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     return kExitCannotCreate;
   }
 
-  ScanRequest request{options.fileSpecs, options.storePaths, options.recurse, std::nullopt};
+  ScanRequest request{options.filePatterns, options.storePaths, options.recurse, std::nullopt};
   if (exists) request.archive = archiveFacts->identity;
-  ScanResult scan = ExpandFileSpecs(drives, request);
+  ScanResult scan = ExpandFilePatterns(drives, request);
   for (const Problem& problem : scan.problems) {
     report.Problem(problem.message);
     outcome.Fail(problem.code);

@@ -93,7 +93,7 @@ Result<Options> ParseCommandLine(const std::vector<std::string>& words) {
     } else if (options.zipFile.empty()) {
       options.zipFile = WithZipExtension(word);
     } else {
-      options.fileSpecs.push_back(word);
+      options.filePatterns.push_back(word);
     }
   }
   if (!anyWord) options.help = true;
@@ -111,26 +111,26 @@ std::string WithZipExtension(std::string_view zipFile) {
 }
 
 std::string UsageText() {
-  return "Usage: PKZIP [options] zipfile [filespec...]\n"
+  return "Usage: PKZIP [options] zipfile [files...]\n"
          "\n"
          "  -a     add files, replacing entries of the same name (default);\n"
          "         an entry whose file has the same size, time and CRC is kept as stored\n"
          "  -u     update: add new files and replace entries whose file is newer\n"
          "  -f     freshen: replace only entries whose file is newer\n"
-         "  -d     delete the entries that match the filespecs\n"
-         "  -v     view the entries (those matching the filespecs, or all)\n"
-         "  -p     store paths below the filespec's directory (with -r: subdirectories)\n"
+         "  -d     delete the entries that match the file patterns\n"
+         "  -v     view the entries (those matching the file patterns, or all)\n"
+         "  -p     store paths below the file pattern's directory (with -r: subdirectories)\n"
          "  -r     recurse into subdirectories\n"
          "  -ex    maximal compression (also plain -e)   -en  normal (default)\n"
          "  -ef    fast compression   -es  super fast   -e0  store without compressing\n"
          "  -h     this text\n"
          "\n"
-         "zipfile gets \".ZIP\" when it has no extension. Filespecs are DOS paths with\n"
+         "zipfile gets \".ZIP\" when it has no extension. File patterns are DOS paths with\n"
          "DOS wildcards (*.* matches every name); a directory means dir\\*.*, and no\n"
-         "filespec means *.* in the current directory. Options are grouped as -pr.\n"
+         "file pattern means *.* in the current directory. Options are grouped as -pr.\n"
          "Only files are stored, no directory entries; the archive never stores itself.\n"
          "\n"
-         "Exit status: 0 done, 1 bad filespec or name taken twice, 3 ZIP file error,\n"
+         "Exit status: 0 done, 1 bad file pattern or name taken twice, 3 ZIP file error,\n"
          "12 nothing to do, 13 ZIP file not found, 14 cannot create the ZIP file,\n"
          "16 bad options, 18 a file could not be read, 255 interrupted.\n";
 }

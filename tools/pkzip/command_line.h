@@ -1,5 +1,5 @@
 #pragma once
-// PKZIP's command line: PKZIP [options] zipfile [filespec...]. Options come before the
+// PKZIP's command line: PKZIP [options] zipfile [files...]. Options come before the
 // archive name, may be grouped ("-pr") and ignore letter case; empty words (the empty
 // switch word of a script line) are skipped.
 
@@ -15,7 +15,7 @@ enum class Action {
   Add,      // add every file, replacing entries of the same name (the default, -a)
   Update,   // -u: add new files and replace entries whose file is newer
   Freshen,  // -f: replace only entries whose file is newer; add nothing new
-  Delete,   // -d: delete the entries that match the filespecs
+  Delete,   // -d: delete the entries that match the file patterns
   View,     // -v: list the entries
 };
 
@@ -28,12 +28,12 @@ inline constexpr int kLevelStore = 0;      // -e0
 
 struct Options {
   Action action = Action::Add;
-  bool storePaths = false;  // -p: keep paths below the filespec's directory
+  bool storePaths = false;  // -p: keep paths below the file pattern's directory
   bool recurse = false;     // -r: descend into subdirectories
   int level = kLevelNormal;
   bool help = false;    // -h, -?, or no words at all
   std::string zipFile;  // as given, with ".ZIP" added when it has no extension
-  std::vector<std::string> fileSpecs;
+  std::vector<std::string> filePatterns;
 };
 
 // Fails with a message for an unknown option, conflicting actions or no archive name.

@@ -29,8 +29,8 @@ ExitCode RunDelete(const Options& options, const platform::DosDrives& drives, Re
   std::vector<StoredEntry> entries = archive->Entries();
   for (const StoredEntry& entry : entries) {
     bool matches =
-        std::any_of(options.fileSpecs.begin(), options.fileSpecs.end(),
-                    [&](const std::string& spec) { return EntryMatches(spec, entry.name); });
+        std::any_of(options.filePatterns.begin(), options.filePatterns.end(),
+                    [&](const std::string& pattern) { return EntryMatches(pattern, entry.name); });
     if (matches) doomed.push_back(&entry);
   }
   if (doomed.empty()) {

@@ -1,5 +1,5 @@
 #pragma once
-// -d: deletes the entries that match the filespecs (see entry_names.h). Deleting every
+// -d: deletes the entries that match the file patterns (see entry_names.h). Deleting every
 // entry removes the archive file, as libzip does with an archive left empty.
 
 #include "command_line.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The DOS view PKZIP.EXE works in: the drive table "drives.cfg" beside the program file,
 // and the host's current directory as the current DOS drive and directory, so that
-// relative filespecs mean what they meant in the DOS session that started it.
+// relative file patterns mean what they meant in the DOS session that started it.
 
 #include "platform/dos_drives.h"
 #include "platform/status.h"

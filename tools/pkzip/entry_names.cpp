@@ -22,15 +22,15 @@ std::vector<std::string_view> Components(std::string_view path) {
 
 }  // namespace
 
-bool EntryMatches(std::string_view fileSpec, std::string_view entryName) {
-  if (fileSpec.size() >= 2 && fileSpec[1] == ':') fileSpec.remove_prefix(2);
-  std::vector<std::string_view> spec = Components(fileSpec);
+bool EntryMatches(std::string_view filePattern, std::string_view entryName) {
+  if (filePattern.size() >= 2 && filePattern[1] == ':') filePattern.remove_prefix(2);
+  std::vector<std::string_view> pattern = Components(filePattern);
   std::vector<std::string_view> name = Components(entryName);
-  if (spec.empty() || name.empty()) return false;
-  if (spec.size() == 1) return platform::MatchesDosPattern(spec[0], name.back());
-  if (spec.size() != name.size()) return false;
-  for (std::size_t i = 0; i < spec.size(); ++i) {
-    if (!platform::MatchesDosPattern(spec[i], name[i])) return false;
+  if (pattern.empty() || name.empty()) return false;
+  if (pattern.size() == 1) return platform::MatchesDosPattern(pattern[0], name.back());
+  if (pattern.size() != name.size()) return false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (!platform::MatchesDosPattern(pattern[i], name[i])) return false;
   }
   return true;
 }

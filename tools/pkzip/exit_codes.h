@@ -7,9 +7,9 @@ namespace bakrun::pkzip {
 
 enum ExitCode : int {
   kExitOk = 0,
-  kExitBadFileSpec = 1,      // a filespec whose directory does not exist, or a name taken twice
+  kExitBadFilePattern = 1,   // a file pattern whose directory does not exist, or a name taken twice
   kExitZipFileError = 3,     // the archive is no ZIP file, is broken, or could not be written
-  kExitNothingToDo = 12,     // no file matched a filespec, or no entry matched for -d
+  kExitNothingToDo = 12,     // no file matched a file pattern, or no entry matched for -d
   kExitZipNotFound = 13,     // -d, -f or -v on an archive that does not exist
   kExitCannotCreate = 14,    // the archive's directory is missing or not writable
   kExitBadParameters = 16,   // unknown or conflicting options, no archive named, bad drive table

@@ -78,9 +78,9 @@ ExitCode RunView(const Options& options, const platform::DosDrives& drives, Repo
       outcome.Fail(kExitZipFileError);
       continue;
     }
-    if (!options.fileSpecs.empty() &&
-        std::none_of(options.fileSpecs.begin(), options.fileSpecs.end(),
-                     [&](const std::string& spec) { return EntryMatches(spec, *name); })) {
+    if (!options.filePatterns.empty() &&
+        std::none_of(options.filePatterns.begin(), options.filePatterns.end(),
+                     [&](const std::string& pattern) { return EntryMatches(pattern, *name); })) {
       continue;
     }
     auto size = info.ItemUncompressed(i);

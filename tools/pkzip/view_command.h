@@ -1,5 +1,5 @@
 #pragma once
-// -v: lists the entries of an archive (those matching the filespecs, or all) through the
+// -v: lists the entries of an archive (those matching the file patterns, or all) through the
 // ZIP information component, the same reader the archive viewer uses.
 
 #include "command_line.h"

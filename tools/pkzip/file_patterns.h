@@ -1,11 +1,11 @@
 #pragma once
-// Filespecs to files: each filespec is a DOS path with DOS wildcards in its last
-// component, relative ones against the DOS current directory. A filespec that names a
-// directory means dir\*.*; no filespec at all means *.* in the current directory. With
+// File patterns to files: each file pattern is a DOS path with DOS wildcards in its last
+// component, relative ones against the DOS current directory. A file pattern that names a
+// directory means dir\*.*; no file pattern at all means *.* in the current directory. With
 // -r the wildcard also applies in every subdirectory (symbolic links to directories are
 // not followed, so a link cannot loop); only regular files are taken.
 //
-// The name stored for a file is its path below the filespec's directory with -p, with
+// The name stored for a file is its path below the file pattern's directory with -p, with
 // forward slashes as ZIP wants, and its base name without -p. No directory entries are
 // made: PKZIP 2 stores files only, and unzip creates the directories of stored paths.
 
@@ -33,7 +33,7 @@ struct Problem {
 };
 
 struct ScanRequest {
-  std::vector<std::string> fileSpecs;
+  std::vector<std::string> filePatterns;
   bool storePaths = false;
   bool recurse = false;
   // The archive itself, when it exists: never stored, even when it lies inside the tree.
@@ -45,8 +45,8 @@ struct ScanResult {
   std::vector<Problem> problems;
 };
 
-// Files named twice (by two filespecs) are taken once. Two different files that would be
+// Files named twice (by two file patterns) are taken once. Two different files that would be
 // stored under one name (letter case ignored) keep the first and report the second.
-ScanResult ExpandFileSpecs(const platform::DosDrives& drives, const ScanRequest& request);
+ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanRequest& request);
 
 }  // namespace bakrun::pkzip

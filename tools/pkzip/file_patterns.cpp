@@ -1,4 +1,4 @@
-#include "file_specs.h"
+#include "file_patterns.h"
 
 #include <algorithm>
 #include <system_error>
@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace bakrun::pkzip {
 namespace {
 
-struct SpecParts {
+struct PatternParts {
   std::string directory;  // full DOS path
   std::string pattern;    // DOS wildcard for the names
 };
@@ -20,8 +20,8 @@ bool HasWildcard(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
 }
 
-SpecParts SplitSpec(const platform::DosDrives& drives, const std::string& spec) {
-  std::string full = drives.Absolute(spec);
+PatternParts SplitPattern(const platform::DosDrives& drives, const std::string& given) {
+  std::string full = drives.Absolute(given);
   std::string last = platform::LastComponent(full);
   if (!HasWildcard(last)) {
     auto host = drives.ToHost(full);
@@ -88,8 +88,8 @@ class Scanner {
     if (!inserted) {
       const FoundFile& first = result_.files[it->second];
       if (first.facts.identity != file.facts.identity) {
-        Report(kExitBadFileSpec, "Duplicate name " + file.entryName + ": " + file.dosPath +
-                                     " is not stored, " + first.dosPath + " is");
+        Report(kExitBadFilePattern, "Duplicate name " + file.entryName + ": " + file.dosPath +
+                                        " is not stored, " + first.dosPath + " is");
       }
       return;
     }
@@ -103,21 +103,21 @@ class Scanner {
 
 }  // namespace
 
-ScanResult ExpandFileSpecs(const platform::DosDrives& drives, const ScanRequest& request) {
+ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanRequest& request) {
   ScanResult result;
   Scanner scanner(request, result);
-  std::vector<std::string> specs = request.fileSpecs;
-  if (specs.empty()) specs.push_back("*.*");
-  for (const std::string& spec : specs) {
-    SpecParts parts = SplitSpec(drives, spec);
+  std::vector<std::string> patterns = request.filePatterns;
+  if (patterns.empty()) patterns.push_back("*.*");
+  for (const std::string& given : patterns) {
+    PatternParts parts = SplitPattern(drives, given);
     auto hostDir = drives.ToHost(parts.directory);
     std::error_code ec;
     if (!hostDir) {
-      scanner.Report(kExitBadFileSpec, hostDir.error());
+      scanner.Report(kExitBadFilePattern, hostDir.error());
       continue;
     }
     if (!fs::is_directory(*hostDir, ec)) {
-      scanner.Report(kExitBadFileSpec, "Path not found: " + parts.directory);
+      scanner.Report(kExitBadFilePattern, "Path not found: " + parts.directory);
       continue;
     }
     bool matchedAny = false;
