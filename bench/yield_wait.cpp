@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   platform::PrepareQtPlatform();
   QApplication app(argc, argv);
 
-  auto directory = std::filesystem::temp_directory_path() / ("bakrun-yield-" + std::to_string(::getpid()));
+  auto directory =
+      std::filesystem::temp_directory_path() / ("bakrun-yield-" + std::to_string(::getpid()));
   std::filesystem::create_directories(directory);
   auto script = directory / "wait.sh";
   std::ofstream(script) << "#!/bin/sh\nexec sleep \"$1\"\n";
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
   }
   double cpu = CpuSeconds() - cpuBefore;
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("waited %.2f s wall in %ld yields; CPU of the waiting process: %.4f s\n", wall, yields, cpu);
+  std::printf("waited %.2f s wall in %ld yields; CPU of the waiting process: %.4f s\n", wall,
+              yields, cpu);
   std::filesystem::remove_all(directory);
   return 0;
 }

@@ -11,7 +11,8 @@ void pk::OnUnload() {
   const std::string settingsPath = schedules::SettingsPath(programDirectory_);
   settingsFile_.reset();
   if (startupDone_) {
-    if (auto saved = schedules::SaveSettings(Host().Files(), settingsPath, shared_.Settings); !saved) {
+    if (auto saved = schedules::SaveSettings(Host().Files(), settingsPath, shared_.Settings);
+        !saved) {
       ShowMessage("Cannot save the settings: " + saved.error());
     }
     SaveLists();
@@ -24,7 +25,8 @@ void pk::SaveLists() {
   // The catalogue is written as it stands. Selecting each entry on the way, as the list
   // is emptied, would read every directory's track file for nothing.
   if (!CatalogueFile.empty()) {
-    if (auto saved = files.WriteLines(CatalogueFile, Combo1.Texts()); !saved) ShowMessage(saved.error());
+    if (auto saved = files.WriteLines(CatalogueFile, Combo1.Texts()); !saved)
+      ShowMessage(saved.error());
     Combo1.Clear();
   }
   if (schedule.Caption().empty()) return;

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   SharedValues shared;
   pk window(host, shared);
   host.OnTerminationRequest([&window] { window.Unload(); });
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, [&window](QSessionManager&) { window.Unload(); });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest,
+                   [&window](QSessionManager&) { window.Unload(); });
 
   window.Load();
   if (host.Ending()) return host.ExitStatus();

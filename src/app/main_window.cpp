@@ -24,7 +24,8 @@ T& Styled(T& control, const std::string& caption, const std::string& tip = {}) {
   return control;
 }
 
-forms::MenuItem& Option(forms::MenuItem& menu, const std::string& name, const std::string& caption) {
+forms::MenuItem& Option(forms::MenuItem& menu, const std::string& name,
+                        const std::string& caption) {
   forms::MenuItem& item = menu.AddItem(name, caption);
   item.SetCheckable(true);
   return item;
@@ -122,8 +123,8 @@ pk::pk(platform::Host& host, SharedValues& shared)
   Label4.SetFont(kTitleFont);
   Label4.SetAlignment(Alignment::Center);
 
-  SetTabOrder({&Combo2, &Check2, &List1, &push4, &Command5, &push2, &push6, &push13, &push3, &push5, &push8, &push10,
-               &push11, &push12, &push9});
+  SetTabOrder({&Combo2, &Check2, &List1, &push4, &Command5, &push2, &push6, &push13, &push3, &push5,
+               &push8, &push10, &push11, &push12, &push9});
   SetFocus(Combo2);
   WireControls();
 }
@@ -162,7 +163,9 @@ void pk::WireControls() {
   manuindex.onClick = [this] { ShowHelpIndex(); };
 }
 
-std::string pk::ProgramFile(const std::string& name) const { return platform::JoinDos(programDirectory_, name); }
+std::string pk::ProgramFile(const std::string& name) const {
+  return platform::JoinDos(programDirectory_, name);
+}
 
 void pk::ShowMessage(const std::string& text) {
   // Nobody reads a message of an unattended run: it counts against its exit status.
@@ -182,12 +185,17 @@ void pk::ShowPicker() {
   if (Host().Ending()) shared_.PickerCancelled = true;
 }
 
-void pk::ShowAbout() { OpenAboutBox(aboutBox_, Host()); }
+void pk::ShowAbout() {
+  OpenAboutBox(aboutBox_, Host());
+}
 
-void pk::ShowHelpIndex() { OpenHelpLauncher(helpLauncher_, Host(), programDirectory_); }
+void pk::ShowHelpIndex() {
+  OpenHelpLauncher(helpLauncher_, Host(), programDirectory_);
+}
 
 void pk::OpenSelectedArchive() {
-  OpenViewer(viewer_, Host(), [this] { return platform::JoinDos(programDirectory_, List1.SelectedText()); });
+  OpenViewer(viewer_, Host(),
+             [this] { return platform::JoinDos(programDirectory_, List1.SelectedText()); });
 }
 
 }  // namespace bakrun

@@ -33,7 +33,7 @@ class pk : public forms::Form {
   forms::Label& Label2;  // the current directory
   forms::Panel& Panel1;
   forms::Label& Label3;
-  forms::Label& schedule;  // full path of the current schedule file
+  forms::Label& schedule;   // full path of the current schedule file
   forms::ComboBox& Combo2;  // the directories of the current schedule
   forms::Button& push2;
   forms::Button& push13;

@@ -75,8 +75,11 @@ void pk::LoadSettings() {
       return;
     }
     if (FileExists(files, setup)) {
-      ShowMessage("The setup program must be executed first, and you may not setup into the same directory!");
-      if (Host().StartProgram(setup, platform::kStyleNormal) == 0) ShowMessage("Cannot start " + setup);
+      ShowMessage(
+          "The setup program must be executed first, and you may not setup into the same "
+          "directory!");
+      if (Host().StartProgram(setup, platform::kStyleNormal) == 0)
+        ShowMessage("Cannot start " + setup);
       Host().EndProgram(1);
       return;
     }

@@ -15,14 +15,17 @@ void pk::CopyArchive(const std::string& archive) {
   shared_.PickerPrompt = "Enter the name of the destination directory";
   ShowPicker();
   if (shared_.PickerCancelled) return;
-  FileOperation(Host().Files(), archive, shared_.PickedPath + FileNameOf(archive), FileOperationCode::Copy);
+  FileOperation(Host().Files(), archive, shared_.PickedPath + FileNameOf(archive),
+                FileOperationCode::Copy);
 }
 
 void pk::DeleteArchive(const std::string& archive) {
   FileOperation(Host().Files(), archive, "", FileOperationCode::Delete);
 }
 
-void pk::CopySelectedArchive() { CopyArchive(programDirectory_ + "\\" + List1.SelectedText()); }
+void pk::CopySelectedArchive() {
+  CopyArchive(programDirectory_ + "\\" + List1.SelectedText());
+}
 
 void pk::DeleteSelectedArchive() {
   DeleteArchive(programDirectory_ + "\\" + List1.SelectedText());

@@ -11,8 +11,8 @@ enum class FileOperationCode { Delete = 0, Copy = 1 };
 
 // Deletes the source (the destination is ignored) or copies it to the destination.
 // True on success; a failure is not reported.
-bool FileOperation(const platform::DosFiles& files, const std::string& source, const std::string& destination,
-                   FileOperationCode code);
+bool FileOperation(const platform::DosFiles& files, const std::string& source,
+                   const std::string& destination, FileOperationCode code);
 
 // The text after the path's last backslash; the whole text when it holds none.
 std::string FileNameOf(const std::string& path);

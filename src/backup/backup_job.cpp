@@ -21,8 +21,8 @@ void pk::BuildAndRunScript() {
     return;
   }
 
-  backup::ScriptInputs inputs{directory, programDirectory_, archiver, ZipSwitches, menuinclude.Checked(),
-                              menupause.Checked()};
+  backup::ScriptInputs inputs{directory,   programDirectory_,     archiver,
+                              ZipSwitches, menuinclude.Checked(), menupause.Checked()};
   auto lines = backup::BatchScriptLines(inputs);
   if (!lines) {
     ShowMessage(lines.error());
@@ -40,8 +40,9 @@ void pk::BuildAndRunScript() {
     return;
   }
   const bool view = menuview.Checked();
-  platform::TaskHandle session = Host().StartProgram(view ? "BAKRUN.pif" : "bakrun.pif",
-                                                     view ? platform::kStyleNormal : platform::kStyleMinimised);
+  platform::TaskHandle session =
+      Host().StartProgram(view ? "BAKRUN.pif" : "bakrun.pif",
+                          view ? platform::kStyleNormal : platform::kStyleMinimised);
   if (session == 0) {
     NoteProblem("Cannot start the DOS session " + ProgramFile("bakrun.pif") + " for " + directory);
     return;

@@ -33,8 +33,8 @@ platform::Result<platform::TextLines> BatchScriptLines(const ScriptInputs& in) {
   const std::string archive = platform::JoinDos(in.programDirectory, name + ".zip");
   platform::TextLines lines;
   if (in.includeOldArchive) lines.push_back("copy " + Word(archive) + " " + Word(in.directory));
-  lines.push_back(Word(in.archiverDirectory + "PKZIP") + " " + in.switches + " " + Word(archive) + " " +
-                  Word(in.directory + "\\*.*") + " ");
+  lines.push_back(Word(in.archiverDirectory + "PKZIP") + " " + in.switches + " " + Word(archive) +
+                  " " + Word(in.directory + "\\*.*") + " ");
   if (in.includeOldArchive) lines.push_back("del " + Word(in.directory + "\\" + name + ".zip"));
   if (in.pause) lines.push_back("Pause");
   return lines;
@@ -42,8 +42,8 @@ platform::Result<platform::TextLines> BatchScriptLines(const ScriptInputs& in) {
 
 std::string TrackLine(const std::tm& when) {
   char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.tm_year + 1900, when.tm_mon + 1,
-                when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.tm_year + 1900,
+                when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
   return text;
 }
 

@@ -16,10 +16,10 @@ namespace bakrun::backup {
 std::optional<std::string> ArchiveName(const std::string& directory);
 
 struct ScriptInputs {
-  std::string directory;         // D: the directory to archive, no trailing backslash
-  std::string programDirectory;  // P: where the archives lie
-  std::string archiverDirectory; // S16: ends with a backslash
-  std::string switches;          // W: "-pr" or " "
+  std::string directory;          // D: the directory to archive, no trailing backslash
+  std::string programDirectory;   // P: where the archives lie
+  std::string archiverDirectory;  // S16: ends with a backslash
+  std::string switches;           // W: "-pr" or " "
   bool includeOldArchive = false;
   bool pause = false;
 };

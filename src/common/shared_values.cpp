@@ -13,7 +13,8 @@ bool FileExists(const platform::DosFiles& files, std::string_view path) {
 
 void CenterForm(forms::Form& form) {
   platform::ScreenSize screen = form.Host().Screen();
-  form.Move(screen.width / 2 - form.Geometry().width / 2, screen.height / 2 - form.Geometry().height / 2);
+  form.Move(screen.width / 2 - form.Geometry().width / 2,
+            screen.height / 2 - form.Geometry().height / 2);
 }
 
 }  // namespace bakrun

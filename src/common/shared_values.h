@@ -32,7 +32,9 @@ inline constexpr int kSlotIncludeOldArchive = 19;
 inline constexpr int kSlotPauseBetweenBackups = 20;
 
 // An option slot means "on" only when it holds exactly "1".
-inline bool SlotIsOn(const std::string& slot) { return slot == "1"; }
+inline bool SlotIsOn(const std::string& slot) {
+  return slot == "1";
+}
 
 // The picker's request "pick a directory"; any other request is a file pattern.
 inline const std::string kPickDirectory = "?dir";

@@ -16,7 +16,20 @@ class Form;
 enum class ControlKind { Label, Button, CheckBox, TextBox, ListBox, ComboBox, Panel, Timer };
 
 // What changed, for the binding; `index` names the list item where it matters.
-enum class Change { Geometry, Visible, Enabled, Caption, Look, ItemAdded, ItemRemoved, ItemsCleared, ItemsReset, Selection, Value, Focus };
+enum class Change {
+  Geometry,
+  Visible,
+  Enabled,
+  Caption,
+  Look,
+  ItemAdded,
+  ItemRemoved,
+  ItemsCleared,
+  ItemsReset,
+  Selection,
+  Value,
+  Focus
+};
 
 class Control {
  public:
@@ -55,11 +68,26 @@ class Control {
   const Font& TextFont() const { return font_; }
   Alignment TextAlignment() const { return alignment_; }
   bool HasBorder() const { return border_; }
-  void SetForeColor(Color color) { foreColor_ = color; Notify(Change::Look); }
-  void SetBackColor(Color color) { backColor_ = color; Notify(Change::Look); }
-  void SetFont(Font font) { font_ = std::move(font); Notify(Change::Look); }
-  void SetAlignment(Alignment alignment) { alignment_ = alignment; Notify(Change::Look); }
-  void SetBorder(bool border) { border_ = border; Notify(Change::Look); }
+  void SetForeColor(Color color) {
+    foreColor_ = color;
+    Notify(Change::Look);
+  }
+  void SetBackColor(Color color) {
+    backColor_ = color;
+    Notify(Change::Look);
+  }
+  void SetFont(Font font) {
+    font_ = std::move(font);
+    Notify(Change::Look);
+  }
+  void SetAlignment(Alignment alignment) {
+    alignment_ = alignment;
+    Notify(Change::Look);
+  }
+  void SetBorder(bool border) {
+    border_ = border;
+    Notify(Change::Look);
+  }
 
   // Keyboard order; controls without a tab stop are skipped by Tab.
   bool TabStop() const { return tabStop_; }

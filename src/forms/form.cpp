@@ -10,7 +10,9 @@ void Control::SetGeometry(Rect geometry) {
   Notify(Change::Geometry);
 }
 
-void Control::Move(int left, int top) { SetGeometry({left, top, geometry_.width, geometry_.height}); }
+void Control::Move(int left, int top) {
+  SetGeometry({left, top, geometry_.width, geometry_.height});
+}
 
 void Control::SetVisible(bool visible) {
   visible_ = visible;

@@ -30,7 +30,9 @@ void ListControl::EnsureSorted() const {
   listIndex_ = -1;
 }
 
-int ListControl::Count() const { return static_cast<int>(items_.size()); }
+int ListControl::Count() const {
+  return static_cast<int>(items_.size());
+}
 
 const std::string& ListControl::ItemText(int index) const {
   static const std::string none;
@@ -62,8 +64,9 @@ std::vector<std::string> ListControl::Texts() const {
 }
 
 int ListControl::SortedPosition(const std::string& text) const {
-  auto it = std::upper_bound(items_.begin(), items_.end(), text,
-                             [](const std::string& t, const Item& item) { return SortsBefore(t, item.text); });
+  auto it = std::upper_bound(
+      items_.begin(), items_.end(), text,
+      [](const std::string& t, const Item& item) { return SortsBefore(t, item.text); });
   return static_cast<int>(it - items_.begin());
 }
 
@@ -123,6 +126,8 @@ bool ListControl::SetListIndex(int index) {
   return true;
 }
 
-std::string ListControl::SelectedText() const { return ItemText(ListIndex()); }
+std::string ListControl::SelectedText() const {
+  return ItemText(ListIndex());
+}
 
 }  // namespace bakrun::forms

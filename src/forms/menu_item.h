@@ -13,7 +13,8 @@ class MenuItem {
  public:
   using Observer = std::function<void(MenuItem&)>;
 
-  MenuItem(std::string name, std::string caption) : name_(std::move(name)), caption_(std::move(caption)) {}
+  MenuItem(std::string name, std::string caption)
+      : name_(std::move(name)), caption_(std::move(caption)) {}
   MenuItem(const MenuItem&) = delete;
   MenuItem& operator=(const MenuItem&) = delete;
 

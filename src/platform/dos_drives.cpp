@@ -23,7 +23,9 @@ bool HasDrive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' && NormalizeDriveLetter(path[0]) != 0;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // Splits the part of a path after its drive into components, applying "." and "..".
 void AppendComponents(std::vector<std::string>& parts, std::string_view rest) {
@@ -138,8 +140,8 @@ Result<fs::path> DosDrives::ToHost(std::string_view dosPath) const {
   if (root == roots_.end()) return Status::Fail("Invalid drive " + full.substr(0, 2));
   std::error_code ec;
   if (!fs::is_directory(root->second, ec)) {
-    return Status::Fail("Drive " + full.substr(0, 2) + " is not ready (" +
-                        root->second.string() + " is missing)");
+    return Status::Fail("Drive " + full.substr(0, 2) + " is not ready (" + root->second.string() +
+                        " is missing)");
   }
   fs::path host = root->second;
   bool resolving = true;

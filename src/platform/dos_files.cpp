@@ -20,15 +20,23 @@ namespace {
 
 std::string Describe(int error) {
   switch (error) {
-    case ENOENT: return "file not found";
+    case ENOENT:
+      return "file not found";
     case EACCES:
-    case EPERM: return "access denied";
-    case EISDIR: return "is a directory";
-    case ENOTDIR: return "path not found";
-    case ENOSPC: return "disk full";
-    case EEXIST: return "already exists";
-    case EROFS: return "disk is write-protected";
-    default: return std::strerror(error);
+    case EPERM:
+      return "access denied";
+    case EISDIR:
+      return "is a directory";
+    case ENOTDIR:
+      return "path not found";
+    case ENOSPC:
+      return "disk full";
+    case EEXIST:
+      return "already exists";
+    case EROFS:
+      return "disk is write-protected";
+    default:
+      return std::strerror(error);
   }
 }
 
@@ -66,7 +74,8 @@ bool WriteFully(int fd, std::string_view bytes) {
 // Writes the bytes to a temporary file beside the target and renames it over the target.
 Status ReplaceAtomically(const fs::path& target, std::string_view dosPath,
                          const std::function<bool(int)>& writeBody) {
-  std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string tmpl =
+      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   FileDescriptor fd(::mkstemp(name.data()));
@@ -110,7 +119,8 @@ Result<std::uint64_t> DosFiles::FileLength(std::string_view path) const {
   if (!host) return host.status();
   struct stat st {};
   if (::stat(host->c_str(), &st) != 0) return Failure("Cannot read", path, errno);
-  if (!S_ISREG(st.st_mode)) return Failure("Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (!S_ISREG(st.st_mode))
+    return Failure("Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -235,7 +245,8 @@ Status DosFiles::Copy(std::string_view source, std::string_view destination) con
   if (in.get() < 0) return Failure("Cannot open", source, errno);
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return Failure("Cannot read", source, errno);
-  if (!S_ISREG(st.st_mode)) return Failure("Cannot copy", source, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (!S_ISREG(st.st_mode))
+    return Failure("Cannot copy", source, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   struct stat target {};
   if (::stat(to->c_str(), &target) == 0) {
     if (target.st_dev == st.st_dev && target.st_ino == st.st_ino) return Status::Ok();

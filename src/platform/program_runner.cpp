@@ -39,15 +39,18 @@ bool HasExtension(const std::string& name) {
 }
 
 bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+  return text.size() >= suffix.size() &&
+         EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 }  // namespace
 
-Result<ProgramLaunch> ResolveCommandLine(const std::string& commandLine, int style, const DosDrives& drives,
+Result<ProgramLaunch> ResolveCommandLine(const std::string& commandLine, int style,
+                                         const DosDrives& drives,
                                          const std::string& programDirectory) {
   auto [word, argument] = SplitCommandLine(commandLine);
-  if (word.empty()) return Status::Fail("No program named in the command line \"" + commandLine + "\"");
+  if (word.empty())
+    return Status::Fail("No program named in the command line \"" + commandLine + "\"");
   if (!HasExtension(word)) word += ".EXE";
 
   std::vector<std::string> candidates{drives.Absolute(word)};
@@ -95,7 +98,8 @@ Result<pid_t> Spawn(const ProgramLaunch& launch) {
   pid_t pid = 0;
   int error = posix_spawn(&pid, launch.program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return Status::Fail("Cannot start " + launch.program.string() + ": " + std::strerror(error));
+  if (error != 0)
+    return Status::Fail("Cannot start " + launch.program.string() + ": " + std::strerror(error));
   return pid;
 }
 

@@ -28,7 +28,8 @@ inline constexpr const char* kSessionRunnerName = "dossession";
 // Works out what to run for a command line. The program is looked up as a DOS path in
 // the current directory, then (for a bare name) in the program directory; a name without
 // an extension gets ".EXE". The working directory is the current DOS directory.
-Result<ProgramLaunch> ResolveCommandLine(const std::string& commandLine, int style, const DosDrives& drives,
+Result<ProgramLaunch> ResolveCommandLine(const std::string& commandLine, int style,
+                                         const DosDrives& drives,
                                          const std::string& programDirectory);
 
 // Starts the program; returns its process id.

@@ -21,7 +21,9 @@ void pk::AddToSchedule() {
   Combo1.AddItem(directory);
 }
 
-void pk::RemoveFromSchedule() { Combo2.RemoveItem(Combo2.ListIndex()); }
+void pk::RemoveFromSchedule() {
+  Combo2.RemoveItem(Combo2.ListIndex());
+}
 
 void pk::LoadSchedule() {
   shared_.PickerRequest = "*.cfg";

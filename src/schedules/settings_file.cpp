@@ -6,7 +6,8 @@ namespace bakrun::schedules {
 
 using platform::TrimSpaces;
 
-platform::Result<SettingsFile> SettingsFile::Open(const platform::DosFiles& files, const std::string& path) {
+platform::Result<SettingsFile> SettingsFile::Open(const platform::DosFiles& files,
+                                                  const std::string& path) {
   auto lines = files.ReadLines(path);
   if (!lines) return lines.status();
   return SettingsFile(std::move(*lines));
@@ -51,12 +52,13 @@ platform::TextLines SectionLines(std::string_view name, const SettingsArray& slo
 }
 }  // namespace
 
-platform::Status WriteSection(const platform::DosFiles& files, const std::string& path, std::string_view name,
-                              const SettingsArray& slots) {
+platform::Status WriteSection(const platform::DosFiles& files, const std::string& path,
+                              std::string_view name, const SettingsArray& slots) {
   return files.AppendLines(path, SectionLines(name, slots));
 }
 
-platform::Status SaveSettings(const platform::DosFiles& files, const std::string& path, const SettingsArray& slots) {
+platform::Status SaveSettings(const platform::DosFiles& files, const std::string& path,
+                              const SettingsArray& slots) {
   return files.WriteLines(path, SectionLines("main", slots));
 }
 

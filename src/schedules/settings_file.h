@@ -15,7 +15,8 @@ namespace bakrun::schedules {
 // The settings file opened for reading: its lines and a read position.
 class SettingsFile {
  public:
-  static platform::Result<SettingsFile> Open(const platform::DosFiles& files, const std::string& path);
+  static platform::Result<SettingsFile> Open(const platform::DosFiles& files,
+                                             const std::string& path);
 
   bool AtEnd() const { return position_ >= lines_.size(); }
   std::string ReadLine() { return AtEnd() ? std::string() : lines_[position_++]; }
@@ -38,10 +39,11 @@ std::string SettingsPath(const std::string& programDirectory);
 bool ReadSection(SettingsFile& file, std::string_view name, SettingsArray& slots);
 
 // Appends the section (header and 21 slot lines) to the settings file, creating it.
-platform::Status WriteSection(const platform::DosFiles& files, const std::string& path, std::string_view name,
-                              const SettingsArray& slots);
+platform::Status WriteSection(const platform::DosFiles& files, const std::string& path,
+                              std::string_view name, const SettingsArray& slots);
 
 // Rewrites the settings file with ".main" and the 21 slots, replacing it as a whole.
-platform::Status SaveSettings(const platform::DosFiles& files, const std::string& path, const SettingsArray& slots);
+platform::Status SaveSettings(const platform::DosFiles& files, const std::string& path,
+                              const SettingsArray& slots);
 
 }  // namespace bakrun::schedules

@@ -19,7 +19,8 @@ class ArchiveCommandsTest : public MainWindowTest {
   }
   void Select(const std::string& name) {
     auto texts = window->List1.Texts();
-    window->List1.SetListIndex(static_cast<int>(std::find(texts.begin(), texts.end(), name) - texts.begin()));
+    window->List1.SetListIndex(
+        static_cast<int>(std::find(texts.begin(), texts.end(), name) - texts.begin()));
   }
   pk& w() { return *window; }
 };
@@ -30,7 +31,9 @@ TEST_F(ArchiveCommandsTest, CopyLandsInThePickedDirectoryUnderItsOwnName) {
   w().push10.Click();
   EXPECT_EQ(Read("dest/A.ZIP"), "archive A");
   EXPECT_EQ(Read("prog/A.ZIP"), "archive A");
-  EXPECT_EQ(shared.PickerPrompt.empty() || shared.PickerPrompt == "Enter the name of the destination directory", true);
+  EXPECT_EQ(shared.PickerPrompt.empty() ||
+                shared.PickerPrompt == "Enter the name of the destination directory",
+            true);
   EXPECT_EQ(w().List1.Count(), 2);
   EXPECT_TRUE(host.messages.empty());
 }

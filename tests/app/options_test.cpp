@@ -17,15 +17,32 @@ struct Toggle {
 TEST_F(MainWindowTest, OptionTogglesSetMarksAndSlots) {
   const Toggle toggles[] = {
       {"include on", {0, 0, 0, 0}, &pk::ToggleIncludeOldArchive, {1, 0, 0, 0}, {"1", "", "", ""}},
-      {"include off stores 0", {1, 0, 0, 0}, &pk::ToggleIncludeOldArchive, {0, 0, 0, 0}, {"0", "", "", ""}},
+      {"include off stores 0",
+       {1, 0, 0, 0},
+       &pk::ToggleIncludeOldArchive,
+       {0, 0, 0, 0},
+       {"0", "", "", ""}},
       {"subdirs on", {0, 0, 0, 0}, &pk::ToggleBackupSubdirs, {0, 1, 0, 0}, {"", "1", "", ""}},
       {"subdirs off", {0, 1, 0, 0}, &pk::ToggleBackupSubdirs, {0, 0, 0, 0}, {"", "", "", ""}},
       {"view on", {0, 0, 0, 0}, &pk::ToggleViewZipActivity, {0, 0, 1, 0}, {"", "", "1", ""}},
-      {"view off leaves pause", {0, 0, 1, 1}, &pk::ToggleViewZipActivity, {0, 0, 0, 1}, {"", "", "", "1"}},
-      {"pause on checks view", {0, 0, 0, 0}, &pk::TogglePauseBetweenBackups, {0, 0, 1, 1}, {"", "", "1", "1"}},
-      {"pause off leaves view", {0, 0, 1, 1}, &pk::TogglePauseBetweenBackups, {0, 0, 1, 0}, {"", "", "1", ""}},
+      {"view off leaves pause",
+       {0, 0, 1, 1},
+       &pk::ToggleViewZipActivity,
+       {0, 0, 0, 1},
+       {"", "", "", "1"}},
+      {"pause on checks view",
+       {0, 0, 0, 0},
+       &pk::TogglePauseBetweenBackups,
+       {0, 0, 1, 1},
+       {"", "", "1", "1"}},
+      {"pause off leaves view",
+       {0, 0, 1, 1},
+       &pk::TogglePauseBetweenBackups,
+       {0, 0, 1, 0},
+       {"", "", "1", ""}},
   };
-  const int slotOf[4] = {kSlotIncludeOldArchive, kSlotBackupSubdirs, kSlotViewZipActivity, kSlotPauseBetweenBackups};
+  const int slotOf[4] = {kSlotIncludeOldArchive, kSlotBackupSubdirs, kSlotViewZipActivity,
+                         kSlotPauseBetweenBackups};
   for (const Toggle& t : toggles) {
     std::map<int, std::string> slots;
     for (int i = 0; i < 4; ++i) {

@@ -108,7 +108,8 @@ TEST_F(ScheduleCommandsTest, SelectingEntriesSetsTheCurrentDirectoryAndReadsTheT
   EXPECT_EQ(shared.PickedPath, "C:\\DATA\\WORK");
   EXPECT_EQ(w().Caption(), " C:\\DATA\\WORK");  // untrimmed
   EXPECT_EQ(w().Label2.Caption(), "C:\\DATA\\WORK");
-  EXPECT_EQ(w().List2.Texts(), (std::vector<std::string>{"2026-12-01 10:00:00", "2026-12-02 10:00:00"}));
+  EXPECT_EQ(w().List2.Texts(),
+            (std::vector<std::string>{"2026-12-01 10:00:00", "2026-12-02 10:00:00"}));
 }
 
 }  // namespace

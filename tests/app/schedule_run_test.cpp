@@ -9,7 +9,8 @@ namespace fs = std::filesystem;
 
 class ScheduleRunTest : public MainWindowTest {
  protected:
-  void StartWith(const std::vector<std::string>& directories, std::map<int, std::string> slots = {}) {
+  void StartWith(const std::vector<std::string>& directories,
+                 std::map<int, std::string> slots = {}) {
     WriteSettings(slots);
     std::string schedule;
     for (const auto& d : directories) {
@@ -118,8 +119,8 @@ TEST_F(ScheduleRunTest, RunOneNeedsASelectionAndRefusesWhileAJobWaits) {
   host.onYield = [&](int n) {
     if (n == 1) {
       w().Combo2.SetListIndex(1);
-      w().push13.Click();   // a second job while the first waits
-      w().ZipCommand();     // and the hidden zip command
+      w().push13.Click();  // a second job while the first waits
+      w().ZipCommand();    // and the hidden zip command
     }
   };
   w().push13.Click();

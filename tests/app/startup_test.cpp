@@ -41,8 +41,9 @@ TEST_F(MainWindowTest, SetupProgramBesideAMissingSettingsFileIsStartedAndTheProg
   temp.Write("prog/setup.exe", "MZ");
   Start();
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0],
-            "The setup program must be executed first, and you may not setup into the same directory!");
+  EXPECT_EQ(
+      host.messages[0],
+      "The setup program must be executed first, and you may not setup into the same directory!");
   EXPECT_EQ(host.messageTitles[0], "Bakrun");
   ASSERT_EQ(host.tasks.size(), 1u);
   EXPECT_EQ(host.tasks[0].commandLine, "C:\\prog\\setup.exe");

@@ -24,10 +24,12 @@ class MainWindowGuiTest : public ::testing::Test {
   MainWindowGuiTest() {
     std::filesystem::create_directories(temp.path() / "prog");
     std::string settings = ".main\r\n";
-    for (int i = 0; i < kSettingsSlots; ++i) settings += (i == 16 ? "C:\\prog\\" : "") + std::string("\r\n");
+    for (int i = 0; i < kSettingsSlots; ++i)
+      settings += (i == 16 ? "C:\\prog\\" : "") + std::string("\r\n");
     temp.Write("prog/bakrun.fil", settings);
     drives.MapDrive('C', temp.path());
-    host = std::make_unique<platform::QtHost>(drives, platform::QtHost::Options{true, "", temp.path() / "prog" / "bakrun"});
+    host = std::make_unique<platform::QtHost>(
+        drives, platform::QtHost::Options{true, "", temp.path() / "prog" / "bakrun"});
     forms::qt::ApplyToolTipLook(*qApp);
     window = std::make_unique<pk>(*host, shared);
     window->Load();
@@ -61,13 +63,12 @@ TEST_F(MainWindowGuiTest, ControlsStandAtTheirTwipsPlaceInPixels) {
     const forms::Control* control;
     QRect pixels;
   } cases[] = {
-      {&window->push2, {8, 88, 65, 25}},
-      {&window->push4, {16, 160, 121, 25}},
-      {&window->List1, {264, 28, 205, 106}},
-      {&window->Combo2, {4, 60, 233, 20}},
+      {&window->push2, {8, 88, 65, 25}},      {&window->push4, {16, 160, 121, 25}},
+      {&window->List1, {264, 28, 205, 106}},  {&window->Combo2, {4, 60, 233, 20}},
       {&window->Check2, {212, 164, 165, 21}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Widget(*c.control)->geometry(), c.pixels) << c.control->Name();
+  for (const auto& c : cases)
+    EXPECT_EQ(Widget(*c.control)->geometry(), c.pixels) << c.control->Name();
   EXPECT_EQ(frame->windowTitle(), "Bakrun 2.30");
   EXPECT_FALSE(frame->windowIcon().isNull());
   EXPECT_FALSE(Widget(window->Combo1)->isVisible());
@@ -82,9 +83,10 @@ TEST_F(MainWindowGuiTest, TabOrderStartsAtTheScheduleListAndWraps) {
   QTest::qWait(20);
   EXPECT_EQ(QApplication::focusWidget(), Widget(window->Combo2));
   const std::vector<const forms::Control*> order = {
-      &window->Combo2, &window->Check2, &window->List1, &window->push4, &window->Command5,
-      &window->push2,  &window->push6,  &window->push13, &window->push3, &window->push5,
-      &window->push8,  &window->push10, &window->push11, &window->push12, &window->push9, &window->Combo2};
+      &window->Combo2,   &window->Check2, &window->List1, &window->push4,
+      &window->Command5, &window->push2,  &window->push6, &window->push13,
+      &window->push3,    &window->push5,  &window->push8, &window->push10,
+      &window->push11,   &window->push12, &window->push9, &window->Combo2};
   for (std::size_t i = 1; i < order.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Widget(*order[i])) << "after " << order[i - 1]->Name();
@@ -146,7 +148,8 @@ TEST_F(MainWindowGuiTest, ContextMenuOnlyOnThePanelSurface) {
   QWidget* panel = Widget(window->Panel1);
   EXPECT_TRUE(pressAndSee(panel, QPoint(250, 190)));
   EXPECT_FALSE(pressAndSee(Widget(window->push2), QPoint(5, 5)));
-  EXPECT_FALSE(pressAndSee(panel, Widget(window->Label3)->geometry().center()));  // a label on the panel
+  EXPECT_FALSE(
+      pressAndSee(panel, Widget(window->Label3)->geometry().center()));  // a label on the panel
 }
 
 }  // namespace

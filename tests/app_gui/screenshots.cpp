@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   temp.Write("prog/work.zip", "");
   temp.Write("prog/mail.zip", "");
   std::string settings = ".main\r\n";
-  for (int i = 0; i < kSettingsSlots; ++i) settings += (i == 16 ? "C:\\prog\\" : i == 17 ? "1" : "") + std::string("\r\n");
+  for (int i = 0; i < kSettingsSlots; ++i)
+    settings += (i == 16 ? "C:\\prog\\" : i == 17 ? "1" : "") + std::string("\r\n");
   temp.Write("prog/bakrun.fil", settings);
 
   platform::DosDrives drives;
@@ -56,12 +57,13 @@ int main(int argc, char** argv) {
   shared.PickerPrompt = "Enter the directory that contains PKZIP.EXE";
   QTimer::singleShot(200, [&] {
     if (modlg* picker = window.Picker()) {
-      if (auto* pickerFrame = host.WindowOf(*picker)) ok = pickerFrame->grab().save(out + "/picker.png") && ok;
+      if (auto* pickerFrame = host.WindowOf(*picker))
+        ok = pickerFrame->grab().save(out + "/picker.png") && ok;
       picker->ClickCancel();
     }
   });
   window.ShowPicker();
-  std::printf("%s %s/main_window.png, %s/context_menu.png, %s/picker.png\n", ok ? "saved" : "FAILED to save", argv[1],
-              argv[1], argv[1]);
+  std::printf("%s %s/main_window.png, %s/context_menu.png, %s/picker.png\n",
+              ok ? "saved" : "FAILED to save", argv[1], argv[1], argv[1]);
   return ok ? 0 : 1;
 }

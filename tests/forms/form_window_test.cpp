@@ -90,7 +90,8 @@ TEST_F(FormWindowTest, ListsFollowTheControlAndReportTheUsersSelection) {
   EXPECT_EQ(list->item(0)->text(), "Apple");
   form.names.SetListIndex(2);
   EXPECT_EQ(list->currentRow(), 2);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(1)).center());
   EXPECT_EQ(form.names.ListIndex(), 1);
   EXPECT_EQ(form.selections, (std::vector<int>{2, 1}));  // from code and from the user alike
   form.names.RemoveItem(0);
@@ -106,7 +107,8 @@ TEST_F(FormWindowTest, ListsFollowTheControlAndReportTheUsersSelection) {
 
 TEST_F(FormWindowTest, ABatchOfSortedLinesReachesTheWidgetOnceInOrder) {
   form.names.Clear();
-  for (int i = 4999; i >= 0; --i) form.names.AddItemWithData("line " + std::to_string(100000 + i), i);
+  for (int i = 4999; i >= 0; --i)
+    form.names.AddItemWithData("line " + std::to_string(100000 + i), i);
   QApplication::processEvents();
   auto* list = Widget<QListWidget>(form.names);
   ASSERT_EQ(list->count(), 5000);

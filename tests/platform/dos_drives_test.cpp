@@ -93,8 +93,9 @@ TEST(DosDrives, MissingDriveDirectoryIsADriveWithoutDisk) {
 TEST(DosDrives, DriveTableFile) {
   TempDir temp;
   fs::create_directories(temp.path() / "media" / "usb");
-  auto table = temp.Write("drives.cfg", "# drives\r\nD: " + (temp.path() / "media" / "usb").string() +
-                                            "\r\n\r\n; more\r\n");
+  auto table =
+      temp.Write("drives.cfg", "# drives\r\nD: " + (temp.path() / "media" / "usb").string() +
+                                   "\r\n\r\n; more\r\n");
   DosDrives drives;
   ASSERT_TRUE(drives.LoadDriveTable(table));
   EXPECT_EQ(drives.DriveLetters(), (std::vector<char>{'C', 'D'}));

@@ -31,18 +31,20 @@ TEST(SplitLines, AcceptsEveryLineEnd) {
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\nb\n", {"a", "b"}},
       {"a\rb\r", {"a", "b"}},
-      {"a\r\nb", {"a", "b"}},  // missing end on the last line
+      {"a\r\nb", {"a", "b"}},    // missing end on the last line
       {"a\r\n\r\n", {"a", ""}},  // an empty last line
       {"\r\n", {""}},
       {"a\n\rb", {"a", "", "b"}},  // LF then a lone CR: two ends
       {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},
       {"caf\xc3\xa9\r\n\xff\xfe\r\n", {"caf\xc3\xa9", "\xff\xfe"}},  // bytes kept as they are
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
+  for (const auto& c : cases)
+    EXPECT_EQ(SplitLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
 }
 
 TEST_F(DosFilesTest, WritesLinesWithCrLfAndReadsThemBack) {
-  TextLines lines{"C:\\DATA\\WORK", "", "C:\\with space", std::string("nul\0byte", 8), "\xe4\xf6\xfc"};
+  TextLines lines{"C:\\DATA\\WORK", "", "C:\\with space", std::string("nul\0byte", 8),
+                  "\xe4\xf6\xfc"};
   ASSERT_TRUE(files.WriteLines("C:\\sch.cfg", lines));
   std::string expected;
   for (const auto& line : lines) expected += line + "\r\n";
@@ -94,7 +96,8 @@ TEST_F(DosFilesTest, FailuresNameThePath) {
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(c.status.ok()) << c.what;
-    EXPECT_NE(c.status.error().find("C:\\"), std::string::npos) << c.what << ": " << c.status.error();
+    EXPECT_NE(c.status.error().find("C:\\"), std::string::npos)
+        << c.what << ": " << c.status.error();
   }
   EXPECT_TRUE(fs::is_directory(temp.path() / "adir"));
 }

@@ -13,11 +13,11 @@ struct PatternCase {
 
 TEST(DosPattern, MatchesAsDosDoes) {
   const PatternCase cases[] = {
-      {"*.*", "README", true},        // every name, also without a dot
+      {"*.*", "README", true},  // every name, also without a dot
       {"*.*", "a.b.c", true},
       {"*.*", ".hidden", true},
       {"*", "anything.txt", true},
-      {"*.cfg", "A.CFG", true},       // case ignored
+      {"*.cfg", "A.CFG", true},  // case ignored
       {"*.cfg", "weekly", false},
       {"*.cfg", "x.cfg.bak", false},
       {"*.zip", "WORK.zip", true},

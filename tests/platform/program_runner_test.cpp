@@ -31,9 +31,11 @@ class ProgramRunnerTest : public ::testing::Test {
 };
 
 TEST_F(ProgramRunnerTest, TheRestOfTheLineIsOneArgument) {
-  auto launch = ResolveCommandLine("winhelp.exe C:\\My Programs\\bakrun.hlp", 1, drives, "C:\\prog");
+  auto launch =
+      ResolveCommandLine("winhelp.exe C:\\My Programs\\bakrun.hlp", 1, drives, "C:\\prog");
   ASSERT_TRUE(launch) << launch.error();
-  EXPECT_EQ(launch->program, temp.path() / "prog" / "winhelp.exe");  // found in the program directory
+  EXPECT_EQ(launch->program,
+            temp.path() / "prog" / "winhelp.exe");  // found in the program directory
   EXPECT_EQ(launch->arguments, (std::vector<std::string>{"C:\\My Programs\\bakrun.hlp"}));
   EXPECT_EQ(launch->workingDirectory, temp.path() / "work dir");
 }
@@ -43,7 +45,8 @@ TEST_F(ProgramRunnerTest, PifRunsInTheSessionRunnerWithItsStyle) {
   auto launch = ResolveCommandLine("BAKRUN.pif", 2, drives, "C:\\prog");
   ASSERT_TRUE(launch) << launch.error();
   EXPECT_EQ(launch->program, temp.path() / "prog" / "dossession");
-  EXPECT_EQ(launch->arguments, (std::vector<std::string>{"--style=2", (temp.path() / "prog" / "bakrun.pif").string()}));
+  EXPECT_EQ(launch->arguments, (std::vector<std::string>{
+                                   "--style=2", (temp.path() / "prog" / "bakrun.pif").string()}));
 }
 
 TEST_F(ProgramRunnerTest, MissingProgramsAreReported) {
@@ -57,14 +60,16 @@ TEST_F(ProgramRunnerTest, ShellCharactersStayPlainText) {
   // A real run: the program writes its one argument into a file; nothing is interpreted.
   temp.Write("prog/echoarg.sh", "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/out.txt\"\n");
   fs::permissions(temp.path() / "prog" / "echoarg.sh", fs::perms::owner_all);
-  auto launch = ResolveCommandLine("C:\\prog\\ECHOARG.SH  a & b | c > d ; $(x)", 1, drives, "C:\\prog");
+  auto launch =
+      ResolveCommandLine("C:\\prog\\ECHOARG.SH  a & b | c > d ; $(x)", 1, drives, "C:\\prog");
   // The name is looked up without regard to case; it has an extension, so none is added.
   ASSERT_TRUE(launch) << launch.error();
   auto pid = Spawn(*launch);
   ASSERT_TRUE(pid) << pid.error();
   TaskTable tasks;
   tasks.Add(*pid);
-  for (int i = 0; i < 500 && tasks.ModuleUsage(*pid) == 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && tasks.ModuleUsage(*pid) == 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(tasks.ModuleUsage(*pid), 0);
   EXPECT_EQ(temp.Read("prog/out.txt"), "a & b | c > d ; $(x)");
 }

@@ -1,9 +1,9 @@
 #include "support/fake_host.h"
 
-#include <fstream>
 #include <cstdlib>
-#include <stdexcept>
+#include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -11,7 +11,8 @@ namespace bakrun::testing {
 
 TempDir::TempDir() {
   std::string pattern = (fs::temp_directory_path() / "bakrun-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a temporary directory");
   path_ = pattern;
 }
 
@@ -36,7 +37,9 @@ std::string TempDir::Read(const std::string& relative) const {
   return bytes.str();
 }
 
-bool TempDir::Exists(const std::string& relative) const { return fs::exists(path_ / relative); }
+bool TempDir::Exists(const std::string& relative) const {
+  return fs::exists(path_ / relative);
+}
 
 FakeHost::FakeHost(const fs::path& driveC) : files_(drives) {
   drives.MapDrive('C', driveC);
@@ -53,7 +56,8 @@ void FakeHost::MessageBox(const std::string& text) {
   messageTitles.push_back(ProgramTitle());
 }
 
-std::optional<std::string> FakeHost::InputBox(const std::string& prompt, const std::string&, const std::string&) {
+std::optional<std::string> FakeHost::InputBox(const std::string& prompt, const std::string&,
+                                              const std::string&) {
   inputPrompts.push_back(prompt);
   if (inputAnswers.empty()) return std::nullopt;
   auto answer = inputAnswers.front();
@@ -91,7 +95,8 @@ void FakeHost::AdvanceTime(int ms) {
   for (;;) {
     auto next = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-      if (it->second.due <= target && (next == timers_.end() || it->second.due < next->second.due)) next = it;
+      if (it->second.due <= target && (next == timers_.end() || it->second.due < next->second.due))
+        next = it;
     }
     if (next == timers_.end()) break;
     clockMs_ = next->second.due;

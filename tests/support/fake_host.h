@@ -42,7 +42,8 @@ class FakeHost : public platform::Host {
   // --- scripted answers and records ---
   std::vector<std::string> messages;  // every message box text, in order
   std::vector<std::string> messageTitles;
-  std::deque<std::optional<std::string>> inputAnswers;  // nullopt: cancelled; empty deque: cancelled
+  std::deque<std::optional<std::string>>
+      inputAnswers;  // nullopt: cancelled; empty deque: cancelled
   std::vector<std::string> inputPrompts;
   int beeps = 0;
   // Each modal showing takes the next script, which acts on the shown form; with none
@@ -94,7 +95,9 @@ class FakeHost : public platform::Host {
   void ShowModal(forms::Form& form) override;
   void UnloadForm(forms::Form& form) override { unloadedForms.push_back(form.Name()); }
   void SetTopmost(forms::Form& form) override { topmostForms.push_back(form.Name()); }
-  void PopupMenu(forms::Form&, forms::MenuItem& menu) override { popupMenus.push_back(menu.Name()); }
+  void PopupMenu(forms::Form&, forms::MenuItem& menu) override {
+    popupMenus.push_back(menu.Name());
+  }
   platform::ScreenSize Screen() override { return screen; }
   void Yield() override;
   platform::TimerId StartTimer(int intervalMs, std::function<void()> tick) override;

@@ -111,7 +111,7 @@ std::string WithZipExtension(std::string_view zipFile) {
 }
 
 std::string UsageText() {
-  return "Usage: PKZIP [options] zipfile [files...]\n"
+  return "Usage: PKZIP [options] zipfile [pattern...]\n"
          "\n"
          "  -a     add files, replacing entries of the same name (default);\n"
          "         an entry whose file has the same size, time and CRC is kept as stored\n"

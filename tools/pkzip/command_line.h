@@ -1,5 +1,5 @@
 #pragma once
-// PKZIP's command line: PKZIP [options] zipfile [files...]. Options come before the
+// PKZIP's command line: PKZIP [options] zipfile [pattern...]. Options come before the
 // archive name, may be grouped ("-pr") and ignore letter case; empty words (the empty
 // switch word of a script line) are skipped.
 

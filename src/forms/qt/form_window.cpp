@@ -21,16 +21,24 @@
 namespace bakrun::forms::qt {
 namespace {
 
-QString Text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+QString Text(const std::string& bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 
-QColor ToQColor(const Color& c) { return QColor(c.red, c.green, c.blue); }
+QColor ToQColor(const Color& c) {
+  return QColor(c.red, c.green, c.blue);
+}
 
 int MouseButtonNumber(Qt::MouseButton button) {
   switch (button) {
-    case Qt::LeftButton: return Panel::kLeftButton;
-    case Qt::RightButton: return Panel::kRightButton;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
+    case Qt::LeftButton:
+      return Panel::kLeftButton;
+    case Qt::RightButton:
+      return Panel::kRightButton;
+    case Qt::MiddleButton:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -50,7 +58,8 @@ class PanelWidget : public QWidget {
     event->accept();
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (pressedOnSurface_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    if (pressedOnSurface_ && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint())) {
       panel_.Click();
     }
     pressedOnSurface_ = false;
@@ -69,9 +78,12 @@ class ListWidget : public QListWidget {
 
 Qt::Alignment ToQtAlignment(Alignment alignment) {
   switch (alignment) {
-    case Alignment::Right: return Qt::AlignRight | Qt::AlignTop;
-    case Alignment::Center: return Qt::AlignHCenter | Qt::AlignTop;
-    case Alignment::Left: break;
+    case Alignment::Right:
+      return Qt::AlignRight | Qt::AlignTop;
+    case Alignment::Center:
+      return Qt::AlignHCenter | Qt::AlignTop;
+    case Alignment::Left:
+      break;
   }
   return Qt::AlignLeft | Qt::AlignTop;
 }
@@ -92,8 +104,12 @@ void FillCombo(QComboBox* combo, const ListControl& control) {
 
 }  // namespace
 
-int ToPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
-int ToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+int ToPixels(int twips) {
+  return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
+int ToTwips(int pixels) {
+  return pixels * kTwipsPerPixel;
+}
 
 QMenu* BuildMenu(MenuItem& menu, QWidget* parent) {
   auto* qmenu = new QMenu(Text(menu.Caption()), parent);
@@ -154,8 +170,8 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form) {
   ApplyTabOrder();
   AttachLabelAccelerators();
 
-  Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMinimizeButtonHint;
+  Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
   if (form.FrameBorder() == Border::None) flags = Qt::Window | Qt::FramelessWindowHint;
   setWindowFlags(flags);
   layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -210,7 +226,8 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
     case ControlKind::CheckBox: {
       auto* box = new QCheckBox(parent);
       auto& model = static_cast<CheckBox&>(control);
-      connect(box, &QCheckBox::clicked, this, [&model](bool checked) { model.SetValue(checked ? 1 : 0); });
+      connect(box, &QCheckBox::clicked, this,
+              [&model](bool checked) { model.SetValue(checked ? 1 : 0); });
       widget = box;
       break;
     }
@@ -229,7 +246,8 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
       connect(list, &QListWidget::currentRowChanged, this, [&model](int row) {
         if (row != model.ListIndex()) model.SetListIndex(row);
       });
-      connect(list, &QListWidget::itemDoubleClicked, this, [&model](QListWidgetItem*) { model.DoubleClick(); });
+      connect(list, &QListWidget::itemDoubleClicked, this,
+              [&model](QListWidgetItem*) { model.DoubleClick(); });
       widget = list;
       break;
     }
@@ -237,7 +255,8 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
       auto* combo = new QComboBox(parent);
       combo->setEditable(false);
       auto& model = static_cast<ListControl&>(control);
-      connect(combo, &QComboBox::activated, this, [&model](int index) { model.SetListIndex(index); });
+      connect(combo, &QComboBox::activated, this,
+              [&model](int index) { model.SetListIndex(index); });
       widget = combo;
       break;
     }
@@ -246,13 +265,15 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
       widget->setFocusPolicy(Qt::NoFocus);
       break;
     }
-    case ControlKind::Timer: widget = new QWidget(parent); break;
+    case ControlKind::Timer:
+      widget = new QWidget(parent);
+      break;
   }
   widget->setObjectName(Text(control.Name()));
   ApplyLook(control, widget);
   widgets_[&control] = widget;  // Sync finds the widget through the map
-  for (Change change : {Change::Geometry, Change::Caption, Change::ItemsCleared, Change::Value, Change::Enabled,
-                        Change::Visible}) {
+  for (Change change : {Change::Geometry, Change::Caption, Change::ItemsCleared, Change::Value,
+                        Change::Enabled, Change::Visible}) {
     Sync(control, change, -1);
   }
   return widget;
@@ -298,18 +319,25 @@ void FormWindow::Sync(Control& control, Change change, int index) {
       widget->setGeometry(ToPixels(r.left), ToPixels(r.top), ToPixels(r.width), ToPixels(r.height));
       break;
     }
-    case Change::Visible: widget->setVisible(control.Visible()); break;
-    case Change::Enabled: widget->setEnabled(control.Enabled()); break;
+    case Change::Visible:
+      widget->setVisible(control.Visible());
+      break;
+    case Change::Enabled:
+      widget->setEnabled(control.Enabled());
+      break;
     case Change::Caption:
       if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(Text(control.Caption()));
-      if (auto* button = qobject_cast<QPushButton*>(widget)) button->setText(Text(control.Caption()));
+      if (auto* button = qobject_cast<QPushButton*>(widget))
+        button->setText(Text(control.Caption()));
       if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setText(Text(control.Caption()));
       if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         QString text = Text(control.Caption());
         if (edit->text() != text) edit->setText(text);
       }
       break;
-    case Change::Look: ApplyLook(control, widget); break;
+    case Change::Look:
+      ApplyLook(control, widget);
+      break;
     case Change::Value:
       if (auto* box = qobject_cast<QCheckBox*>(widget)) {
         QSignalBlocker block(box);
@@ -361,7 +389,9 @@ void FormWindow::Sync(Control& control, Change change, int index) {
       }
       break;
     }
-    case Change::Focus: widget->setFocus(); break;
+    case Change::Focus:
+      widget->setFocus();
+      break;
   }
   syncing_ = false;
 }
@@ -379,11 +409,15 @@ void FormWindow::SyncForm() {
 void FormWindow::AttachLabelAccelerators() {
   const auto& controls = form_.Controls();
   for (std::size_t i = 0; i < controls.size(); ++i) {
-    if (controls[i]->Kind() != ControlKind::Label || controls[i]->Caption().find('&') == std::string::npos) continue;
+    if (controls[i]->Kind() != ControlKind::Label ||
+        controls[i]->Caption().find('&') == std::string::npos)
+      continue;
     for (std::size_t j = i + 1; j < controls.size(); ++j) {
       ControlKind kind = controls[j]->Kind();
-      if (kind == ControlKind::Label || kind == ControlKind::Panel || kind == ControlKind::Timer) continue;
-      if (auto* label = qobject_cast<QLabel*>(WidgetOf(*controls[i]))) label->setBuddy(WidgetOf(*controls[j]));
+      if (kind == ControlKind::Label || kind == ControlKind::Panel || kind == ControlKind::Timer)
+        continue;
+      if (auto* label = qobject_cast<QLabel*>(WidgetOf(*controls[i])))
+        label->setBuddy(WidgetOf(*controls[j]));
       break;
     }
   }
@@ -440,7 +474,8 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 
 void FormWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (!detached_ && event->type() == QEvent::ActivationChange && isActiveWindow()) form_.Activated();
+  if (!detached_ && event->type() == QEvent::ActivationChange && isActiveWindow())
+    form_.Activated();
 }
 
 }  // namespace bakrun::forms::qt

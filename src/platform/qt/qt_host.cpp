@@ -1,5 +1,6 @@
 #include "platform/qt/qt_host.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
@@ -13,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "forms/form.h"
 #include "forms/qt/form_window.h"
@@ -21,8 +21,12 @@
 namespace bakrun::platform {
 namespace {
 
-QString Text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
-std::string Bytes(const QString& text) { return text.toUtf8().toStdString(); }
+QString Text(const std::string& bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+std::string Bytes(const QString& text) {
+  return text.toUtf8().toStdString();
+}
 
 int terminationPipe[2] = {-1, -1};
 
@@ -45,9 +49,11 @@ QtMessageHandler defaultMessageHandler = nullptr;
 
 // Without a display, standard error is what cron mails: keep the offscreen platform's
 // remarks ("This plugin does not support raise()") and the runtime-directory note out.
-void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
   if (type != QtCriticalMsg && type != QtFatalMsg &&
-      (message.startsWith("This plugin does not support") || message.startsWith("QStandardPaths:"))) {
+      (message.startsWith("This plugin does not support") ||
+       message.startsWith("QStandardPaths:"))) {
     return;
   }
   if (defaultMessageHandler) defaultMessageHandler(type, context, message);
@@ -82,13 +88,15 @@ std::optional<std::string> QtHost::InputBox(const std::string& prompt, const std
                                             const std::string& defaultText) {
   if (!options_.interactive) return std::nullopt;
   bool ok = false;
-  QString answer = QInputDialog::getText(nullptr, Text(title.empty() ? ProgramTitle() : title), Text(prompt),
-                                         QLineEdit::Normal, Text(defaultText), &ok);
+  QString answer = QInputDialog::getText(nullptr, Text(title.empty() ? ProgramTitle() : title),
+                                         Text(prompt), QLineEdit::Normal, Text(defaultText), &ok);
   if (!ok) return std::nullopt;
   return Bytes(answer);
 }
 
-void QtHost::Beep() { QApplication::beep(); }
+void QtHost::Beep() {
+  QApplication::beep();
+}
 
 void QtHost::Diagnostic(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", ProgramTitle().c_str(), text.c_str());
@@ -198,9 +206,13 @@ TaskHandle QtHost::StartProgram(const std::string& commandLine, int style) {
   return *pid;
 }
 
-int QtHost::ModuleUsage(TaskHandle task) { return tasks_.ModuleUsage(static_cast<pid_t>(task)); }
+int QtHost::ModuleUsage(TaskHandle task) {
+  return tasks_.ModuleUsage(static_cast<pid_t>(task));
+}
 
-std::string QtHost::ProgramDirectory() { return ProgramDirectoryOf(options_.executable, files_.Drives()); }
+std::string QtHost::ProgramDirectory() {
+  return ProgramDirectoryOf(options_.executable, files_.Drives());
+}
 
 bool QtHost::AnotherInstanceRunning() {
   if (!instanceLock_) instanceLock_ = std::make_unique<InstanceLock>(options_.executable);
