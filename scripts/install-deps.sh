@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
-  libzip-dev libdeflate-dev
+  libzip-dev libdeflate-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zip unzip python3
   xvfb xauth

@@ -11,12 +11,14 @@
 #include "dos_context.h"
 #include "exit_codes.h"
 #include "host_files.h"
+#include "platform/time_zone.h"
 #include "report.h"
 #include "view_command.h"
 
 using namespace bakrun::pkzip;
 
 int main(int argc, char** argv) {
+  bakrun::platform::ReadTimeZoneOncePerRun();  // before any thread starts
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   InstallInterruptHandlers();
   ReturnLargeBuffersToSystem();
