@@ -333,7 +333,7 @@ TEST_F(ZSampleTest, SitsCentredAtTheTopOfTheScreen) {
   }
 }
 
-TEST_F(ZSampleTest, IsLaidOutAsTheDescriptionShows) {
+TEST_F(ZSampleTest, IsLaidOutAtItsTwipsPlaces) {
   ZSample form(host, Selection());
   EXPECT_EQ(form.Caption(), "");
   EXPECT_EQ(form.FrameBorder(), forms::Border::FixedDouble);
