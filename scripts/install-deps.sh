@@ -7,9 +7,9 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
   libzip-dev libdeflate-dev zlib1g-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  zip unzip python3
-  xvfb xauth
+  libgtest-dev libgmock-dev googletest
+  zip unzip python3 procps
+  hyperfine
 )
 
 missing=()
