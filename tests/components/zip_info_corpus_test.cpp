@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "components/zip_info.h"
+#include "support/test_data.h"
 #include "zip_test_support.h"
 
 namespace bakrun::components {
@@ -23,10 +24,7 @@ using testing::ComponentRows;
 using testing::PythonListings;
 
 fs::path CorpusDir() {
-  const char* fromEnvironment = std::getenv("BAKRUN_TESTDATA_DIR");
-  fs::path testdata = fromEnvironment && *fromEnvironment ? fs::path(fromEnvironment)
-                                                          : fs::path(BAKRUN_TESTDATA_DIR);
-  return testdata / "zip-corpus";
+  return bakrun::testing::ZipCorpusDirectory();
 }
 
 std::vector<fs::path> CorpusArchives(const fs::path& dir) {

@@ -14,6 +14,7 @@
 
 #include "platform/dos_text.h"
 #include "support/fake_host.h"
+#include "support/test_data.h"
 #include "viewer/archive_tools.h"
 
 namespace bakrun {
@@ -248,8 +249,11 @@ TEST_F(ZSampleTest, DataThatCannotBeReadLeavesItsValuesEmpty) {
 // Odd and broken archives from another ZIP project's regression data: every readable
 // entry is listed once under its own number, and every line shows its own entry.
 TEST_F(ZSampleTest, ListsOddAndBrokenArchivesWithoutFailing) {
-  const std::filesystem::path corpus = std::filesystem::path(BAKRUN_TESTDATA_DIR) / "zip-corpus";
-  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+  const std::filesystem::path corpus = testing::ZipCorpusDirectory();
+  if (!std::filesystem::is_directory(corpus)) {
+    GTEST_SKIP() << "no ZIP corpus at " << corpus
+                 << "; set BAKRUN_TESTDATA_DIR to the directory that holds zip-corpus/";
+  }
   host.drives.MapDrive('D', corpus);
   host.programDirectory = "D:\\";
   std::vector<std::string> archives;
