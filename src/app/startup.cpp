@@ -11,9 +11,13 @@ using platform::TrimSpaces;
 void pk::Load() {
   platform::DosFiles& files = Host().Files();
   programDirectory_ = Host().ProgramDirectory();
-  // Only the directory changes; the current drive stays as it was.
+  // Relative names ("BAKRUN.bat", "bakrun.pif", a bare name typed for "save as") must
+  // resolve in the program directory, so its drive becomes the current one too: a
+  // program on D: started from C: would otherwise write its script elsewhere.
   if (auto status = files.Drives().SetCurrentDirectory(programDirectory_); !status) {
     Host().Diagnostic(status.error());
+  } else if (auto drive = files.Drives().SetCurrentDrive(programDirectory_[0]); !drive) {
+    Host().Diagnostic(drive.error());
   }
 
   StartupChecks();
@@ -78,8 +82,10 @@ void pk::LoadSettings() {
       ShowMessage(
           "The setup program must be executed first, and you may not setup into the same "
           "directory!");
-      if (Host().StartProgram(setup, platform::kStyleNormal) == 0)
+      // Quoted: the program directory may hold spaces.
+      if (Host().StartProgram("\"" + setup + "\"", platform::kStyleNormal) == 0) {
         ShowMessage("Cannot start " + setup);
+      }
       Host().EndProgram(1);
       return;
     }
@@ -146,7 +152,7 @@ void pk::LoadCommandLineSchedule() {
   schedule.SetCaption(path);
   auto lines = Host().Files().ReadLines(path);
   if (!lines) {
-    ShowMessage("Cannot open the schedule " + path + ": " + lines.error());
+    ShowMessage(lines.error());
     // Nothing runs, and the exit writes no file under that name.
     schedule.SetCaption("");
     return;

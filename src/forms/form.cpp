@@ -72,13 +72,13 @@ Form::~Form() {
 
 void Form::SetCaption(std::string caption) {
   caption_ = std::move(caption);
-  Notify();
+  Notify(FormChange::Caption);
 }
 
 void Form::Move(int left, int top) {
   geometry_.left = left;
   geometry_.top = top;
-  Notify();
+  Notify(FormChange::Place);
 }
 
 void Form::Show() {
@@ -116,7 +116,7 @@ Control* Form::Find(const std::string& name) const {
 
 void Form::SetFocus(Control& control) {
   focused_ = &control;
-  Notify();
+  Notify(FormChange::Focus);
 }
 
 Timer& Form::AddTimer(std::string name, int intervalMs) {

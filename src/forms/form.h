@@ -67,7 +67,8 @@ class Form {
   Control* Focused() const { return focused_; }
   void SetFocus(Control& control);
 
-  using Observer = std::function<void(Form&)>;
+  enum class FormChange { Caption, Place, Focus };
+  using Observer = std::function<void(Form&, FormChange)>;
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
  protected:
@@ -86,8 +87,8 @@ class Form {
   virtual void OnUnload() {}
 
  private:
-  void Notify() {
-    if (observer_) observer_(*this);
+  void Notify(FormChange change) {
+    if (observer_) observer_(*this, change);
   }
 
   platform::Host& host_;

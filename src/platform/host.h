@@ -60,6 +60,8 @@ class Host {
   // Pops a menu up at the mouse pointer as a context menu; returns when it closes.
   virtual void PopupMenu(forms::Form& form, forms::MenuItem& menu) = 0;
   virtual ScreenSize Screen() = 0;
+  // The size of the whole window (frame, title and menu bar included), in twips.
+  virtual ScreenSize OuterSize(forms::Form& form) = 0;
 
   // Lets pending input and timer events run. Sleeps until something happens or a short
   // tick passes: it never spins.

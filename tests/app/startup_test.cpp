@@ -46,7 +46,7 @@ TEST_F(MainWindowTest, SetupProgramBesideAMissingSettingsFileIsStartedAndTheProg
       "The setup program must be executed first, and you may not setup into the same directory!");
   EXPECT_EQ(host.messageTitles[0], "Bakrun");
   ASSERT_EQ(host.tasks.size(), 1u);
-  EXPECT_EQ(host.tasks[0].commandLine, "C:\\prog\\setup.exe");
+  EXPECT_EQ(host.tasks[0].commandLine, "\"C:\\prog\\setup.exe\"");  // quoted: the directory may hold spaces
   EXPECT_EQ(host.tasks[0].style, 1);
   EXPECT_TRUE(host.Ending());
   EXPECT_FALSE(temp.Exists("prog/bakrun.fil"));
@@ -98,6 +98,19 @@ TEST_F(MainWindowTest, ProgramDirectoryAtADriveRootGivesSingleBackslashes) {
   EXPECT_TRUE(temp.Exists("bakrun.cat"));
   EXPECT_EQ(window->schedule.Caption(), "C:\\sch.cfg");
   EXPECT_EQ(window->CatalogueFile, "C:\\bakrun.cat");
+}
+
+TEST_F(MainWindowTest, TheProgramsDriveAndDirectoryBecomeCurrent) {
+  fs::create_directories(temp.path() / "usb" / "bakrun");
+  host.drives.MapDrive('D', temp.path() / "usb");
+  host.programDirectory = "D:\\bakrun";
+  Start();
+  EXPECT_EQ(host.Files().Drives().CurrentDrive(), 'D');
+  EXPECT_EQ(host.Files().Drives().CurrentDirectory(), "D:\\bakrun");
+  window->Combo2.AddItem("C:\\X");
+  host.inputAnswers.push_back("weekly");  // a bare name lands in the program directory
+  window->SaveScheduleAs();
+  EXPECT_EQ(Read("usb/bakrun/weekly"), "C:\\X\r\n");
 }
 
 TEST_F(MainWindowTest, ListsAreReadLineByLineWithEmptyLinesKept) {

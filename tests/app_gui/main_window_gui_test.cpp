@@ -91,6 +91,18 @@ TEST_F(MainWindowGuiTest, TabOrderStartsAtTheScheduleListAndWraps) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Widget(*order[i])) << "after " << order[i - 1]->Name();
   }
+  // Passing through the archive list selected nothing: "delete" must not find a target.
+  EXPECT_EQ(window->List1.ListIndex(), -1);
+}
+
+TEST_F(MainWindowGuiTest, ANewCaptionLeavesTheWindowWhereTheUserPutIt) {
+  frame->move(300, 250);
+  QWidget* focused = Widget(window->push9);
+  focused->setFocus();
+  window->SetCaption("C:\\DATA\\WORK");
+  EXPECT_EQ(frame->windowTitle(), "C:\\DATA\\WORK");
+  EXPECT_EQ(frame->pos(), QPoint(300, 250));
+  EXPECT_EQ(QApplication::focusWidget() == Widget(window->Combo2), false);
 }
 
 TEST_F(MainWindowGuiTest, ToolTipsAreTheFixedTexts) {

@@ -40,6 +40,14 @@ TEST_F(ProgramRunnerTest, TheRestOfTheLineIsOneArgument) {
   EXPECT_EQ(launch->workingDirectory, temp.path() / "work dir");
 }
 
+TEST_F(ProgramRunnerTest, AQuotedProgramMayHoldSpaces) {
+  temp.Write("work dir/setup.exe", "#!/bin/sh\n");
+  auto launch = ResolveCommandLine("\"C:\\work dir\\setup.exe\"", 1, drives, "C:\\prog");
+  ASSERT_TRUE(launch) << launch.error();
+  EXPECT_EQ(launch->program, temp.path() / "work dir" / "setup.exe");
+  EXPECT_TRUE(launch->arguments.empty());
+}
+
 TEST_F(ProgramRunnerTest, PifRunsInTheSessionRunnerWithItsStyle) {
   ASSERT_TRUE(drives.SetCurrentDirectory("C:\\prog"));
   auto launch = ResolveCommandLine("BAKRUN.pif", 2, drives, "C:\\prog");

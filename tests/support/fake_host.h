@@ -99,6 +99,9 @@ class FakeHost : public platform::Host {
     popupMenus.push_back(menu.Name());
   }
   platform::ScreenSize Screen() override { return screen; }
+  platform::ScreenSize OuterSize(forms::Form& form) override {
+    return {form.Geometry().width, form.Geometry().height};
+  }
   void Yield() override;
   platform::TimerId StartTimer(int intervalMs, std::function<void()> tick) override;
   void StopTimer(platform::TimerId timer) override { timers_.erase(timer); }

@@ -176,8 +176,8 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form) {
   setWindowFlags(flags);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   if (!form.IconName().empty()) setWindowIcon(ProgramIcon());
-  form.SetObserver([this](Form&) { SyncForm(); });
-  SyncForm();
+  form.SetObserver([this](Form&, Form::FormChange change) { SyncForm(change); });
+  for (auto change : {Form::FormChange::Caption, Form::FormChange::Place, Form::FormChange::Focus}) SyncForm(change);
 }
 
 FormWindow::~FormWindow() {
@@ -243,7 +243,12 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
       auto* list = new ListWidget(parent);
       auto& model = static_cast<ListControl&>(control);
       // A change of the current line, by mouse or keyboard, is the user's selection.
-      connect(list, &QListWidget::currentRowChanged, this, [&model](int row) {
+      // Focus arriving by Tab makes a row current without selecting it: only the
+      // selected row counts.
+      connect(list, &QListWidget::itemSelectionChanged, this, [list, &model] {
+        const auto selected = list->selectedItems();
+        if (selected.empty()) return;
+        int row = list->row(selected.front());
         if (row != model.ListIndex()) model.SetListIndex(row);
       });
       connect(list, &QListWidget::itemDoubleClicked, this,
@@ -396,11 +401,17 @@ void FormWindow::Sync(Control& control, Change change, int index) {
   syncing_ = false;
 }
 
-void FormWindow::SyncForm() {
-  setWindowTitle(Text(form_.Caption()));
-  move(ToPixels(form_.Geometry().left), ToPixels(form_.Geometry().top));
-  if (form_.Focused()) {
-    if (QWidget* widget = WidgetOf(*form_.Focused())) widget->setFocus();
+// Only what changed is applied: a new caption must not move a window that the user has
+// dragged elsewhere, nor take the focus from where the user left it.
+void FormWindow::SyncForm(Form::FormChange change) {
+  switch (change) {
+    case Form::FormChange::Caption: setWindowTitle(Text(form_.Caption())); break;
+    case Form::FormChange::Place: move(ToPixels(form_.Geometry().left), ToPixels(form_.Geometry().top)); break;
+    case Form::FormChange::Focus:
+      if (form_.Focused()) {
+        if (QWidget* widget = WidgetOf(*form_.Focused())) widget->setFocus();
+      }
+      break;
   }
 }
 

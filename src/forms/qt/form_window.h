@@ -48,7 +48,7 @@ class FormWindow : public QWidget {
  private:
   QWidget* CreateWidget(Control& control, QWidget* parent);
   void Sync(Control& control, Change change, int index);
-  void SyncForm();
+  void SyncForm(Form::FormChange change);
   void ApplyLook(Control& control, QWidget* widget);
   void BuildMenus();
   void ApplyTabOrder();

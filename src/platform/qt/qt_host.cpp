@@ -169,6 +169,13 @@ ScreenSize QtHost::Screen() {
   return {geometry.width() * forms::kTwipsPerPixel, geometry.height() * forms::kTwipsPerPixel};
 }
 
+ScreenSize QtHost::OuterSize(forms::Form& form) {
+  auto& window = WindowFor(form);
+  window.adjustSize();
+  QSize size = window.frameGeometry().size();
+  return {size.width() * forms::kTwipsPerPixel, size.height() * forms::kTwipsPerPixel};
+}
+
 void QtHost::Yield() {
   tasks_.ReapEnded();
   if (ending_) return;

@@ -51,6 +51,7 @@ class QtHost : public Host {
   void SetTopmost(forms::Form& form) override;
   void PopupMenu(forms::Form& form, forms::MenuItem& menu) override;
   ScreenSize Screen() override;
+  ScreenSize OuterSize(forms::Form& form) override;
 
   void Yield() override;
   TimerId StartTimer(int intervalMs, std::function<void()> tick) override;
