@@ -48,6 +48,13 @@ int main(int argc, char** argv) {
   if (auto table = drives.LoadDriveTable(executable.parent_path() / "drives.cfg"); !table) {
     std::fprintf(stderr, "%s: %s\n", AppTitle.c_str(), table.error().c_str());
   }
+  // Every file of the program lives in its directory: without a DOS name for it the
+  // program would write into some drive's root instead.
+  if (!drives.ToDos(executable.parent_path())) {
+    std::fprintf(stderr, "%s: the program directory %s lies on no drive of drives.cfg\n",
+                 AppTitle.c_str(), executable.parent_path().c_str());
+    return 1;
+  }
   platform::QtHost host(drives, {display, commandLine, executable});
   host.SetProgramTitle(BuiltInTitle);
 

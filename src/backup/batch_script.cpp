@@ -14,9 +14,10 @@ std::optional<std::string> ArchiveName(const std::string& directory) {
 
 namespace {
 
-// One word of a script line: quoted when it holds a space.
+// One word of a script line: quoted when it holds a space or a tab, where the session
+// would split it.
 std::string Word(const std::string& value) {
-  if (value.find(' ') == std::string::npos) return value;
+  if (value.find_first_of(" \t") == std::string::npos) return value;
   return "\"" + value + "\"";
 }
 
@@ -31,11 +32,15 @@ platform::Result<platform::TextLines> BatchScriptLines(const ScriptInputs& in) {
   }
   const std::string name = ArchiveName(in.directory).value_or("");
   const std::string archive = platform::JoinDos(in.programDirectory, name + ".zip");
+  // Backing up the program directory itself, the old archive lies there already: the
+  // copy would fail onto itself and the del line would delete the new archive.
+  const bool include =
+      in.includeOldArchive && !platform::EqualsIgnoringCase(in.directory, in.programDirectory);
   platform::TextLines lines;
-  if (in.includeOldArchive) lines.push_back("copy " + Word(archive) + " " + Word(in.directory));
+  if (include) lines.push_back("copy " + Word(archive) + " " + Word(in.directory));
   lines.push_back(Word(in.archiverDirectory + "PKZIP") + " " + in.switches + " " + Word(archive) +
                   " " + Word(in.directory + "\\*.*") + " ");
-  if (in.includeOldArchive) lines.push_back("del " + Word(in.directory + "\\" + name + ".zip"));
+  if (include) lines.push_back("del " + Word(in.directory + "\\" + name + ".zip"));
   if (in.pause) lines.push_back("Pause");
   return lines;
 }

@@ -5,6 +5,10 @@
 namespace bakrun {
 
 void pk::RunSchedule() {
+  if (BackupRunning()) {  // started from code while the zip command waits
+    ShowMessage("A backup is running.");
+    return;
+  }
   CancelRequested = false;
   push4.SetEnabled(false);
   const int entries = Combo2.Count();

@@ -105,7 +105,7 @@ ZSample::ZSample(platform::Host& host, ArchivePathSource selectedArchivePath)
 
 void ZSample::Load() {
   const platform::ScreenSize screen = Host().Screen();
-  Move((screen.width - Geometry().width) / 2, 0);
+  Move((screen.width - Host().OuterSize(*this).width) / 2, 0);
 }
 
 void ZSample::LoadEntries() {

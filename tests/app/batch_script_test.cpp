@@ -38,6 +38,12 @@ TEST(BatchScript, LinesAsTheArchiverExpectsThem) {
         "\"C:\\Pk Zip\\PKZIP\" -pr \"C:\\Bak Run\\Work Files.zip\" \"C:\\My Data\\Work "
         "Files\\*.*\" ",
         "del \"C:\\My Data\\Work Files\\Work Files.zip\""}},
+      {"a tab is quoted too",
+       {"C:\\a\tb", "C:\\P", "C:\\Z\\", " ", false, false},
+       {"C:\\Z\\PKZIP   \"C:\\P\\a\tb.zip\" \"C:\\a\tb\\*.*\" "}},
+      {"the program directory itself keeps its new archive",
+       {"C:\\BAKRUN", "c:\\bakrun", "C:\\Z\\", " ", true, false},
+       {"C:\\Z\\PKZIP   c:\\bakrun\\BAKRUN.zip C:\\BAKRUN\\*.* "}},
       {"shell characters stay as they are",
        {"C:\\a&b|c>d", "C:\\P", "C:\\Z\\", " ", false, false},
        {"C:\\Z\\PKZIP   C:\\P\\a&b|c>d.zip C:\\a&b|c>d\\*.* "}},

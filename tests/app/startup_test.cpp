@@ -46,7 +46,8 @@ TEST_F(MainWindowTest, SetupProgramBesideAMissingSettingsFileIsStartedAndTheProg
       "The setup program must be executed first, and you may not setup into the same directory!");
   EXPECT_EQ(host.messageTitles[0], "Bakrun");
   ASSERT_EQ(host.tasks.size(), 1u);
-  EXPECT_EQ(host.tasks[0].commandLine, "\"C:\\prog\\setup.exe\"");  // quoted: the directory may hold spaces
+  EXPECT_EQ(host.tasks[0].commandLine,
+            "\"C:\\prog\\setup.exe\"");  // quoted: the directory may hold spaces
   EXPECT_EQ(host.tasks[0].style, 1);
   EXPECT_TRUE(host.Ending());
   EXPECT_FALSE(temp.Exists("prog/bakrun.fil"));

@@ -23,7 +23,9 @@ struct SectionCase {
   std::vector<std::pair<int, std::string>> expected;
 };
 
-void PrintTo(const SectionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SectionCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ReadSectionTest : public ::testing::TestWithParam<SectionCase> {};
 

@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"ExeFoundWithoutExtensionInAnyCase", "t:\\args -pr T:\\W.zip T:\\D\\*.* ",
                     "-pr\nT:\\W.zip\nT:\\D\\*.*\n"},
         ProgramCase{"RelativeToCurrentDirectory", "ARGS x", "x\n"},
-        ProgramCase{"NameAsGivenComesFirst", "T:\\PLAIN y", "y\n"},
+        ProgramCase{"NameWithoutExtensionIsNoProgram", "T:\\PLAIN y", "Bad command or file name\n"},
         ProgramCase{"ExeBeforeBat", "T:\\TOOL z", "z\n"},
         ProgramCase{"ComBeforeExe", "T:\\FIRST w", "w\n"},
         ProgramCase{"BatWhenNamed", "T:\\TOOL.BAT", "batch\n"},

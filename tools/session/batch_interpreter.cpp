@@ -111,8 +111,12 @@ std::optional<BatchInterpreter::Program> BatchInterpreter::FindProgram(
     std::string_view name) const {
   if (name.empty() || !DriveProblem(files_.Drives(), name).empty()) return std::nullopt;
   std::string full = files_.Drives().Absolute(name);
-  std::vector<std::string> candidates{full};
-  if (!HasExtension(full)) {
+  // As in DOS, a name without an extension is looked for only as a program: a plain
+  // file "PKZIP" beside PKZIP.EXE is not run.
+  std::vector<std::string> candidates;
+  if (HasExtension(full)) {
+    candidates.push_back(full);
+  } else {
     for (const char* extension : {".COM", ".EXE", ".BAT"}) candidates.push_back(full + extension);
   }
   for (const std::string& candidate : candidates) {

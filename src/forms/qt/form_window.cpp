@@ -177,7 +177,8 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
   if (!form.IconName().empty()) setWindowIcon(ProgramIcon());
   form.SetObserver([this](Form&, Form::FormChange change) { SyncForm(change); });
-  for (auto change : {Form::FormChange::Caption, Form::FormChange::Place, Form::FormChange::Focus}) SyncForm(change);
+  for (auto change : {Form::FormChange::Caption, Form::FormChange::Place, Form::FormChange::Focus})
+    SyncForm(change);
 }
 
 FormWindow::~FormWindow() {
@@ -405,8 +406,12 @@ void FormWindow::Sync(Control& control, Change change, int index) {
 // dragged elsewhere, nor take the focus from where the user left it.
 void FormWindow::SyncForm(Form::FormChange change) {
   switch (change) {
-    case Form::FormChange::Caption: setWindowTitle(Text(form_.Caption())); break;
-    case Form::FormChange::Place: move(ToPixels(form_.Geometry().left), ToPixels(form_.Geometry().top)); break;
+    case Form::FormChange::Caption:
+      setWindowTitle(Text(form_.Caption()));
+      break;
+    case Form::FormChange::Place:
+      move(ToPixels(form_.Geometry().left), ToPixels(form_.Geometry().top));
+      break;
     case Form::FormChange::Focus:
       if (form_.Focused()) {
         if (QWidget* widget = WidgetOf(*form_.Focused())) widget->setFocus();
@@ -469,11 +474,15 @@ void FormWindow::EndModal() {
 
 void FormWindow::MakeTopmost() {
   if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+    // Changing the flag hides the window; it comes back without taking the activation,
+    // and a window that was active stays active.
     bool wasVisible = isVisible();
+    bool wasActive = isActiveWindow();
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (wasVisible) show();
     setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (wasActive) activateWindow();
   }
 }
 

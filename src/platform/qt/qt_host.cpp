@@ -1,5 +1,6 @@
 #include "platform/qt/qt_host.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QCursor>
@@ -205,6 +206,7 @@ void QtHost::StopTimer(TimerId id) {
 }
 
 TaskHandle QtHost::StartProgram(const std::string& commandLine, int style) {
+  tasks_.ReapEnded();  // help programs started earlier must not linger as zombies
   auto launch = ResolveCommandLine(commandLine, style, files_.Drives(), ProgramDirectory());
   if (!launch) return 0;
   auto pid = Spawn(*launch);
@@ -241,7 +243,9 @@ void QtHost::EndProgram(int status) {
 }
 
 void QtHost::OnTerminationRequest(std::function<void()> handler) {
-  if (terminationPipe[0] < 0 && ::pipe(terminationPipe) != 0) return;
+  // Close-on-exec: started programs must not hold the pipe; non-blocking: the signal
+  // handler must never wait on a full pipe.
+  if (terminationPipe[0] < 0 && ::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read);
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [handler = std::move(handler)] {
     char byte;
