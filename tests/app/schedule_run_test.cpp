@@ -121,13 +121,13 @@ TEST_F(ScheduleRunTest, RunOneNeedsASelectionAndRefusesWhileAJobWaits) {
       w().Combo2.SetListIndex(1);
       w().push13.Click();  // a second job while the first waits
       w().ZipCommand();    // and the hidden zip command
+      w().RunSchedule();   // and a schedule run started from code
     }
   };
   w().push13.Click();
   EXPECT_EQ(host.tasks.size(), 1u);
-  EXPECT_EQ(host.messages.size(), 3u);
-  EXPECT_EQ(host.messages[1], "A backup is running.");
-  EXPECT_EQ(host.messages[2], "A backup is running.");
+  EXPECT_EQ(host.messages.size(), 4u);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(host.messages[i], "A backup is running.");
   EXPECT_EQ(captions, (std::vector<std::string>{"C:\\DATA\\A"}));
   EXPECT_TRUE(w().push4.Enabled());
   EXPECT_EQ(host.beeps, 1);
