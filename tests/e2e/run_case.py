@@ -23,14 +23,7 @@ import sys
 import tempfile
 import zipfile
 
-
-def dos(path):
-    return "C:" + path.replace("/", "\\")
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
+from e2e_support import copy_program_dir, dos, fail, headless_env, write_settings
 
 
 def main():
@@ -40,8 +33,7 @@ def main():
     expect = case["expect"]
     with tempfile.TemporaryDirectory(prefix="bakrun-e2e-") as work:
         prog = os.path.join(work, "prog")
-        shutil.copytree(program_dir, prog, ignore=shutil.ignore_patterns(
-            "bakrun.fil", "sch.cfg", "bakrun.cat", "BAKRUN.bat", "*.zip", "drives.cfg"))
+        copy_program_dir(program_dir, prog)
         root = os.path.join(work, "root")
         os.makedirs(root)
         for rel, text in case.get("tree", {}).items():
@@ -57,8 +49,7 @@ def main():
         slots[16] = dos(prog) + "\\"
         for index, value in case.get("settings", {}).items():
             slots[int(index)] = value.replace("{prog}", dos(prog))
-        with open(os.path.join(prog, "bakrun.fil"), "wb") as out:
-            out.write(("\r\n".join([".main"] + slots) + "\r\n").encode("utf-8"))
+        write_settings(prog, slots)
 
         schedule = os.path.join(work, "weekly.cfg")
         lines = [line.replace("{root}", dos(root)) for line in case["schedule"]]
@@ -67,7 +58,7 @@ def main():
         for rel in case.get("remove", []):
             shutil.rmtree(os.path.join(root, rel))
 
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env = headless_env()
         run = subprocess.run([os.path.join(prog, "bakrun"), schedule], env=env, capture_output=True, timeout=120)
         stderr = run.stderr.decode("utf-8", "replace")
         print("exit status", run.returncode)

@@ -5,30 +5,21 @@ SIGTERM (the system shutting down) runs the exit sequence of the running one.
 The first instance runs a schedule unattended whose archiver takes a few seconds, so it
 is still running when the second starts."""
 import os
-import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-
-def dos(path):
-    return "C:" + path.replace("/", "\\")
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
+from e2e_support import copy_program_dir, dos, fail, headless_env, write_settings
 
 
 def main():
     program_dir = sys.argv[1]
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    env = headless_env()
     with tempfile.TemporaryDirectory(prefix="bakrun-e2e-") as work:
         prog = os.path.join(work, "prog")
-        shutil.copytree(program_dir, prog, ignore=shutil.ignore_patterns(
-            "bakrun.fil", "sch.cfg", "bakrun.cat", "BAKRUN.bat", "*.zip", "drives.cfg"))
+        copy_program_dir(program_dir, prog)
         slow = os.path.join(work, "slow")
         os.makedirs(slow)
         with open(os.path.join(slow, "PKZIP.EXE"), "w") as out:
@@ -38,8 +29,7 @@ def main():
         os.makedirs(data)
         slots = [""] * 21
         slots[16] = dos(slow) + "\\"
-        with open(os.path.join(prog, "bakrun.fil"), "wb") as out:
-            out.write(("\r\n".join([".main"] + slots) + "\r\n").encode())
+        write_settings(prog, slots)
         schedule = os.path.join(work, "weekly.cfg")
         with open(schedule, "wb") as out:
             out.write((dos(data) + "\r\n").encode())
