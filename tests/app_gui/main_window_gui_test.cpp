@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "forms/qt/form_window.h"
 #include "forms/qt/tool_tip_look.h"
+#include "picker/picker_dialog.h"
 #include "platform/qt/qt_host.h"
 #include "support/fake_host.h"
 
@@ -162,6 +163,58 @@ TEST_F(MainWindowGuiTest, ContextMenuOnlyOnThePanelSurface) {
   EXPECT_FALSE(pressAndSee(Widget(window->push2), QPoint(5, 5)));
   EXPECT_FALSE(
       pressAndSee(panel, Widget(window->Label3)->geometry().center()));  // a label on the panel
+}
+
+}  // namespace
+}  // namespace bakrun::testing
+
+namespace bakrun::testing {
+namespace {
+
+// A new user's first two starts: the picker asks for the archiver and opens on the
+// program directory, which holds PKZIP.EXE, so "&Ok" is enough; an option is toggled;
+// after the exit the next start finds both as they were left.
+TEST(FirstStartGuiTest, ArchiverAndOptionsSurviveTheNextStart) {
+  TempDir temp;
+  std::filesystem::create_directories(temp.path() / "prog");
+  temp.Write("prog/PKZIP.EXE", "archiver");
+  platform::DosDrives drives;
+  drives.MapDrive('C', temp.path());
+  auto start = [&](SharedValues& shared, std::unique_ptr<platform::QtHost>& host) {
+    host = std::make_unique<platform::QtHost>(
+        drives, platform::QtHost::Options{true, "", temp.path() / "prog" / "bakrun"});
+    return std::make_unique<pk>(*host, shared);
+  };
+
+  SharedValues shared;
+  std::unique_ptr<platform::QtHost> host;
+  auto window = start(shared, host);
+  bool pressedOk = false;
+  QTimer::singleShot(200, [&] {
+    if (auto* picker = window->Picker()) {
+      QWidget* ok = host->WindowOf(*picker)->WidgetOf(picker->Cmd_Disp);
+      QTest::mouseClick(ok, Qt::LeftButton);
+      pressedOk = true;
+    }
+  });
+  window->Load();  // the first start asks for the archiver directory
+  ASSERT_TRUE(pressedOk);
+  EXPECT_EQ(shared.Settings[kSlotArchiverDirectory], "C:\\prog\\");
+  window->Show();
+  window->menuback.Click();
+  window->menuexit.Click();
+  ASSERT_TRUE(host->Ending());
+  window.reset();
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);  // clears the end for the next start
+  qApp->exec();
+
+  SharedValues again;
+  auto second = start(again, host);
+  second->Load();
+  EXPECT_EQ(second->Picker(), nullptr);  // not asked again
+  EXPECT_EQ(again.Settings[kSlotArchiverDirectory], "C:\\prog\\");
+  EXPECT_TRUE(second->menuback.Checked());
+  EXPECT_EQ(second->ZipSwitches, "-pr");
 }
 
 }  // namespace
