@@ -164,6 +164,15 @@ TEST_F(ScheduleRunTest, ViewingAndOptionsShapeTheSession) {
   EXPECT_EQ(host.tasks[1].style, 1);
 }
 
+TEST_F(ScheduleRunTest, AllowMultipleInstancesStartsJobsWithoutWaiting) {
+  StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});
+  w().Check1.SetValue(1);  // hidden, never set by the window itself
+  w().push4.Click();
+  EXPECT_EQ(host.tasks.size(), 2u);
+  EXPECT_EQ(host.yields, 0);
+  EXPECT_EQ(host.ModuleUsage(host.tasks[0].handle), 1);  // the first session still runs
+}
+
 TEST_F(ScheduleRunTest, ASessionThatCannotStartAbandonsTheJob) {
   StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});
   host.canStart = [](const std::string&, int) { return false; };
