@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
-#include "forms/qt/tool_tip_look.h"
+#include "forms/qt/window_look.h"
 #include "platform/program_files.h"
 #include "platform/qt/qt_host.h"
 #include "platform/time_zone.h"
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   platform::PrepareQtPlatform();
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);  // the main window's exit sequence ends the program
-  forms::qt::ApplyToolTipLook(app);
+  forms::qt::ApplyWindowLook(app);
 
   const std::filesystem::path executable = platform::ExecutablePath();
   platform::DosDrives drives;

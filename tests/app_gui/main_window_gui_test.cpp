@@ -12,7 +12,7 @@
 
 #include "app/main_window.h"
 #include "forms/qt/form_window.h"
-#include "forms/qt/tool_tip_look.h"
+#include "forms/qt/window_look.h"
 #include "picker/picker_dialog.h"
 #include "platform/qt/qt_host.h"
 #include "support/fake_host.h"
@@ -31,7 +31,7 @@ class MainWindowGuiTest : public ::testing::Test {
     drives.MapDrive('C', temp.path());
     host = std::make_unique<platform::QtHost>(
         drives, platform::QtHost::Options{true, "", temp.path() / "prog" / "bakrun"});
-    forms::qt::ApplyToolTipLook(*qApp);
+    forms::qt::ApplyWindowLook(*qApp);
     window = std::make_unique<pk>(*host, shared);
     window->Load();
     window->Show();

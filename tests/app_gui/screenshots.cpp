@@ -5,13 +5,16 @@
 #include <QMenu>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/main_window.h"
 #include "forms/qt/form_window.h"
-#include "forms/qt/tool_tip_look.h"
+#include "forms/qt/window_look.h"
+#include "help/about_box.h"
 #include "picker/picker_dialog.h"
 #include "platform/qt/qt_host.h"
 #include "support/fake_host.h"
+#include "viewer/contents_viewer.h"
 
 using namespace bakrun;
 
@@ -22,14 +25,21 @@ int main(int argc, char** argv) {
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  forms::qt::ApplyToolTipLook(app);
+  forms::qt::ApplyWindowLook(app);
   const QString out = QString::fromLocal8Bit(argv[1]);
 
   testing::TempDir temp;
   std::filesystem::create_directories(temp.path() / "prog");
   std::filesystem::create_directories(temp.path() / "data" / "work");
   temp.Write("prog/sch.cfg", "C:\\data\\work\r\nC:\\data\\mail\r\n");
-  temp.Write("prog/work.zip", "");
+  temp.Write("data/work/report.txt", "Quarterly report\n");
+  temp.Write("data/work/notes/todo.txt", "Back up the mail too.\n");
+  const std::string zip = "cd '" + (temp.path() / "data" / "work").string() + "' && zip -q -r '" +
+                          (temp.path() / "prog" / "work.zip").string() +
+                          "' . && cd / && zip -q -z '" +
+                          (temp.path() / "prog" / "work.zip").string() + "' < /dev/null";
+  if (std::system(zip.c_str()) != 0)
+    std::fprintf(stderr, "zip failed; the viewer picture shows an empty list\n");
   temp.Write("prog/mail.zip", "");
   std::string settings = ".main\r\n";
   for (int i = 0; i < kSettingsSlots; ++i)
@@ -53,6 +63,21 @@ int main(int argc, char** argv) {
   ok = menu->grab().save(out + "/context_menu.png") && ok;
   menu->close();
 
+  std::unique_ptr<about> aboutBox;
+  OpenAboutBox(aboutBox, host);
+  QApplication::processEvents();
+  ok = host.WindowOf(*aboutBox)->grab().save(out + "/about.png") && ok;
+  aboutBox->Unload();
+
+  window.List1.SetListIndex(1);  // work.zip
+  std::unique_ptr<ZSample> viewer;
+  OpenViewer(viewer, host, [&] { return "C:\\prog\\" + window.List1.SelectedText(); });
+  viewer->LoadEntries();
+  viewer->List1.SetListIndex(0);
+  QApplication::processEvents();
+  ok = host.WindowOf(*viewer)->grab().save(out + "/viewer.png") && ok;
+  viewer->Unload();
+
   shared.PickerRequest = kPickDirectory;
   shared.PickerPrompt = "Enter the directory that contains PKZIP.EXE";
   QTimer::singleShot(200, [&] {
@@ -63,7 +88,7 @@ int main(int argc, char** argv) {
     }
   });
   window.ShowPicker();
-  std::printf("%s %s/main_window.png, %s/context_menu.png, %s/picker.png\n",
-              ok ? "saved" : "FAILED to save", argv[1], argv[1], argv[1]);
+  std::printf("%s main_window.png, context_menu.png, about.png, viewer.png, picker.png in %s\n",
+              ok ? "saved" : "FAILED to save", argv[1]);
   return ok ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "forms/qt/tool_tip_look.h"
+#include "forms/qt/window_look.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -6,7 +6,13 @@
 
 namespace bakrun::forms::qt {
 
-void ApplyToolTipLook(QApplication& app) {
+void ApplyWindowLook(QApplication& app) {
+  // Captions were sized for an 8-point dialog font; a larger desktop default would cut
+  // them off at their fixed twips widths.
+  QFont font = QApplication::font();
+  font.setPointSizeF(8);
+  QApplication::setFont(font);
+
   QPalette palette = QToolTip::palette();
   palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 224));
   palette.setColor(QPalette::ToolTipText, QColor(0, 0, 0));
