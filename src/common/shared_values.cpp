@@ -12,9 +12,10 @@ bool FileExists(const platform::DosFiles& files, std::string_view path) {
 }
 
 void CenterForm(forms::Form& form) {
+  // Half the whole window, frame and menu bar included, not only its client area.
   platform::ScreenSize screen = form.Host().Screen();
-  form.Move(screen.width / 2 - form.Geometry().width / 2,
-            screen.height / 2 - form.Geometry().height / 2);
+  platform::ScreenSize window = form.Host().OuterSize(form);
+  form.Move(screen.width / 2 - window.width / 2, screen.height / 2 - window.height / 2);
 }
 
 }  // namespace bakrun

@@ -88,13 +88,16 @@ void DirList::Fill() {
 
   auto subdirectories =
       files_.Search(platform::JoinDos(path_, "*.*"), platform::EntryKind::Directories);
-  if (!subdirectories) return;  // an unreadable directory shows no subdirectories
-  SortNames(*subdirectories);
-  std::string indent((level + 1) * kIndentPerLevel, ' ');
-  for (const std::string& name : *subdirectories) {
-    AddItem(indent + name);
-    entryPaths_.push_back(platform::JoinDos(path_, name));
+  if (subdirectories) {  // an unreadable directory shows no subdirectories
+    SortNames(*subdirectories);
+    std::string indent((level + 1) * kIndentPerLevel, ' ');
+    for (const std::string& name : *subdirectories) {
+      AddItem(indent + name);
+      entryPaths_.push_back(platform::JoinDos(path_, name));
+    }
   }
+  // The open line is the highlighted one, so the keyboard moves on from there.
+  SetListIndex(openIndex_);
 }
 
 std::string DirList::EntryPath(int index) const {

@@ -18,13 +18,14 @@ std::string WithTrailingBackslash(const std::string& directory) {
 modlg::modlg(platform::Host& host, SharedValues& shared)
     : Form(host, "modlg", forms::Rect{0, 0, 3225, 4785}),
       Frame1(Add<forms::Panel>(nullptr, "Frame1", {0, 0, 3255, 4815})),
-      // Labels are drawn beneath the windowed controls, as the window system draws them.
+      pat(Add<forms::TextBox>(&Frame1, "pat", {900, 180, 2055, 285})),
+      Drive1(Add<DriveList>(&Frame1, "Drive1", {120, 480, 2775, 315})),
+      // Labels are drawn beneath the list controls they overlap, as the window system
+      // draws them; "&Directories" leads to the directory list that follows it.
       Label1(Add<forms::Label>(&Frame1, "Label1", {120, 840, 1095, 255})),
       Label1_1(Add<forms::Label>(&Frame1, "Label1(1)", {120, 1440, 1095, 255})),
       Label2(Add<forms::Label>(&Frame1, "Label2", {120, 2520, 2295, 255})),
       Label3(Add<forms::Label>(&Frame1, "Label3", {60, 3060, 3015, 795})),
-      pat(Add<forms::TextBox>(&Frame1, "pat", {900, 180, 2055, 285})),
-      Drive1(Add<DriveList>(&Frame1, "Drive1", {120, 480, 2775, 315})),
       Dir1(Add<DirList>(&Frame1, "Dir1", {120, 1080, 2895, 1380})),
       File1(Add<FileList>(&Frame1, "File1", {120, 2820, 2895, 1005})),
       cncl(Add<forms::Button>(&Frame1, "cncl", {120, 3900, 735, 375})),
@@ -151,7 +152,10 @@ void modlg::ChooseDrive() {
   char chosen = Drive1.Drive();
   char shown = DriveOfPath(Dir1.Path());
   if (chosen == 0 || chosen == shown) return;
-  if (!Dir1.SetPath(Host().Files().Drives().CurrentDirectory(chosen))) Drive1.SetDrive(shown);
+  if (!Dir1.SetPath(Host().Files().Drives().CurrentDirectory(chosen))) {
+    // Back to the drive shown, even when that drive is no longer ready itself.
+    Drive1.SetListIndex(Drive1.IndexOfDrive(shown));
+  }
 }
 
 void modlg::CancelModal() {

@@ -64,12 +64,12 @@ class modlg : public forms::Form {
 
   // Client area 3225 x 4785 twips; every control lies in Frame1.
   forms::Panel& Frame1;
+  forms::TextBox& pat;
+  DriveList& Drive1;
   forms::Label& Label1;    // index 0: "&Directories"
   forms::Label& Label1_1;  // index 1: "&Files", under Dir1 and never seen
   forms::Label& Label2;
   forms::Label& Label3;  // the prompt
-  forms::TextBox& pat;
-  DriveList& Drive1;
   DirList& Dir1;
   FileList& File1;
   forms::Button& cncl;

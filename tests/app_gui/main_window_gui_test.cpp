@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -74,6 +76,11 @@ TEST_F(MainWindowGuiTest, ControlsStandAtTheirTwipsPlaceInPixels) {
   EXPECT_FALSE(frame->windowIcon().isNull());
   EXPECT_FALSE(Widget(window->Combo1)->isVisible());
   EXPECT_FALSE(Widget(window->Panel2)->isVisible());
+  // Centred as a whole window: the menu bar counts, not only the client area (half of it
+  // is more than the few pixels of frame that are known only once the window is shown).
+  QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_NEAR(frame->pos().x(), (screen.width() - frame->frameGeometry().width()) / 2, 3);
+  EXPECT_NEAR(frame->pos().y(), (screen.height() - frame->frameGeometry().height()) / 2, 3);
   EXPECT_EQ(frame->size(), frame->minimumSize());  // a fixed frame
   EXPECT_EQ(frame->size(), frame->maximumSize());
 }

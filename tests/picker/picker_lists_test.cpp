@@ -26,7 +26,7 @@ TEST_F(PickerListsTest, DirListShowsEachParentLevelTheOpenDirectoryAndSortedSubd
   EXPECT_EQ(dialog->Dir1.Texts(), (Lines{"c:\\", "  data", "    work", "      Alpha", "      beta",
                                          "      gamma", "      _1"}));
   EXPECT_EQ(dialog->Dir1.OpenIndex(), 2);
-  EXPECT_EQ(dialog->Dir1.ListIndex(), -1);
+  EXPECT_EQ(dialog->Dir1.ListIndex(), 2);  // the open line is the highlighted one
   EXPECT_FALSE(dialog->Dir1.HighlightedOtherThanOpen());
   EXPECT_EQ(dialog->Dir1.EntryPath(0), "C:\\");
   EXPECT_EQ(dialog->Dir1.EntryPath(1), "C:\\data");

@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "forms/qt/program_icon.h"
 
@@ -71,9 +72,32 @@ class PanelWidget : public QWidget {
   bool pressedOnSurface_ = false;
 };
 
+// A list whose selection opens things (a directory list opens the clicked directory)
+// must see one deliberate click: no drag-selection across lines, and no double click
+// whose second press lands on a line that the first press has just brought there.
 class ListWidget : public QListWidget {
  public:
   using QListWidget::QListWidget;
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (event->buttons() & Qt::LeftButton) return;
+    QListWidget::mouseMoveEvent(event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    QListWidgetItem* item = itemAt(event->position().toPoint());
+    if (item && item->isSelected()) QListWidget::mouseDoubleClickEvent(event);
+  }
+};
+
+// A drop-down list changes only by a deliberate choice: a turn of the mouse wheel over
+// it (which Qt reports as a choice) would pick an entry nobody chose.
+class ComboWidget : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
 
 Qt::Alignment ToQtAlignment(Alignment alignment) {
@@ -258,7 +282,7 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
       break;
     }
     case ControlKind::ComboBox: {
-      auto* combo = new QComboBox(parent);
+      auto* combo = new ComboWidget(parent);
       combo->setEditable(false);
       auto& model = static_cast<ListControl&>(control);
       connect(combo, &QComboBox::activated, this,

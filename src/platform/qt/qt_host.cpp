@@ -89,7 +89,9 @@ std::optional<std::string> QtHost::InputBox(const std::string& prompt, const std
                                             const std::string& defaultText) {
   if (!options_.interactive) return std::nullopt;
   bool ok = false;
-  QString answer = QInputDialog::getText(nullptr, Text(title.empty() ? ProgramTitle() : title),
+  // The title as asked (empty for "save as"); owned by the modal window that asks, which
+  // the picker keeps above other windows.
+  QString answer = QInputDialog::getText(QApplication::activeModalWidget(), Text(title),
                                          Text(prompt), QLineEdit::Normal, Text(defaultText), &ok);
   if (!ok) return std::nullopt;
   return Bytes(answer);
