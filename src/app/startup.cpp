@@ -71,8 +71,10 @@ void pk::LoadSettings() {
 
   // A first start creates the file and reads it again, once: a file that can be neither
   // read nor created ends the start-up with a report instead of an endless retry.
+  std::string whyNot;
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto opened = schedules::SettingsFile::Open(files, path);
+    if (!opened) whyNot = opened.error();
     if (opened) {
       settingsFile_ = std::move(*opened);
       schedules::ReadSection(*settingsFile_, "main", shared_.Settings);
@@ -96,7 +98,7 @@ void pk::LoadSettings() {
       return;
     }
   }
-  ShowMessage("Cannot read the settings file " + path);
+  ShowMessage(whyNot);
   Host().EndProgram(1);
 }
 

@@ -24,10 +24,20 @@ std::string Word(const std::string& value) {
 }  // namespace
 
 platform::Result<platform::TextLines> BatchScriptLines(const ScriptInputs& in) {
+  // A value must stand in the script as one plain word: a double quote would end its
+  // quoting, a line break or other control character would start a command of its own,
+  // and "*" or "?" would turn the copy and del lines into wildcards over other files.
   for (const std::string* value : {&in.directory, &in.programDirectory, &in.archiverDirectory}) {
-    if (value->find('"') != std::string::npos) {
-      return platform::Status::Fail("Cannot back up " + in.directory + ": the path " + *value +
-                                    " holds a double quote");
+    for (char c : *value) {
+      unsigned char byte = static_cast<unsigned char>(c);
+      const char* what = c == '"'                      ? "a double quote"
+                         : c == '*' || c == '?'        ? "a wildcard"
+                         : byte < 0x20 || byte == 0x7F ? "a control character"
+                                                       : nullptr;
+      if (what) {
+        return platform::Status::Fail("Cannot back up " + in.directory + ": the path " + *value +
+                                      " holds " + what);
+      }
     }
   }
   const std::string name = ArchiveName(in.directory).value_or("");

@@ -35,6 +35,11 @@ std::string Describe(int error) {
       return "already exists";
     case EROFS:
       return "disk is write-protected";
+    case ELOOP:
+      return "is a symbolic link";
+    case EINVAL:
+    case ENXIO:
+      return "not a regular file";
     default:
       return std::strerror(error);
   }
@@ -71,9 +76,31 @@ bool WriteFully(int fd, std::string_view bytes) {
   return true;
 }
 
+// Opens an existing file without waiting on a FIFO or a device, and refuses anything
+// that is not a regular file: a named pipe must not hang the program.
+int OpenRegular(const fs::path& host, int flags, mode_t mode = 0666) {
+  int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 // Writes the bytes to a temporary file beside the target and renames it over the target.
-Status ReplaceAtomically(const fs::path& target, std::string_view dosPath,
+// A symbolic link is followed, so the file it names is replaced and the link stays; the
+// new file keeps the old one's owner and mode.
+Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
                          const std::function<bool(int)>& writeBody) {
+  std::error_code ec;
+  fs::path target =
+      fs::is_symlink(linkOrTarget, ec) ? fs::weakly_canonical(linkOrTarget, ec) : linkOrTarget;
+  if (ec) target = linkOrTarget;
   std::string tmpl =
       (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
@@ -84,10 +111,15 @@ Status ReplaceAtomically(const fs::path& target, std::string_view dosPath,
   mode_t mask = ::umask(0);
   ::umask(mask);
   struct stat old {};
-  mode_t mode = (::stat(target.c_str(), &old) == 0) ? (old.st_mode & 07777) : (0666 & ~mask);
-  ::fchmod(fd.get(), mode);
+  bool replacing = ::stat(target.c_str(), &old) == 0;
   int error = 0;
-  if (!writeBody(fd.get())) error = errno ? errno : EIO;
+  if (::fchmod(fd.get(), replacing ? (old.st_mode & 07777) : (0666 & ~mask)) != 0) error = errno;
+  // Keeping the owner needs the right to give files away; without it the file stays ours.
+  if (replacing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+      ::fchown(fd.get(), old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+    error = errno;
+  }
+  if (!error && !writeBody(fd.get())) error = errno ? errno : EIO;
   if (!error && ::fsync(fd.get()) != 0) error = errno;
   if (::close(fd.release()) != 0 && !error) error = errno;
   if (!error && ::rename(name.data(), target.c_str()) != 0) error = errno;
@@ -155,6 +187,8 @@ Result<std::vector<std::string>> DosFiles::Search(std::string_view pattern, Entr
     if (isDirectory != (kind == EntryKind::Directories)) continue;
     if (kind == EntryKind::Files && !it->is_regular_file(typeError)) continue;
     std::string name = it->path().filename().string();
+    // A backslash is a separator in DOS: such a name would be taken for a path elsewhere.
+    if (name.find('\\') != std::string::npos) continue;
     if (MatchesDosPattern(wildcard, name)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
@@ -164,7 +198,7 @@ Result<std::vector<std::string>> DosFiles::Search(std::string_view pattern, Entr
 Result<std::string> DosFiles::ReadAll(std::string_view path) const {
   auto host = drives_.ToHost(path);
   if (!host) return host.status();
-  FileDescriptor fd(::open(host->c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(OpenRegular(*host, O_RDONLY));
   if (fd.get() < 0) return Failure("Cannot open", path, errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Failure("Cannot read", path, errno);
@@ -199,6 +233,11 @@ Result<TextLines> DosFiles::ReadLines(std::string_view path) const {
 Status DosFiles::WriteLines(std::string_view path, const TextLines& lines) const {
   std::string bytes;
   for (const std::string& line : lines) {
+    // A line break inside an entry would make two entries of it when read back.
+    if (line.find_first_of("\r\n") != std::string::npos) {
+      return Status::Fail("Cannot write " + std::string(path) + ": the entry \"" + line +
+                          "\" holds a line break");
+    }
     bytes += line;
     bytes += "\r\n";
   }
@@ -216,7 +255,9 @@ Status DosFiles::WriteAll(std::string_view path, std::string_view bytes) const {
 Status DosFiles::AppendLines(std::string_view path, const TextLines& lines) const {
   auto host = drives_.ToHost(path);
   if (!host) return host.status();
-  FileDescriptor fd(::open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  // Not through a symbolic link: a track file linked elsewhere must not make a backup
+  // run (perhaps as root) append to whatever file the link names.
+  FileDescriptor fd(OpenRegular(*host, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW));
   if (fd.get() < 0) return Failure("Cannot open", path, errno);
   std::string bytes;
   for (const std::string& line : lines) {
@@ -231,7 +272,7 @@ Status DosFiles::AppendLines(std::string_view path, const TextLines& lines) cons
 Status DosFiles::CreateIfMissing(std::string_view path) const {
   auto host = drives_.ToHost(path);
   if (!host) return host.status();
-  FileDescriptor fd(::open(host->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  FileDescriptor fd(OpenRegular(*host, O_WRONLY | O_CREAT));
   if (fd.get() < 0) return Failure("Cannot create", path, errno);
   return Status::Ok();
 }
@@ -241,7 +282,7 @@ Status DosFiles::Copy(std::string_view source, std::string_view destination) con
   if (!from) return from.status();
   auto to = drives_.ToHost(destination);
   if (!to) return to.status();
-  FileDescriptor in(::open(from->c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor in(OpenRegular(*from, O_RDONLY));
   if (in.get() < 0) return Failure("Cannot open", source, errno);
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return Failure("Cannot read", source, errno);

@@ -13,6 +13,11 @@ void pk::AddToSchedule() {
   ShowPicker();
   if (shared_.PickerCancelled || shared_.PickedPath.empty()) return;
   std::string directory = shared_.PickedPath.substr(0, shared_.PickedPath.size() - 1);
+  // One entry is one line of the schedule file.
+  if (directory.find_first_of("\r\n") != std::string::npos) {
+    ShowMessage("Cannot add " + directory + ": the name holds a line break");
+    return;
+  }
   // DOS paths: the same directory in other letter case is already there.
   for (const std::string& entry : Combo2.Texts()) {
     if (EqualsIgnoringCase(entry, directory)) return;

@@ -38,9 +38,6 @@ TEST(BatchScript, LinesAsTheArchiverExpectsThem) {
         "\"C:\\Pk Zip\\PKZIP\" -pr \"C:\\Bak Run\\Work Files.zip\" \"C:\\My Data\\Work "
         "Files\\*.*\" ",
         "del \"C:\\My Data\\Work Files\\Work Files.zip\""}},
-      {"a tab is quoted too",
-       {"C:\\a\tb", "C:\\P", "C:\\Z\\", " ", false, false},
-       {"C:\\Z\\PKZIP   \"C:\\P\\a\tb.zip\" \"C:\\a\tb\\*.*\" "}},
       {"the program directory itself keeps its new archive",
        {"C:\\BAKRUN", "c:\\bakrun", "C:\\Z\\", " ", true, false},
        {"C:\\Z\\PKZIP   c:\\bakrun\\BAKRUN.zip C:\\BAKRUN\\*.* "}},
@@ -55,10 +52,26 @@ TEST(BatchScript, LinesAsTheArchiverExpectsThem) {
   }
 }
 
-TEST(BatchScript, ADoubleQuoteInAPathIsRefused) {
-  auto lines = BatchScriptLines({"C:\\a\"b", "C:\\P", "C:\\Z\\", " ", false, false});
-  ASSERT_FALSE(lines);
-  EXPECT_NE(lines.error().find("C:\\a\"b"), std::string::npos);
+TEST(BatchScript, PathsThatCannotStandAsOnePlainWordAreRefused) {
+  // A quote would end the quoting, a line break would start a command ("del *.*"), a
+  // wildcard would make the copy and del lines reach other files.
+  const std::pair<std::string, const char*> cases[] = {
+      {"C:\\a\"b", "a double quote"},
+      {"C:\\x\ndel *.*\nrem", "a control character"},
+      {"C:\\x\rdel", "a control character"},
+      {"C:\\a\tb", "a control character"},
+      {"C:\\a\x1a", "a control character"},
+      {"C:\\da?a", "a wildcard"},
+      {"C:\\*", "a wildcard"},
+  };
+  for (const auto& [directory, why] : cases) {
+    auto lines = BatchScriptLines({directory, "C:\\P", "C:\\Z\\", " ", true, false});
+    ASSERT_FALSE(lines) << directory;
+    EXPECT_NE(lines.error().find(directory), std::string::npos);
+    EXPECT_NE(lines.error().find(why), std::string::npos) << lines.error();
+  }
+  EXPECT_FALSE(
+      BatchScriptLines({"C:\\A", "C:\\P", "C:\\Z*\\", " ", false, false}));  // any of the values
 }
 
 TEST(BatchScript, ArchiveNameIsTheLastComponent) {

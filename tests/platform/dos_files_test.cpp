@@ -171,3 +171,76 @@ TEST_F(DosFilesTest, LengthAndDelete) {
 
 }  // namespace
 }  // namespace bakrun::platform
+
+namespace bakrun::platform {
+namespace {
+
+TEST_F(DosFilesTest, NamedPipesAndDevicesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((temp.path() / "pipe").c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    Status status;
+  } cases[] = {
+      {"read", files.ReadLines("C:\\pipe").status()},
+      {"append", files.AppendLine("C:\\pipe", "x")},
+      {"create", files.CreateIfMissing("C:\\pipe")},
+      {"copy", files.Copy("C:\\pipe", "C:\\copy")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.status.ok()) << c.what;
+    EXPECT_NE(c.status.error().find("C:\\pipe"), std::string::npos) << c.what;
+  }
+  EXPECT_FALSE(temp.Exists("copy"));
+}
+
+TEST_F(DosFilesTest, AppendDoesNotFollowALinkedTrackFile) {
+  temp.Write("victim/config", "keep\n");
+  fs::create_directory(temp.path() / "data");
+  fs::create_symlink(temp.path() / "victim" / "config", temp.path() / "data" / "bakrun.trk");
+  auto status = files.AppendLine("C:\\data\\bakrun.trk", "2026-12-30 04:05:06");
+  ASSERT_FALSE(status);
+  EXPECT_NE(status.error().find("symbolic link"), std::string::npos) << status.error();
+  EXPECT_EQ(temp.Read("victim/config"), "keep\n");
+}
+
+TEST_F(DosFilesTest, ReplacingKeepsALinkAndTheFileItNames) {
+  temp.Write("real/weekly.cfg", "old\r\n");
+  fs::create_symlink(temp.path() / "real" / "weekly.cfg", temp.path() / "weekly.cfg");
+  fs::permissions(temp.path() / "real" / "weekly.cfg",
+                  fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(files.WriteLines("C:\\weekly.cfg", {"new"}));
+  EXPECT_TRUE(fs::is_symlink(temp.path() / "weekly.cfg"));
+  EXPECT_EQ(temp.Read("real/weekly.cfg"), "new\r\n");
+  EXPECT_EQ(fs::status(temp.path() / "real" / "weekly.cfg").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(DosFilesTest, ReplacingKeepsTheOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  auto file = temp.Write("sch.cfg", "old\r\n");
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(files.WriteLines("C:\\sch.cfg", {"new"}));
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
+TEST_F(DosFilesTest, AnEntryWithALineBreakIsNotWrittenAsTwo) {
+  temp.Write("sch.cfg", "C:\\A\r\n");
+  auto status = files.WriteLines("C:\\sch.cfg", {"C:\\A", "C:\\x\ndel *.*"});
+  ASSERT_FALSE(status);
+  EXPECT_NE(status.error().find("line break"), std::string::npos);
+  EXPECT_EQ(temp.Read("sch.cfg"), "C:\\A\r\n");
+}
+
+TEST_F(DosFilesTest, SearchSkipsNamesThatHoldABackslash) {
+  temp.Write("..\\..\\x.zip", "trap");
+  temp.Write("good.zip", "ok");
+  auto names = files.Search("C:\\*.zip", EntryKind::Files);
+  ASSERT_TRUE(names);
+  EXPECT_EQ(*names, (std::vector<std::string>{"good.zip"}));
+}
+
+}  // namespace
+}  // namespace bakrun::platform
