@@ -51,6 +51,13 @@ void pk::BuildAndRunScript() {
   waitingForSession_ = true;
   while (Host().ModuleUsage(session) > 0 && !Host().Ending()) Host().Yield();
   waitingForSession_ = false;
+  // The session goes on past a failing archiver, as DOS does, but says so in its exit
+  // status: an unattended run must not report a backup that was not made as done.
+  if (auto status = Host().TaskExitStatus(session); status && *status != 0) {
+    NoteProblem("The DOS session for " + directory + " ended with status " +
+                std::to_string(*status) +
+                ": a program of the backup failed (see the session's output)");
+  }
 }
 
 void pk::ZipCommand() {

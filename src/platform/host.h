@@ -76,6 +76,8 @@ class Host {
   virtual TaskHandle StartProgram(const std::string& commandLine, int style) = 0;
   // 1 while the task runs, 0 once it has ended.
   virtual int ModuleUsage(TaskHandle task) = 0;
+  // The exit status of a task that has ended; nullopt while it runs or when unknown.
+  virtual std::optional<int> TaskExitStatus(TaskHandle task) = 0;
 
   virtual DosFiles& Files() = 0;
   // The directory of the program file as a DOS path, without a trailing backslash except

@@ -111,7 +111,15 @@ int TaskTable::ModuleUsage(pid_t pid) {
   if (done == 0) return 1;
   if (done < 0 && errno == EINTR) return 1;
   it->second = false;
+  if (done == pid)
+    exitStatus_[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return 0;
+}
+
+std::optional<int> TaskTable::ExitStatus(pid_t pid) const {
+  auto it = exitStatus_.find(pid);
+  if (it == exitStatus_.end()) return std::nullopt;
+  return it->second;
 }
 
 void TaskTable::ReapEnded() {

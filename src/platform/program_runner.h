@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,14 @@ class TaskTable {
   void Add(pid_t pid) { running_[pid] = true; }
   // 1 while the process lives, 0 once it has ended (it is reaped on the way).
   int ModuleUsage(pid_t pid);
+  // How an ended process ended: its exit status, or 128 + the signal that ended it.
+  std::optional<int> ExitStatus(pid_t pid) const;
   // Reaps every started process that has ended, so none lingers as a zombie.
   void ReapEnded();
 
  private:
   std::map<pid_t, bool> running_;
+  std::map<pid_t, int> exitStatus_;
 };
 
 }  // namespace bakrun::platform

@@ -173,6 +173,17 @@ TEST_F(ScheduleRunTest, AllowMultipleInstancesStartsJobsWithoutWaiting) {
   EXPECT_EQ(host.ModuleUsage(host.tasks[0].handle), 1);  // the first session still runs
 }
 
+TEST_F(ScheduleRunTest, ASessionWhoseArchiverFailedCountsAgainstTheRun) {
+  StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});
+  host.taskExitStatus = 3;
+  w().push4.Click();
+  EXPECT_EQ(host.tasks.size(), 2u);  // the run goes on
+  ASSERT_EQ(host.diagnostics.size(), 2u);
+  EXPECT_NE(host.diagnostics[0].find("C:\\DATA\\A ended with status 3"), std::string::npos);
+  EXPECT_EQ(w().UnattendedProblems(), 2);
+  EXPECT_TRUE(host.messages.empty());  // no message box: the session showed what failed
+}
+
 TEST_F(ScheduleRunTest, ASessionThatCannotStartAbandonsTheJob) {
   StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});
   host.canStart = [](const std::string&, int) { return false; };

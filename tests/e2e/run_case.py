@@ -9,6 +9,7 @@ A case is a JSON file (tests/e2e/cases/*.json):
                 the program directory
   tree          {relative path: text} files to create under the work directory; a path
                 ending with "/" is an empty directory
+  program_files {name: text} files to put into the program directory before the run
   schedule      lines of the schedule file; {root} is the work directory as a DOS path
   remove        paths to delete after the schedule is written (a vanished directory)
   expect        exit_status, archives {name: [stored names]}, script (the last
@@ -43,6 +44,10 @@ def main():
                 continue
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as out:
+                out.write(text.encode("utf-8"))
+
+        for name, text in case.get("program_files", {}).items():
+            with open(os.path.join(prog, name), "wb") as out:
                 out.write(text.encode("utf-8"))
 
         slots = [""] * 21

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "session/batch_interpreter.h"
 #include "session/pif.h"
 #include "session/temp_tree.h"
 
@@ -150,6 +151,21 @@ INSTANTIATE_TEST_SUITE_P(
                       t.PutProgram("JOB/ARGS.EXE", SESSION_ARGV_HELPER);
                     },
                     "'{ROOT}/job.pif'", 0, "cwd: {ROOT}/JOB\nx\n", ""},
+        SessionCase{"AFailingProgramMarksTheSessionButTheScriptGoesOn",
+                    [](const TempTree& t) {
+                      PutBuiltPif(t);
+                      t.Put("BAKRUN.bat", "@ECHO OFF\r\nARGS --exit 4\r\nECHO after\r\n");
+                      t.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
+                    },
+                    "--style=2 '{ROOT}/bakrun.pif'", kProgramFailedStatus, "cwd: {ROOT}\nafter\n",
+                    ""},
+        SessionCase{"AMissingProgramMarksTheSessionToo",
+                    [](const TempTree& t) {
+                      PutBuiltPif(t);
+                      t.Put("BAKRUN.bat", "@ECHO OFF\r\nNOSUCH x\r\nECHO after\r\n");
+                    },
+                    "--style=2 '{ROOT}/bakrun.pif'", kProgramFailedStatus,
+                    "Bad command or file name\nafter\n", ""},
         SessionCase{"MissingBatchFile", [](const TempTree& t) { PutBuiltPif(t); },
                     "--style=2 '{ROOT}/bakrun.pif'", 1, "", "cannot find BAKRUN.BAT"},
         SessionCase{"BrokenPif", [](const TempTree& t) { t.Put("bakrun.pif", "hello"); },

@@ -109,10 +109,18 @@ void FakeHost::AdvanceTime(int ms) {
 
 platform::TaskHandle FakeHost::StartProgram(const std::string& line, int style) {
   if (canStart && !canStart(line, style)) return 0;
-  Task task{static_cast<platform::TaskHandle>(tasks.size() + 1000), line, style, taskYields};
+  Task task{static_cast<platform::TaskHandle>(tasks.size() + 1000), line, style, taskYields,
+            taskExitStatus};
   tasks.push_back(task);
   if (task.yieldsLeft == 0 && onTaskEnd) onTaskEnd(task);
   return task.handle;
+}
+
+std::optional<int> FakeHost::TaskExitStatus(platform::TaskHandle handle) {
+  for (const Task& task : tasks) {
+    if (task.handle == handle && task.yieldsLeft == 0) return task.exitStatus;
+  }
+  return std::nullopt;
 }
 
 int FakeHost::ModuleUsage(platform::TaskHandle handle) {

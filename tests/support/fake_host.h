@@ -60,9 +60,11 @@ class FakeHost : public platform::Host {
     std::string commandLine;
     int style = 0;
     int yieldsLeft = 0;  // the task ends after this many yields
+    int exitStatus = 0;  // how it ends
   };
   std::vector<Task> tasks;  // every started task, in order
   int taskYields = 3;       // yields each new task runs for
+  int taskExitStatus = 0;   // how each new task ends
   // Decides whether a start succeeds (default: always).
   std::function<bool(const std::string& commandLine, int style)> canStart;
   // Runs when a task ends, e.g. to play the archiver's part.
@@ -107,6 +109,7 @@ class FakeHost : public platform::Host {
   void StopTimer(platform::TimerId timer) override { timers_.erase(timer); }
   platform::TaskHandle StartProgram(const std::string& commandLine, int style) override;
   int ModuleUsage(platform::TaskHandle task) override;
+  std::optional<int> TaskExitStatus(platform::TaskHandle task) override;
   platform::DosFiles& Files() override { return files_; }
   std::string ProgramDirectory() override { return programDirectory; }
   std::string CommandLine() override { return commandLine; }

@@ -132,7 +132,10 @@ std::optional<BatchInterpreter::Program> BatchInterpreter::FindProgram(
 
 void BatchInterpreter::RunProgram(std::string_view name, std::string_view arguments, int depth) {
   std::optional<Program> program = FindProgram(name);
-  if (!program) return Say("Bad command or file name\n");
+  if (!program) {
+    programFailed_ = true;
+    return Say("Bad command or file name\n");
+  }
   if (program->batch) {
     if (depth + 1 >= kMaxNesting) return Say("Batch files nested too deeply\n");
     if (Status ran = RunBatch(program->dosPath, depth + 1); !ran) Say(ran.error() + "\n");
@@ -141,7 +144,12 @@ void BatchInterpreter::RunProgram(std::string_view name, std::string_view argume
   auto ran = RunHostProgram(
       program->hostPath, SplitWords(arguments), [this](std::string_view bytes) { Say(bytes); },
       child_);
-  if (!ran) Say("Cannot execute " + program->dosPath + ": " + ran.error() + "\n");
+  if (!ran) {
+    programFailed_ = true;
+    Say("Cannot execute " + program->dosPath + ": " + ran.error() + "\n");
+  } else if (*ran != 0) {
+    programFailed_ = true;
+  }
 }
 
 }  // namespace bakrun::session

@@ -19,6 +19,10 @@
 
 namespace bakrun::session {
 
+// The session's exit status when its script ran to the end but one of its programs
+// failed; the program that started the session sees the backup did not go well.
+inline constexpr int kProgramFailedStatus = 3;
+
 class BatchInterpreter {
  public:
   // `keys` is the console's keyboard; nullptr when it has none, and PAUSE goes on at once.
@@ -33,6 +37,9 @@ class BatchInterpreter {
   // the program now running gets the signal.
   void RequestStop(int signal);
   bool StopRequested() const { return stop_.load(); }
+  // True once a program of the script could not run or ended with a status other than 0.
+  // The script goes on, as in DOS; the session reports it in its own exit status.
+  bool ProgramFailed() const { return programFailed_.load(); }
 
   bool EchoOn() const { return echo_; }
 
@@ -60,6 +67,7 @@ class BatchInterpreter {
   KeySource* keys_;
   ChildControl child_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> programFailed_{false};
   bool echo_ = true;
 };
 

@@ -77,6 +77,7 @@ void ConsoleSession::ScriptEnded(const platform::Status& result) {
     std::fputs("dossession: stopped\n", stderr);
     status_ = 1;
   }
+  if (status_ == 0 && interpreter_->ProgramFailed()) status_ = kProgramFailedStatus;
   if (stopping_ || plan_.pif.closeOnExit) return End(status_);
   // As Windows marks a finished DOS program whose window stays open.
   window_.setWindowTitle(QStringLiteral("Inactive ") + window_.windowTitle());

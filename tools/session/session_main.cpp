@@ -4,9 +4,10 @@
 //
 //   dossession [--style=1|2] PIF
 //
-// Exit status: 0 when the script ran to its end (its commands may have failed, as in
-// DOS), 1 when the PIF or the batch file cannot be read or the session was stopped,
-// 2 for a wrong command line.
+// Exit status: 0 when the script ran to its end and every program it ran ended well,
+// 3 when it ran to its end but a program could not run or ended with another status
+// (the script goes on past it, as in DOS), 1 when the PIF or the batch file cannot be
+// read or the session was stopped, 2 for a wrong command line.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -78,7 +79,7 @@ int RunWithoutWindow(bakrun::platform::DosFiles& files, const SessionPlan& plan)
     std::fputs("dossession: stopped\n", stderr);
     return 1;
   }
-  return 0;
+  return interpreter.ProgramFailed() ? bakrun::session::kProgramFailedStatus : 0;
 }
 
 int RunWithWindow(bakrun::platform::DosFiles& files, SessionPlan plan, int style,

@@ -221,6 +221,10 @@ int QtHost::ModuleUsage(TaskHandle task) {
   return tasks_.ModuleUsage(static_cast<pid_t>(task));
 }
 
+std::optional<int> QtHost::TaskExitStatus(TaskHandle task) {
+  return tasks_.ExitStatus(static_cast<pid_t>(task));
+}
+
 std::string QtHost::ProgramDirectory() {
   return ProgramDirectoryOf(options_.executable, files_.Drives());
 }
