@@ -4,6 +4,7 @@
 #include "winhelp/help_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/fake_host.h"
 
@@ -48,6 +49,7 @@ TEST_F(HelpFileTest, AHelpFileThatCannotBeShownGivesAMessageNamingIt) {
   temp.Write("empty.hlp", "");
   temp.Write("old.hlp", std::string("?_\x03\0\x10\0\0\0", 8));
   std::filesystem::create_directories(temp.path() / "bakrun.hlp");
+  ASSERT_EQ(::mkfifo((temp.path() / "pipe.hlp").c_str(), 0600), 0);
   struct Case {
     std::string name;
     std::string reason;
@@ -57,6 +59,7 @@ TEST_F(HelpFileTest, AHelpFileThatCannotBeShownGivesAMessageNamingIt) {
       {"C:\\bakrun.hlp", "is a directory"},
       {"C:\\empty.hlp", "is empty"},
       {"C:\\old.hlp", "not a text help file"},
+      {"C:\\pipe.hlp", "not a regular file"},  // and no wait for a writer
       {"Q:\\bakrun.hlp", "Invalid drive Q:"},
   };
   for (const Case& c : cases) {

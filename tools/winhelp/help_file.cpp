@@ -50,6 +50,12 @@ HelpFile OpenHelpFile(std::string_view name, const platform::DosDrives& drives) 
     return Failed(std::move(help), ec.message());
   if (!fs::exists(status)) return Failed(std::move(help), "the file does not exist");
   if (fs::is_directory(status)) return Failed(std::move(help), "it is a directory");
+  // A named pipe would never end and a device might never stop giving bytes.
+  if (!fs::is_regular_file(status)) return Failed(std::move(help), "it is not a regular file");
+  constexpr std::uintmax_t kMaxHelpBytes = 16u << 20;
+  if (fs::file_size(help.hostPath, ec) > kMaxHelpBytes) {
+    return Failed(std::move(help), "it is too large for a help file");
+  }
 
   std::ifstream in(help.hostPath, std::ios::binary);
   if (!in) return Failed(std::move(help), std::strerror(errno));
