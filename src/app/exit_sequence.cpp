@@ -30,15 +30,7 @@ void pk::SaveLists() {
     Combo1.Clear();
   }
   if (schedule.Caption().empty()) return;
-  platform::TextLines lines = Combo2.Texts();
-  if (auto saved = files.WriteLines(schedule.Caption(), lines); !saved) {
-    ShowMessage(saved.error());
-    return;
-  }
-  while (Combo2.Count() > 0) {
-    Combo2.SetListIndex(0);
-    Combo2.RemoveItem(0);
-  }
+  WriteScheduleList(schedule.Caption());
 }
 
 }  // namespace bakrun

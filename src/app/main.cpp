@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path executable = platform::ExecutablePath();
   platform::DosDrives drives;
-  if (auto table = drives.LoadDriveTable(executable.parent_path() / "drives.cfg"); !table) {
+  if (auto table = platform::LoadProgramDriveTable(drives); !table) {
     std::fprintf(stderr, "%s: %s\n", AppTitle.c_str(), table.error().c_str());
   }
   // Every file of the program lives in its directory: without a DOS name for it the

@@ -141,6 +141,9 @@ class pk : public forms::Form {
 
  private:
   void WireControls();
+  // Writes the schedule list to the file and empties it, selecting each entry as it
+  // goes; on failure a message names the file and the list stays.
+  bool WriteScheduleList(const std::string& path);
   void ApplyStoredOptions();
   // A problem that abandons a job: counted for the exit status of an unattended run and
   // shown on standard error when nobody watches.

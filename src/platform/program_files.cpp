@@ -16,6 +16,20 @@ std::filesystem::path ExecutablePath() {
   return ec ? std::filesystem::path() : path;
 }
 
+Status LoadProgramDriveTable(DosDrives& drives) {
+  std::filesystem::path program = ExecutablePath();
+  if (program.empty()) return Status::Ok();  // no program file to stand beside: C: alone
+  return drives.LoadDriveTable(program.parent_path() / kDriveTableName);
+}
+
+void StartInWorkingDirectory(DosDrives& drives) {
+  std::error_code ec;
+  std::filesystem::path here = std::filesystem::current_path(ec);
+  if (ec) return;  // no working directory: C:\ stays current
+  auto dos = drives.ToDos(here);
+  if (dos && drives.SetCurrentDrive((*dos)[0])) (void)drives.SetCurrentDirectory(*dos);
+}
+
 std::string WithoutTrailingBackslash(std::string directory) {
   if (directory.size() > 3 && directory.back() == '\\') directory.pop_back();
   if (directory.size() == 2 && directory[1] == ':') directory += '\\';

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dos_drives.h"
+#include "platform/status.h"
 
 namespace bakrun::platform {
 
@@ -16,6 +17,15 @@ std::filesystem::path ExecutablePath();
 
 // A DOS directory path without its trailing backslash, except at a drive root ("C:\").
 std::string WithoutTrailingBackslash(std::string directory);
+
+// The drive table beside the running program: every program of the program directory
+// sees the same drives.
+inline constexpr const char* kDriveTableName = "drives.cfg";
+Status LoadProgramDriveTable(DosDrives& drives);
+
+// Makes the host working directory the current DOS drive and directory, so that relative
+// DOS names given to a tool mean what they mean in the shell that started it.
+void StartInWorkingDirectory(DosDrives& drives);
 
 // The program directory as a DOS path, through the drive table.
 std::string ProgramDirectoryOf(const std::filesystem::path& executable, const DosDrives& drives);

@@ -49,21 +49,25 @@ void pk::LoadSchedule() {
   }
 }
 
-void pk::SaveSchedule() {
-  if (schedule.Caption().empty()) {
-    ShowMessage("No schedule file name: use save as");
-    return;
-  }
-  if (auto saved = Host().Files().WriteLines(schedule.Caption(), Combo2.Texts()); !saved) {
+bool pk::WriteScheduleList(const std::string& path) {
+  if (auto saved = Host().Files().WriteLines(path, Combo2.Texts()); !saved) {
     ShowMessage(saved.error());  // the list stays, so nothing is lost
-    return;
+    return false;
   }
   // Each entry is selected as it is written and removed, as the list is emptied.
   while (Combo2.Count() > 0) {
     Combo2.SetListIndex(0);
     Combo2.RemoveItem(0);
   }
-  schedule.SetCaption("");
+  return true;
+}
+
+void pk::SaveSchedule() {
+  if (schedule.Caption().empty()) {
+    ShowMessage("No schedule file name: use save as");
+    return;
+  }
+  if (WriteScheduleList(schedule.Caption())) schedule.SetCaption("");
 }
 
 void pk::SaveScheduleAs() {

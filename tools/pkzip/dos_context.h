@@ -8,8 +8,6 @@
 
 namespace bakrun::pkzip {
 
-inline constexpr const char* kDriveTableName = "drives.cfg";
-
 platform::Result<platform::DosDrives> MakeDosDrives();
 
 }  // namespace bakrun::pkzip

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_files.h"
 #include "platform/program_files.h"
@@ -122,8 +123,7 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
 
   bakrun::platform::DosDrives drives;
-  std::filesystem::path table = bakrun::platform::ExecutablePath().parent_path() / "drives.cfg";
-  if (auto loaded = drives.LoadDriveTable(table); !loaded) {
+  if (auto loaded = bakrun::platform::LoadProgramDriveTable(drives); !loaded) {
     std::fprintf(stderr, "dossession: %s\n", loaded.error().c_str());
   }
   auto plan = bakrun::session::PrepareSession(drives, options->pifFile);
@@ -132,6 +132,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   bakrun::platform::DosFiles files(drives);
-  if (!bakrun::session::HasDisplay()) return RunWithoutWindow(files, *plan);
+  if (!bakrun::platform::WindowsCanBeSeen()) return RunWithoutWindow(files, *plan);
   return RunWithWindow(files, std::move(*plan), options->style, argv[0]);
 }

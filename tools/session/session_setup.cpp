@@ -1,6 +1,5 @@
 #include "session/session_setup.h"
 
-#include <cstdlib>
 #include <string_view>
 #include <system_error>
 
@@ -12,11 +11,6 @@ namespace {
 using platform::Result;
 using platform::Status;
 namespace fs = std::filesystem;
-
-bool EnvironmentSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
 
 // The PIF as named, or the one entry that matches it without regard to case.
 fs::path FindPifFile(const platform::DosDrives& drives, const fs::path& named) {
@@ -100,13 +94,6 @@ Status RunSessionPlan(BatchInterpreter& interpreter, const SessionPlan& plan) {
   // As COMMAND.COM /C runs it: the program line itself is not echoed.
   interpreter.RunLine("@\"" + plan.program + "\" " + plan.pif.parameters);
   return Status::Ok();
-}
-
-bool HasDisplay() {
-  if (!EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY")) return false;
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  std::string_view name = platform ? platform : "";
-  return name.substr(0, 9) != "offscreen" && name.substr(0, 7) != "minimal";
 }
 
 }  // namespace bakrun::session

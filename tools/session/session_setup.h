@@ -39,8 +39,4 @@ platform::Result<SessionPlan> PrepareSession(platform::DosDrives& drives,
 // Runs what the plan names. Fails only when the batch file cannot be read.
 platform::Status RunSessionPlan(BatchInterpreter& interpreter, const SessionPlan& plan);
 
-// True when a window can be shown: DISPLAY or WAYLAND_DISPLAY is set and Qt is not told
-// to draw off screen. An invisible window would wait at PAUSE for a key nobody can press.
-bool HasDisplay();
-
 }  // namespace bakrun::session

@@ -11,18 +11,18 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "forms/qt/qt_text.h"
+
 namespace bakrun::winhelp {
 namespace {
+
+using bakrun::forms::qt::ToQString;
 
 constexpr int kBlockRole = Qt::UserRole;
 constexpr int kDeepestListedHeading = 3;
 
-QString FromBytes(const std::string& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 QString ErrorPage(const HelpFile& help) {
-  return "<h2>Help is not available</h2><p>" + FromBytes(help.error).toHtmlEscaped() + "</p>";
+  return "<h2>Help is not available</h2><p>" + ToQString(help.error).toHtmlEscaped() + "</p>";
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ HelpWindow::HelpWindow(const HelpFile& help, QWidget* parent)
   resize(800, 620);
 
   if (help.ok()) {
-    text_->setMarkdown(FromBytes(help.text));
+    text_->setMarkdown(ToQString(help.text));
     FillContents();
   } else {
     text_->setHtml(ErrorPage(help));

@@ -11,37 +11,14 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 
+#include "platform/display.h"
 #include "platform/dos_drives.h"
 #include "platform/program_files.h"
 #include "winhelp/help_file.h"
 #include "winhelp/help_window.h"
 
 namespace {
-
-bool EnvironmentSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-// Nobody would see a window: no display, or Qt told to draw nowhere.
-bool WindowsCanBeSeen() {
-  if (!EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY")) return false;
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform == nullptr) return true;
-  return std::strncmp(platform, "offscreen", 9) != 0 && std::strncmp(platform, "minimal", 7) != 0;
-}
-
-// Relative DOS names are taken from the directory the program was started in.
-void StartInWorkingDirectory(bakrun::platform::DosDrives& drives) {
-  std::error_code ec;
-  auto here = drives.ToDos(std::filesystem::current_path(ec));
-  if (ec || !here) return;
-  if (drives.SetCurrentDrive((*here)[0])) (void)drives.SetCurrentDirectory(*here);
-}
 
 int PrintWithoutWindow(const bakrun::winhelp::HelpFile& help) {
   const std::string& out = help.ok() ? help.text : help.error;
@@ -55,14 +32,14 @@ int PrintWithoutWindow(const bakrun::winhelp::HelpFile& help) {
 
 int main(int argc, char** argv) {
   bakrun::platform::DosDrives drives;
-  auto table = bakrun::platform::ExecutablePath().parent_path() / "drives.cfg";
-  if (auto loaded = drives.LoadDriveTable(table); !loaded) {
+  if (auto loaded = bakrun::platform::LoadProgramDriveTable(drives); !loaded) {
     std::fprintf(stderr, "winhelp.exe: %s\n", loaded.error().c_str());
   }
-  StartInWorkingDirectory(drives);
+  // Relative DOS names are taken from the directory the program was started in.
+  bakrun::platform::StartInWorkingDirectory(drives);
 
   auto help = bakrun::winhelp::OpenHelpFile(bakrun::winhelp::HelpFileArgument(argc, argv), drives);
-  if (!WindowsCanBeSeen()) return PrintWithoutWindow(help);
+  if (!bakrun::platform::WindowsCanBeSeen()) return PrintWithoutWindow(help);
 
   // The arguments are ours, not Qt's: a file named "-style" must not restyle the window.
   int qtArgc = 1;

@@ -18,13 +18,10 @@
 #include <QWheelEvent>
 
 #include "forms/qt/program_icon.h"
+#include "forms/qt/qt_text.h"
 
 namespace bakrun::forms::qt {
 namespace {
-
-QString Text(const std::string& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 QColor ToQColor(const Color& c) {
   return QColor(c.red, c.green, c.blue);
@@ -115,14 +112,14 @@ Qt::Alignment ToQtAlignment(Alignment alignment) {
 void FillList(QListWidget* list, const ListControl& control) {
   QSignalBlocker block(list);
   list->clear();
-  for (const auto& item : control.Items()) list->addItem(Text(item.text));
+  for (const auto& item : control.Items()) list->addItem(ToQString(item.text));
   list->setCurrentRow(control.ListIndex());
 }
 
 void FillCombo(QComboBox* combo, const ListControl& control) {
   QSignalBlocker block(combo);
   combo->clear();
-  for (const auto& item : control.Items()) combo->addItem(Text(item.text));
+  for (const auto& item : control.Items()) combo->addItem(ToQString(item.text));
   combo->setCurrentIndex(control.ListIndex());
 }
 
@@ -136,16 +133,16 @@ int ToTwips(int pixels) {
 }
 
 QMenu* BuildMenu(MenuItem& menu, QWidget* parent) {
-  auto* qmenu = new QMenu(Text(menu.Caption()), parent);
-  qmenu->setObjectName(Text(menu.Name()));
+  auto* qmenu = new QMenu(ToQString(menu.Caption()), parent);
+  qmenu->setObjectName(ToQString(menu.Name()));
   for (const auto& item : menu.Items()) {
     MenuItem* entry = item.get();
     if (!entry->Items().empty()) {
       qmenu->addMenu(BuildMenu(*entry, qmenu));
       continue;
     }
-    QAction* action = qmenu->addAction(Text(entry->Caption()));
-    action->setObjectName(Text(entry->Name()));
+    QAction* action = qmenu->addAction(ToQString(entry->Caption()));
+    action->setObjectName(ToQString(entry->Name()));
     action->setCheckable(entry->Checkable());
     action->setChecked(entry->Checked());
     action->setEnabled(entry->Enabled());
@@ -164,7 +161,7 @@ QMenu* BuildMenu(MenuItem& menu, QWidget* parent) {
 }
 
 FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form) {
-  setObjectName(Text(form.Name()));
+  setObjectName(ToQString(form.Name()));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -299,7 +296,7 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
       widget = new QWidget(parent);
       break;
   }
-  widget->setObjectName(Text(control.Name()));
+  widget->setObjectName(ToQString(control.Name()));
   ApplyLook(control, widget);
   widgets_[&control] = widget;  // Sync finds the widget through the map
   for (Change change : {Change::Geometry, Change::Caption, Change::ItemsCleared, Change::Value,
@@ -324,7 +321,7 @@ void FormWindow::ApplyLook(Control& control, QWidget* widget) {
   if (!control.TextFont().face.empty() || control.TextFont().points > 0) {
     QFont font = widget->font();
     if (!control.TextFont().face.empty()) {
-      font.setFamily(Text(control.TextFont().face));
+      font.setFamily(ToQString(control.TextFont().face));
       font.setStyleHint(QFont::SansSerif);
     }
     if (control.TextFont().points > 0) font.setPointSizeF(control.TextFont().points);
@@ -336,7 +333,7 @@ void FormWindow::ApplyLook(Control& control, QWidget* widget) {
     label->setFrameShadow(QFrame::Plain);
   }
   if (!control.TabStop()) widget->setFocusPolicy(Qt::NoFocus);
-  widget->setToolTip(Text(control.ToolTip()));
+  widget->setToolTip(ToQString(control.ToolTip()));
 }
 
 void FormWindow::Sync(Control& control, Change change, int index) {
@@ -356,12 +353,12 @@ void FormWindow::Sync(Control& control, Change change, int index) {
       widget->setEnabled(control.Enabled());
       break;
     case Change::Caption:
-      if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(Text(control.Caption()));
+      if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(ToQString(control.Caption()));
       if (auto* button = qobject_cast<QPushButton*>(widget))
-        button->setText(Text(control.Caption()));
-      if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setText(Text(control.Caption()));
+        button->setText(ToQString(control.Caption()));
+      if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setText(ToQString(control.Caption()));
       if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        QString text = Text(control.Caption());
+        QString text = ToQString(control.Caption());
         if (edit->text() != text) edit->setText(text);
       }
       break;
@@ -394,7 +391,7 @@ void FormWindow::Sync(Control& control, Change change, int index) {
       if (auto* qlist = qobject_cast<QListWidget*>(widget)) {
         QSignalBlocker block(qlist);
         if (change == Change::ItemAdded && index >= 0) {
-          qlist->insertItem(index, Text(list.ItemText(index)));
+          qlist->insertItem(index, ToQString(list.ItemText(index)));
         } else if (change == Change::ItemRemoved && index >= 0) {
           delete qlist->takeItem(index);
         } else if (change == Change::Selection) {
@@ -406,7 +403,7 @@ void FormWindow::Sync(Control& control, Change change, int index) {
       } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         QSignalBlocker block(combo);
         if (change == Change::ItemAdded && index >= 0) {
-          combo->insertItem(index, Text(list.ItemText(index)));
+          combo->insertItem(index, ToQString(list.ItemText(index)));
           combo->setCurrentIndex(list.ListIndex());
         } else if (change == Change::ItemRemoved && index >= 0) {
           combo->removeItem(index);
@@ -431,7 +428,7 @@ void FormWindow::Sync(Control& control, Change change, int index) {
 void FormWindow::SyncForm(Form::FormChange change) {
   switch (change) {
     case Form::FormChange::Caption:
-      setWindowTitle(Text(form_.Caption()));
+      setWindowTitle(ToQString(form_.Caption()));
       break;
     case Form::FormChange::Place:
       move(ToPixels(form_.Geometry().left), ToPixels(form_.Geometry().top));

@@ -18,13 +18,12 @@
 
 #include "forms/form.h"
 #include "forms/qt/form_window.h"
+#include "forms/qt/qt_text.h"
 
 namespace bakrun::platform {
 namespace {
 
-QString Text(const std::string& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+using forms::qt::ToQString;
 std::string Bytes(const QString& text) {
   return text.toUtf8().toStdString();
 }
@@ -37,12 +36,6 @@ void OnSignal(int) {
 }
 
 }  // namespace
-
-bool DisplayAvailable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
-}
 
 namespace {
 
@@ -81,7 +74,7 @@ void QtHost::MessageBox(const std::string& text) {
     std::fflush(stderr);
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, Text(ProgramTitle()), Text(text), QMessageBox::Ok);
+  QMessageBox box(QMessageBox::NoIcon, ToQString(ProgramTitle()), ToQString(text), QMessageBox::Ok);
   box.exec();
 }
 
@@ -91,8 +84,9 @@ std::optional<std::string> QtHost::InputBox(const std::string& prompt, const std
   bool ok = false;
   // The title as asked (empty for "save as"); owned by the modal window that asks, which
   // the picker keeps above other windows.
-  QString answer = QInputDialog::getText(QApplication::activeModalWidget(), Text(title),
-                                         Text(prompt), QLineEdit::Normal, Text(defaultText), &ok);
+  QString answer =
+      QInputDialog::getText(QApplication::activeModalWidget(), ToQString(title), ToQString(prompt),
+                            QLineEdit::Normal, ToQString(defaultText), &ok);
   if (!ok) return std::nullopt;
   return Bytes(answer);
 }

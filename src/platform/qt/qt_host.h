@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/display.h"
 #include "platform/host.h"
 #include "platform/program_files.h"
 #include "platform/program_runner.h"
@@ -21,8 +22,6 @@ class FormWindow;
 
 namespace bakrun::platform {
 
-// True when a display is there to show windows on.
-bool DisplayAvailable();
 // Chooses Qt's offscreen platform when no display is there, and keeps that platform's
 // notes about what it cannot do off standard error; call before QApplication.
 void PrepareQtPlatform();
