@@ -48,6 +48,7 @@ measure() {
 cd "$work"
 fresh_zip='rm -f zip.zip'
 fresh_pk='rm -f pk.zip'
+fresh_pkx='rm -f pkx.zip'
 keep=':'
 
 read -r zip_wall zip_rss < <(measure "$fresh_zip" zip -r -q zip.zip tree)
@@ -61,6 +62,9 @@ entries=$(unzip -Z1 pk.zip | wc -l)
 read -r zip2c_wall zip2c_rss < <(measure "$fresh_zip" taskset -c 0,1 zip -r -q zip.zip tree)
 read -r pk2c_wall pk2c_rss < <(measure "$fresh_pk" taskset -c 0,1 "$pkzip" -pr "$work/pk.zip" "$dos_tree\\*.*")
 read -r pk2c2_wall pk2c2_rss < <(measure "$keep" taskset -c 0,1 "$pkzip" -pr "$work/pk.zip" "$dos_tree\\*.*")
+read -r pkx2c_wall pkx2c_rss < <(measure "$fresh_pkx" taskset -c 0,1 "$pkzip" -ex -pr "$work/pkx.zip" "$dos_tree\\*.*")
+unzip -tqq pkx.zip || { echo "unzip -t failed on PKZIP -ex's archive" >&2; exit 1; }
+pkx_size=$(stat -c %s pkx.zip)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 echo "processors: $(nproc); runs per figure: $runs (median wall, highest RSS); PKZIP stored $entries entries"
@@ -72,7 +76,9 @@ row "PKZIP -pr again, unchanged" "$pk2_wall" "$pk2_rss"
 row "zip -r -q (taskset -c 0,1)" "$zip2c_wall" "$zip2c_rss"
 row "PKZIP -pr (taskset -c 0,1)" "$pk2c_wall" "$pk2c_rss"
 row "PKZIP -pr again (taskset -c 0,1)" "$pk2c2_wall" "$pk2c2_rss"
+row "PKZIP -ex -pr (taskset -c 0,1)" "$pkx2c_wall" "$pkx2c_rss"
 echo "archive bytes: zip $zip_size, PKZIP $pk_size (PKZIP/zip $(ratio "$pk_size" "$zip_size"), target <= 0.98)"
+echo "archive bytes with -ex: PKZIP $pkx_size (PKZIP/zip $(ratio "$pkx_size" "$zip_size")), wall $(ratio "$pkx2c_wall" "$zip2c_wall") of zip's on two processors"
 echo "wall PKZIP/zip: all processors $(ratio "$pk_wall" "$zip_wall"), two processors $(ratio "$pk2c_wall" "$zip2c_wall") (target <= 0.6)"
 echo "first run / unchanged run: all processors $(ratio "$pk_wall" "$pk2_wall"), two processors $(ratio "$pk2c_wall" "$pk2c2_wall") (target >= 5)"
-echo "peak RSS of PKZIP: $(awk -v a="$pk_rss" -v b="$pk2c_rss" 'BEGIN {m = a > b ? a : b; printf "%.1f", m / 1024}') MB (target < 128)"
+echo "peak RSS of PKZIP: $(printf '%s\n' "$pk_rss" "$pk2c_rss" "$pkx2c_rss" | sort -n | tail -1 | awk '{printf "%.1f", $1 / 1024}') MB (target < 128)"

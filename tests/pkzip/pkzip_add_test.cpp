@@ -2,6 +2,7 @@
 // content; checked with Info-ZIP.
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -131,13 +132,16 @@ TEST_F(PkzipTest, LevelOptionsSetTheDeflateLevelOrStore) {
 }
 
 // Files above the whole-file limit (8 MiB) are deflated in chunks that are joined into one
-// stream; with -e0 they are stored chunk by chunk.
+// stream, at the normal and at the near-optimal maximal level; with -e0 they are stored
+// chunk by chunk.
 TEST_F(PkzipTest, LargeFilesComeBackWholeFromChunks) {
   std::string text = CompressibleText(21 << 20, 7);
   std::string noise = RandomBytes((9 << 20) + 12345, 8);
   temp.Write("big/text.txt", text);
   temp.Write("big/noise.bin", noise);
-  for (const char* level : {"-en", "-e0"}) {
+  const std::map<std::string, std::string> methods = {
+      {"-en", "defN"}, {"-ex", "defX"}, {"-e0", "stor"}};
+  for (const auto& [level, method] : methods) {
     fs::remove(Host("BIG.zip"));
     ProgramRun run = Pkzip({level, Dos("BIG.zip"), Dos("big")});
     ASSERT_EQ(run.status, 0) << level << run.err;
@@ -146,7 +150,7 @@ TEST_F(PkzipTest, LargeFilesComeBackWholeFromChunks) {
     EXPECT_TRUE(UnzipContent(Host("BIG.zip"), "text.txt") == text) << level;
     EXPECT_TRUE(UnzipContent(Host("BIG.zip"), "noise.bin") == noise) << level;
     auto entries = ZipEntries(Host("BIG.zip"));
-    EXPECT_EQ(entries["text.txt"].method, std::string(level) == "-e0" ? "stor" : "defN");
+    EXPECT_EQ(entries["text.txt"].method, method) << level;
   }
   EXPECT_LT(fs::file_size(Host("BIG.zip")), text.size() + noise.size() + 1000);
 }
