@@ -101,6 +101,15 @@ Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
   fs::path target =
       fs::is_symlink(linkOrTarget, ec) ? fs::weakly_canonical(linkOrTarget, ec) : linkOrTarget;
   if (ec) target = linkOrTarget;
+  struct stat old {};
+  bool replacing = ::stat(target.c_str(), &old) == 0;
+  // A rename would replace a read-only file, which an open for writing cannot: a file
+  // its user made read-only (or that is not theirs to write) stays as it is. A file
+  // without any write bit counts as read-only for root too, as in DOS.
+  if (replacing && (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 ||
+                    (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+    return Failure("Cannot write", dosPath, EACCES);
+  }
   std::string tmpl =
       (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
@@ -110,8 +119,6 @@ Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
   // mkstemp makes the file private; give it the mode a new file would have.
   mode_t mask = ::umask(0);
   ::umask(mask);
-  struct stat old {};
-  bool replacing = ::stat(target.c_str(), &old) == 0;
   int error = 0;
   if (::fchmod(fd.get(), replacing ? (old.st_mode & 07777) : (0666 & ~mask)) != 0) error = errno;
   // Keeping the owner needs the right to give files away; without it the file stays ours.

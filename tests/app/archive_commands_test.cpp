@@ -2,6 +2,7 @@
 
 #include "archives/file_operation.h"
 #include "main_window_fixture.h"
+#include "picker/picker_dialog.h"
 
 namespace bakrun::testing {
 namespace {
@@ -27,13 +28,18 @@ class ArchiveCommandsTest : public MainWindowTest {
 
 TEST_F(ArchiveCommandsTest, CopyLandsInThePickedDirectoryUnderItsOwnName) {
   Select("A.ZIP");
-  AnswerPicker("C:\\dest\\");
+  std::string shownPrompt;
+  host.modalScripts.push_back([&](forms::Form& picker) {
+    shownPrompt = dynamic_cast<picker::modlg&>(picker).Label3.Caption();
+    shared.PickerCancelled = false;
+    shared.PickedPath = "C:\\dest\\";
+    picker.Hide();
+  });
   w().push10.Click();
+  EXPECT_EQ(shownPrompt, "Enter the name of the destination directory");
+  EXPECT_EQ(shared.PickerRequest, "?dir");
   EXPECT_EQ(Read("dest/A.ZIP"), "archive A");
   EXPECT_EQ(Read("prog/A.ZIP"), "archive A");
-  EXPECT_EQ(shared.PickerPrompt.empty() ||
-                shared.PickerPrompt == "Enter the name of the destination directory",
-            true);
   EXPECT_EQ(w().List1.Count(), 2);
   EXPECT_TRUE(host.messages.empty());
 }

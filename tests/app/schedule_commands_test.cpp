@@ -50,12 +50,15 @@ TEST_F(ScheduleCommandsTest, RemoveTakesTheSelectedEntryOrNothing) {
 
 TEST_F(ScheduleCommandsTest, LoadReplacesBothListsAndAnUnreadableFileChangesNothing) {
   temp.Write("weekly.cfg", "C:\\A\r\nC:\\B\r\nC:\\C\r\n");
+  w().Combo1.AddItem("C:\\OLD");  // the catalogue holds another entry before the load
+  w().Combo2.AddItem("C:\\OLD");
   AnswerPicker("C:\\weekly.cfg");
   w().push6.Click();
   EXPECT_EQ(shared.PickerRequest, "*.cfg");
   EXPECT_EQ(w().schedule.Caption(), "C:\\weekly.cfg");
-  EXPECT_EQ(w().Combo2.Texts(), (std::vector<std::string>{"C:\\A", "C:\\B", "C:\\C"}));
-  EXPECT_EQ(w().Combo1.Texts(), w().Combo2.Texts());
+  const std::vector<std::string> loaded{"C:\\A", "C:\\B", "C:\\C"};
+  EXPECT_EQ(w().Combo2.Texts(), loaded);
+  EXPECT_EQ(w().Combo1.Texts(), loaded);
 
   fs::create_directory(temp.path() / "dir.cfg");
   AnswerPicker("C:\\dir.cfg");
@@ -86,6 +89,8 @@ TEST_F(ScheduleCommandsTest, SaveAsABareNameWritesThatFileInTheProgramDirectory)
   host.inputAnswers.push_back("weekly");
   w().push8.Click();
   EXPECT_EQ(host.inputPrompts, (std::vector<std::string>{"Enter new filename"}));
+  EXPECT_EQ(host.inputTitles, (std::vector<std::string>{""}));
+  EXPECT_EQ(host.inputDefaults, (std::vector<std::string>{""}));
   EXPECT_EQ(Read("prog/weekly"), "C:\\DATA\\WORK\r\n");
   EXPECT_EQ(w().schedule.Caption(), "");
 

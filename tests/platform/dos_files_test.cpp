@@ -226,6 +226,29 @@ TEST_F(DosFilesTest, ReplacingKeepsTheOwner) {
   EXPECT_EQ(st.st_gid, 65534u);
 }
 
+// Replacing goes through a rename, which the directory allows even when the file is
+// read-only; a read-only file must still refuse, for root as well, and keep its bytes.
+TEST_F(DosFilesTest, ReadOnlyFilesAreNotReplaced) {
+  auto schedule = temp.Write("sch.cfg", "old\r\n");
+  auto archive = temp.Write("KEEP.ZIP", "old archive");
+  temp.Write("NEW.ZIP", "new archive");
+  ASSERT_EQ(::chmod(schedule.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(archive.c_str(), 0444), 0);
+
+  auto written = files.WriteLines("C:\\sch.cfg", {"new"});
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.error().find("C:\\sch.cfg"), std::string::npos) << written.error();
+  EXPECT_FALSE(files.WriteAll("C:\\sch.cfg", "new\r\n"));
+  auto copied = files.Copy("C:\\NEW.ZIP", "C:\\KEEP.ZIP");
+  ASSERT_FALSE(copied);
+  EXPECT_NE(copied.error().find("KEEP.ZIP"), std::string::npos) << copied.error();
+
+  EXPECT_EQ(temp.Read("sch.cfg"), "old\r\n");
+  EXPECT_EQ(temp.Read("KEEP.ZIP"), "old archive");
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 3)
+      << "no temporary file is left behind";
+}
+
 TEST_F(DosFilesTest, AnEntryWithALineBreakIsNotWrittenAsTwo) {
   temp.Write("sch.cfg", "C:\\A\r\n");
   auto status = files.WriteLines("C:\\sch.cfg", {"C:\\A", "C:\\x\ndel *.*"});

@@ -56,9 +56,11 @@ void FakeHost::MessageBox(const std::string& text) {
   messageTitles.push_back(ProgramTitle());
 }
 
-std::optional<std::string> FakeHost::InputBox(const std::string& prompt, const std::string&,
-                                              const std::string&) {
+std::optional<std::string> FakeHost::InputBox(const std::string& prompt, const std::string& title,
+                                              const std::string& defaultText) {
   inputPrompts.push_back(prompt);
+  inputTitles.push_back(title);
+  inputDefaults.push_back(defaultText);
   if (inputAnswers.empty()) return std::nullopt;
   auto answer = inputAnswers.front();
   inputAnswers.pop_front();

@@ -45,6 +45,8 @@ class FakeHost : public platform::Host {
   std::deque<std::optional<std::string>>
       inputAnswers;  // nullopt: cancelled; empty deque: cancelled
   std::vector<std::string> inputPrompts;
+  std::vector<std::string> inputTitles;    // one per InputBox, as inputPrompts
+  std::vector<std::string> inputDefaults;  // the default text each InputBox offered
   int beeps = 0;
   // Each modal showing takes the next script, which acts on the shown form; with none
   // left the form's CancelModal() runs, as without a display.
