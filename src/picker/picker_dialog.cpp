@@ -163,6 +163,7 @@ void modlg::CancelModal() {
 }
 
 void modlg::CloseFromFrame() {
+  shared_.PickerCancelled = true;
   Label3.SetCaption("");
   Unload();
 }

@@ -9,8 +9,10 @@
 // it again, so the drive, the open directory, the pattern and the history list last for
 // the program's run; every exit (Ok, a history entry, a file double click, Cancel) only
 // hides it. The one exception is closing it from its window frame: that destroys it
-// (Unloaded() becomes true, Label3 is emptied, PickerCancelled stays False and PickedPath
-// keeps its value), and the caller must create a new modlg for the next opening:
+// (Unloaded() becomes true, Label3 is emptied, PickedPath keeps its value) and counts as
+// "&Cancel" (PickerCancelled becomes True: the caller must not act on a PickedPath left
+// from an earlier question, such as a selected list entry without its backslash), and the
+// caller must create a new modlg for the next opening:
 //
 //   if (!picker || picker->Unloaded()) picker = std::make_unique<modlg>(host, shared);
 //   picker->Open();
@@ -56,7 +58,8 @@ class modlg : public forms::Form {
 
   // Without a display the dialog cannot be shown: it ends as "&Cancel" does.
   void CancelModal() override;
-  // Closing from the window frame destroys the dialog (see the top of this file).
+  // Closing from the window frame cancels and destroys the dialog (see the top of this
+  // file).
   void CloseFromFrame() override;
 
   // True while the current opening asks for a directory.

@@ -48,6 +48,12 @@ TEST_F(ArchiveCommandsTest, CopyFailuresAndCancelAreSilent) {
   Select("A.ZIP");
   w().push10.Click();  // cancelled picker
   EXPECT_FALSE(temp.Exists("dest/A.ZIP"));
+  // Closing the picker from its frame cancels too: PickedPath still holds a path from an
+  // earlier question, without its backslash, which must not become "C:\destA.ZIP".
+  shared.PickedPath = "C:\\dest";
+  host.modalScripts.push_back([](forms::Form& picker) { picker.CloseFromFrame(); });
+  w().push10.Click();
+  EXPECT_FALSE(temp.Exists("destA.ZIP"));
   AnswerPicker("C:\\vanished\\");
   w().push10.Click();
   AnswerPicker("C:\\prog\\");  // onto itself: nothing happens, the archive stays whole

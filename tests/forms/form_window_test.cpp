@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -70,6 +71,32 @@ TEST_F(FormWindowTest, WidgetsStandAtTwipsOverFifteen) {
   EXPECT_EQ(Widget<QLabel>(form.caption)->palette().color(QPalette::WindowText), QColor(0, 0, 255));
   form.caption.SetCaption("Changed");
   EXPECT_EQ(Widget<QLabel>(form.caption)->text(), "Changed");
+}
+
+// Captions carry outside names (paths, archive entries and their comments): markup in
+// them shows as the characters it is: the label looks the same once told it holds plain text.
+TEST_F(FormWindowTest, CaptionsShowMarkupAsPlainText) {
+  form.caption.SetCaption("<h1>BIG</h1><br>x");
+  QLabel* shown = Widget<QLabel>(form.caption);
+  ASSERT_NE(shown, nullptr);
+  QImage drawn = shown->grab().toImage();
+  shown->setTextFormat(Qt::PlainText);
+  EXPECT_EQ(drawn, shown->grab().toImage());
+}
+
+// Timers end waits that must last at least their interval (an unattended run closes
+// 5000 ms after its jobs): Qt's default coarse timer may fire up to 5% early.
+TEST_F(FormWindowTest, ATimerNeverTicksBeforeItsInterval) {
+  constexpr int kIntervalMs = 1000;
+  QElapsedTimer clock;
+  clock.start();
+  qint64 tickedAfter = -1;
+  platform::TimerId id = host.StartTimer(kIntervalMs, [&] {
+    if (tickedAfter < 0) tickedAfter = clock.elapsed();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tickedAfter >= 0; }, 5000));
+  host.StopTimer(id);
+  EXPECT_GE(tickedAfter, kIntervalMs);
 }
 
 TEST_F(FormWindowTest, AClickOnTheButtonRunsTheFormsHandler) {

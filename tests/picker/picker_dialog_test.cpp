@@ -358,7 +358,8 @@ TEST_F(PickerDialogTest, KeepsItsStateBetweenOpeningsAndSetsUpEachMode) {
   EXPECT_EQ(host.shownModal, (Lines{"modlg", "modlg", "modlg"}));
 }
 
-TEST_F(PickerDialogTest, ClosingFromTheFrameDestroysTheDialogAndTheNextOpeningCreatesANewOne) {
+TEST_F(PickerDialogTest,
+       ClosingFromTheFrameCancelsDestroysTheDialogAndTheNextOpeningCreatesANewOne) {
   const std::string prompt = "Enter the name of the destination directory";
   shared.PickedPath = "C:\\before\\";
   Open(kPickDirectory, [](modlg& d) {
@@ -375,7 +376,7 @@ TEST_F(PickerDialogTest, ClosingFromTheFrameDestroysTheDialogAndTheNextOpeningCr
       prompt);
   EXPECT_TRUE(picker->Unloaded());
   EXPECT_EQ(picker->Label3.Caption(), "");
-  EXPECT_FALSE(shared.PickerCancelled);
+  EXPECT_TRUE(shared.PickerCancelled);
   EXPECT_EQ(shared.PickedPath, "C:\\before\\");
   EXPECT_EQ(host.unloadedForms, Lines{"modlg"});
 

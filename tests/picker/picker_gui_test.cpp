@@ -162,12 +162,12 @@ TEST_F(PickerGuiTest, TypedPatternFiltersAndADoubleClickedFileIsTheAnswer) {
   EXPECT_EQ(shared.PickedPath, "C:\\data\\notes.txt");
 }
 
-TEST_F(PickerGuiTest, ClosingTheFrameEndsTheModalCallAndUnloadsTheDialog) {
+TEST_F(PickerGuiTest, ClosingTheFrameCancelsTheModalCallAndUnloadsTheDialog) {
   shared.PickedPath = "C:\\before\\";
   OpenAndAct(kPickDirectory, [&](FormWindow& window) { window.close(); });
   EXPECT_TRUE(picker->Unloaded());
   EXPECT_EQ(host.WindowOf(*picker), nullptr);
-  EXPECT_FALSE(shared.PickerCancelled);
+  EXPECT_TRUE(shared.PickerCancelled);
   EXPECT_EQ(shared.PickedPath, "C:\\before\\");
 
   // The caller creates the dialog anew, and the new one works.

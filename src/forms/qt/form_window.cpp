@@ -232,6 +232,9 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
   switch (control.Kind()) {
     case ControlKind::Label: {
       auto* label = new QLabel(parent);
+      // Captions carry names from outside (paths, archive entries and comments): a name
+      // such as "<h1>x</h1>" must show as it is, never as formatted text.
+      label->setTextFormat(Qt::PlainText);
       label->setWordWrap(true);
       widget = label;
       break;

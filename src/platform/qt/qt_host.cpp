@@ -186,6 +186,8 @@ void QtHost::Yield() {
 TimerId QtHost::StartTimer(int intervalMs, std::function<void()> tick) {
   TimerId id = nextTimer_++;
   auto* timer = new QTimer();
+  // A coarse timer may tick up to 5% early; a tick must never come before its interval.
+  timer->setTimerType(Qt::PreciseTimer);
   timer->setInterval(intervalMs);
   QObject::connect(timer, &QTimer::timeout, timer, [tick = std::move(tick)] { tick(); });
   timers_[id] = timer;
