@@ -8,6 +8,13 @@ namespace bakrun {
 void pk::OnUnload() {
   if (exitStarted_) return;
   exitStarted_ = true;
+  // Ended (by a signal or the session manager) while the schedule still ran: the job that
+  // waited may be incomplete and those after it never started, which a cron run's exit
+  // status must show.
+  if (runningSchedule_) {
+    NoteProblem("The program ended before the schedule's run did: the backup of " + Caption() +
+                " may be incomplete, and the directories after it were not backed up");
+  }
   const std::string settingsPath = schedules::SettingsPath(programDirectory_);
   settingsFile_.reset();
   if (startupDone_) {

@@ -157,6 +157,7 @@ class pk : public forms::Form {
   bool startupDone_ = false;
   std::optional<schedules::SettingsFile> settingsFile_;
   bool waitingForSession_ = false;
+  bool runningSchedule_ = false;  // from the first job of "&run schedule" to its end
   int problems_ = 0;
   bool exitStarted_ = false;
 

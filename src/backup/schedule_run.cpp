@@ -11,6 +11,7 @@ void pk::RunSchedule() {
   }
   CancelRequested = false;
   push4.SetEnabled(false);
+  runningSchedule_ = true;
   const int entries = Combo2.Count();
   for (int i = 0; i < entries; ++i) {
     // The count was taken at the start: entries removed meanwhile (during a wait) are
@@ -19,9 +20,10 @@ void pk::RunSchedule() {
     LoadTrackFile();
     SetCaption(Combo2.SelectedText());
     BuildAndRunScript();
-    if (Host().Ending()) return;
+    if (Host().Ending()) return;  // the exit sequence has seen the run unfinished
     if (CancelRequested) break;
   }
+  runningSchedule_ = false;
   if (Check2.Value() == 1) {
     Unload();
     return;

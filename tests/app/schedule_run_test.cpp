@@ -215,6 +215,36 @@ TEST_F(ScheduleRunTest, UnattendedRunShowsPanel2AndClosesFiveSecondsLater) {
   EXPECT_NE(Read("prog/bakrun.fil").find("\r\n1\r\n"), std::string::npos);
 }
 
+// A signal (or the session manager) ends the program while the first of two jobs waits:
+// the lists are still written, but the unfinished run must not end with status 0.
+TEST_F(ScheduleRunTest, AnUnattendedRunEndedWhileAJobWaitsFails) {
+  temp.Write("weekly.cfg", "C:\\DATA\\A\r\nC:\\DATA\\B\r\n");
+  fs::create_directories(temp.path() / "DATA" / "A");
+  fs::create_directories(temp.path() / "DATA" / "B");
+  WriteSettings();
+  host.commandLine = "C:\\weekly.cfg";
+  host.onYield = [this](int yield) {
+    if (yield == 1) window->Unload();  // as the signal handler does
+  };
+  Start();
+  EXPECT_EQ(host.tasks.size(), 1u);  // the second job never started
+  EXPECT_EQ(host.endStatus, 1);
+  ASSERT_EQ(host.diagnostics.size(), 1u);
+  EXPECT_NE(host.diagnostics[0].find("C:\\DATA\\A"), std::string::npos) << host.diagnostics[0];
+  EXPECT_EQ(Read("weekly.cfg"), "C:\\DATA\\A\r\nC:\\DATA\\B\r\n");
+
+  // Ending after the run, while Timer1 counts down, is a normal end.
+  host.onYield = nullptr;
+  host.endStatus.reset();
+  host.diagnostics.clear();
+  window.reset();
+  Start();
+  EXPECT_EQ(host.tasks.size(), 3u);
+  window->Unload();
+  EXPECT_EQ(host.endStatus, 0);
+  EXPECT_TRUE(host.diagnostics.empty());
+}
+
 TEST_F(ScheduleRunTest, UnattendedRunTakesTheWholeCommandLineAndHostPaths) {
   const std::vector<std::pair<std::string, std::string>> lines = {
       {" spaced name.cfg ", "prog/ spaced name.cfg "},

@@ -12,9 +12,12 @@ A case is a JSON file (tests/e2e/cases/*.json):
   program_files {name: text} files to put into the program directory before the run
   schedule      lines of the schedule file; {root} is the work directory as a DOS path
   remove        paths to delete after the schedule is written (a vanished directory)
+  runs          how many times the schedule is run one after another (1 when not given);
+                each run must end with the expected exit status
   expect        exit_status, archives {name: [stored names]}, script (the last
                 BAKRUN.bat, lines), track_lines {directory: count}, catalogue (lines),
-                stderr (texts that must appear), no_archives (names that must not exist)
+                stderr (texts that must appear), no_archives (names that must not exist),
+                absent (paths under the work directory that must not exist)
 """
 import json
 import os
@@ -64,13 +67,13 @@ def main():
             shutil.rmtree(os.path.join(root, rel))
 
         env = headless_env()
-        run = subprocess.run([os.path.join(prog, "bakrun"), schedule], env=env, capture_output=True, timeout=120)
-        stderr = run.stderr.decode("utf-8", "replace")
-        print("exit status", run.returncode)
-        print("stderr:", stderr)
-
-        if run.returncode != expect.get("exit_status", 0):
-            fail("exit status %d, expected %d" % (run.returncode, expect.get("exit_status", 0)))
+        for _ in range(case.get("runs", 1)):
+            run = subprocess.run([os.path.join(prog, "bakrun"), schedule], env=env, capture_output=True, timeout=120)
+            stderr = run.stderr.decode("utf-8", "replace")
+            print("exit status", run.returncode)
+            print("stderr:", stderr)
+            if run.returncode != expect.get("exit_status", 0):
+                fail("exit status %d, expected %d" % (run.returncode, expect.get("exit_status", 0)))
         for text in expect.get("stderr", []):
             if text.replace("{root}", dos(root)) not in stderr:
                 fail("standard error lacks %r" % text)
@@ -94,6 +97,10 @@ def main():
         for name in expect.get("no_archives", []):
             if os.path.exists(os.path.join(prog, name)):
                 fail("unexpected archive " + name)
+
+        for rel in expect.get("absent", []):
+            if os.path.lexists(os.path.join(root, rel)):
+                fail("%s is still there" % rel)
 
         for rel, count in expect.get("track_lines", {}).items():
             track = os.path.join(root, rel, "bakrun.trk")

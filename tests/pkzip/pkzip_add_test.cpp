@@ -168,6 +168,22 @@ TEST_F(PkzipTest, RecursionWithoutPathsKeepsTheFirstOfTwoEqualNames) {
   EXPECT_EQ(UnzipContent(Host("OUT.zip"), "report.txt"), "top\r\n");
 }
 
+// A host name holding a backslash has no DOS form: stored, "..\\..\\x" would be a path
+// out of the target directory for a DOS or Windows tool. Such a file or directory is
+// named and left out, the rest is stored, and the run fails so that a script sees it.
+TEST_F(PkzipTest, NamesHoldingABackslashAreLeftOutAndFailTheRun) {
+  temp.Write("tree/good.txt", "good\r\n");
+  temp.Write("tree/..\\..\\evil.txt", "evil\r\n");
+  temp.Write("tree/a\\b/inner.txt", "inner\r\n");
+  ProgramRun run = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")});
+  EXPECT_EQ(run.status, 18);
+  EXPECT_NE(run.err.find("evil.txt"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("a\\b"), std::string::npos) << run.err;
+  auto entries = ZipEntries(Host("OUT.zip"));
+  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries.count("good.txt"), 1u);
+}
+
 TEST_F(PkzipTest, ArchiveNameWithoutExtensionGetsZip) {
   WriteTree();
   ProgramRun run = Pkzip({"-p", Dos("NAMED"), Dos("tree\\top.txt")});

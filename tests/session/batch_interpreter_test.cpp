@@ -237,6 +237,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot execute T:\\TEXT.EXE: Permission denied\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The copy line of a backup job writes into the backed-up directory, which another user
+// may own: a link placed there under the archive's name must not lead the copy elsewhere.
+TEST_F(BatchTest, CopyOntoASymbolicLinkIsRefusedAndTheLinkedFileKept) {
+  tree.Put("A/WORK.zip", "archive");
+  tree.Put("victim.txt", "precious");
+  tree.Put("DATA/WORK/");
+  std::filesystem::create_symlink(tree.Path("victim.txt"), tree.Path("DATA/WORK/WORK.zip"));
+  EXPECT_EQ(Run("@ECHO OFF\r\ncopy T:\\A\\WORK.zip T:\\DATA\\WORK\r\n"),
+            "Access denied - T:\\DATA\\WORK\\WORK.zip\n        0 file(s) copied\n");
+  EXPECT_EQ(tree.Read("victim.txt"), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.Path("DATA/WORK/WORK.zip")));
+}
+
 TEST_F(BatchTest, NestedBatchRunsAndTheScriptGoesOn) {
   tree.Put("SUB/INNER.BAT", "ECHO inner\r\nECHO OFF\r\n");
   EXPECT_EQ(Run("@ECHO OFF\r\nT:\\SUB\\INNER\r\nECHO after\r\nCALL T:\\SUB\\inner.bat\r\n"),

@@ -13,7 +13,7 @@ enum ExitCode : int {
   kExitZipNotFound = 13,     // -d, -f or -v on an archive that does not exist
   kExitCannotCreate = 14,    // the archive's directory is missing or not writable
   kExitBadParameters = 16,   // unknown or conflicting options, no archive named, bad drive table
-  kExitCannotOpenFile = 18,  // a file to archive could not be opened or read
+  kExitCannotOpenFile = 18,  // a file to archive could not be opened or read, or has no DOS name
   kExitInterrupted = 255,    // stopped by a signal; the old archive is left as it was
 };
 

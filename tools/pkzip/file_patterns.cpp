@@ -60,11 +60,24 @@ class Scanner {
       fs::path hostPath = hostDir / name;
       auto facts = ExamineFile(hostPath);
       if (!facts) continue;  // vanished while we looked
+      // A backslash separates directories in DOS: stored in an entry name, "..\x" would
+      // be extracted outside the target directory by a DOS or Windows tool.
+      bool dosName = name.find('\\') == std::string::npos;
       if (facts->directory) {
-        if (!facts->symlink) subdirectories.push_back(name);
+        if (facts->symlink) continue;
+        if (dosName) {
+          subdirectories.push_back(name);
+        } else if (request_.recurse) {
+          ReportBackslash(hostPath, dosDir);
+        }
         continue;
       }
       if (!facts->regular || !platform::MatchesDosPattern(pattern, name)) continue;
+      if (!dosName) {
+        matchedAny = true;
+        ReportBackslash(hostPath, dosDir);
+        continue;
+      }
       if (request_.archive && facts->identity == *request_.archive) continue;
       matchedAny = true;
       std::string entryName = request_.storePaths ? prefix + name : name;
@@ -75,6 +88,11 @@ class Scanner {
       ScanDirectory(hostDir / name, platform::JoinDos(dosDir, name), prefix + name + "/", pattern,
                     matchedAny);
     }
+  }
+
+  void ReportBackslash(const fs::path& hostPath, const std::string& dosDir) {
+    Report(kExitCannotOpenFile, "Can't add " + hostPath.string() + " in " + dosDir +
+                                    ": its name holds a backslash, which DOS takes for a path");
   }
 
   void Report(ExitCode code, std::string message) {

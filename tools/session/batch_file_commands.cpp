@@ -93,6 +93,15 @@ SourceFiles ExpandSource(const DosFiles& files, const std::string& full) {
   return source;
 }
 
+// A destination that is a symbolic link would have the file it names overwritten: a
+// backup run (perhaps root's, from cron) must not write through a link that whoever owns
+// the backed-up directory put there. DOS knows no links; such a target is refused.
+bool IsSymbolicLink(const DosFiles& files, std::string_view path) {
+  auto host = files.Drives().ToHost(path);
+  std::error_code ec;
+  return host && std::filesystem::is_symlink(*host, ec);
+}
+
 bool SameFile(const DosFiles& files, std::string_view a, std::string_view b) {
   auto hostA = files.Drives().ToHost(a);
   auto hostB = files.Drives().ToHost(b);
@@ -145,6 +154,10 @@ void CopyCommand(const DosFiles& files, BatchConsole& console,
     if (source.listed) console.Write(from + "\n");
     if (SameFile(files, from, to)) {
       console.Write("File cannot be copied onto itself\n");
+      continue;
+    }
+    if (IsSymbolicLink(files, to)) {
+      console.Write("Access denied - " + to + "\n");
       continue;
     }
     if (platform::Status done = files.Copy(from, to); !done) {
