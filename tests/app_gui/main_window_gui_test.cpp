@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -138,6 +139,40 @@ TEST_F(MainWindowGuiTest, ButtonsAndMenusReachTheOperations) {
   subdirs->trigger();
   EXPECT_TRUE(window->menuback.Checked());
   EXPECT_EQ(window->ZipSwitches, "-pr");
+}
+
+// "Current backups" shows exactly the selection "delete" acts on: the user cannot empty
+// it with Ctrl, and after a delete no line looks selected until one is clicked.
+TEST_F(MainWindowGuiTest, TheArchiveListShowsTheSelectionThatDeleteTakes) {
+  for (const char* name : {"a.zip", "b.zip", "c.zip"}) temp.Write(std::string("prog/") + name, "z");
+  window->ListArchives();
+  auto* list = qobject_cast<QListWidget*>(Widget(window->List1));
+  auto* remove = qobject_cast<QPushButton*>(Widget(window->push11));
+  ASSERT_TRUE(list && remove);
+  ASSERT_EQ(list->count(), 3);
+  auto click = [&](int row, Qt::KeyboardModifiers keys = {}) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, keys,
+                      list->visualItemRect(list->item(row)).center());
+  };
+
+  click(1);
+  click(1, Qt::ControlModifier);  // would empty a Qt list
+  ASSERT_EQ(list->selectedItems().size(), 1);
+  EXPECT_EQ(list->row(list->selectedItems().front()), window->List1.ListIndex());
+
+  QTest::mouseClick(remove, Qt::LeftButton);
+  EXPECT_FALSE(temp.Exists("prog/b.zip"));
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_TRUE(list->selectedItems().empty());
+  EXPECT_EQ(window->List1.ListIndex(), -1);
+  QTest::mouseClick(remove, Qt::LeftButton);  // nothing selected: nothing deleted
+  EXPECT_TRUE(temp.Exists("prog/c.zip"));
+
+  click(1);  // the line after the deleted one takes a click as a selection
+  EXPECT_EQ(window->List1.SelectedText(), "c.zip");
+  QTest::mouseClick(remove, Qt::LeftButton);
+  EXPECT_FALSE(temp.Exists("prog/c.zip"));
+  EXPECT_TRUE(temp.Exists("prog/a.zip"));
 }
 
 TEST_F(MainWindowGuiTest, AltWithTheAcceleratorPressesTheButton) {

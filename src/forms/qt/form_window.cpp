@@ -272,7 +272,16 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
       // selected row counts.
       connect(list, &QListWidget::itemSelectionChanged, this, [list, &model] {
         const auto selected = list->selectedItems();
-        if (selected.empty()) return;
+        if (selected.empty()) {
+          // Ctrl+click or Ctrl+Space can empty a Qt list; the user cannot empty this kind
+          // of list box, and a selection still held but no longer shown would let
+          // "delete" remove an archive that looks unselected.
+          if (model.ListIndex() >= 0) {
+            QSignalBlocker block(list);
+            list->setCurrentRow(model.ListIndex());
+          }
+          return;
+        }
         int row = list->row(selected.front());
         if (row != model.ListIndex()) model.SetListIndex(row);
       });
@@ -397,12 +406,14 @@ void FormWindow::Sync(Control& control, Change change, int index) {
           qlist->insertItem(index, ToQString(list.ItemText(index)));
         } else if (change == Change::ItemRemoved && index >= 0) {
           delete qlist->takeItem(index);
-        } else if (change == Change::Selection) {
-          qlist->setCurrentRow(list.ListIndex());
-          if (list.ListIndex() < 0) qlist->clearSelection();
-        } else {
+        } else if (change != Change::Selection) {
           FillList(qlist, list);
         }
+        // The highlight shows the control's selection. Qt would move it onto the next line
+        // when the selected one is removed, showing a selection that the control does not
+        // have (and a click on that line would then select nothing).
+        qlist->setCurrentRow(list.ListIndex());
+        if (list.ListIndex() < 0) qlist->clearSelection();
       } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         QSignalBlocker block(combo);
         if (change == Change::ItemAdded && index >= 0) {
