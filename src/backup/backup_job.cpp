@@ -21,14 +21,26 @@ void pk::BuildAndRunScript() {
     return;
   }
 
-  backup::ScriptInputs inputs{directory,   programDirectory_,     archiver,
-                              ZipSwitches, menuinclude.Checked(), menupause.Checked()};
+  platform::DosFiles& files = Host().Files();
+  bool includeOld = menuinclude.Checked();
+  if (includeOld && !platform::EqualsIgnoringCase(directory, programDirectory_)) {
+    // The copy line would overwrite a file of the directory's own that bears the
+    // archive's name, and the del line would then delete it: that file is kept instead,
+    // and archived as it is, without the old archive.
+    const std::string own = platform::JoinDos(directory, *name + ".zip");
+    if (files.Exists(own)) {
+      includeOld = false;
+      Host().Diagnostic(own + " belongs to the directory: the old archive is not brought in, " +
+                        "so that this file is neither overwritten nor deleted");
+    }
+  }
+  backup::ScriptInputs inputs{directory,   programDirectory_, archiver,
+                              ZipSwitches, includeOld,        menupause.Checked()};
   auto lines = backup::BatchScriptLines(inputs);
   if (!lines) {
     ShowMessage(lines.error());
     return;
   }
-  platform::DosFiles& files = Host().Files();
   if (auto written = files.WriteLines("BAKRUN.bat", *lines); !written) {
     NoteProblem(written.error());
     return;
@@ -36,7 +48,8 @@ void pk::BuildAndRunScript() {
   // The track line goes in before the archiver runs, so the archive holds it.
   const std::string track = platform::JoinDos(directory, "bakrun.trk");
   if (auto stamped = files.AppendLine(track, backup::TrackLine(Host().LocalTime())); !stamped) {
-    NoteProblem(stamped.error());
+    NoteProblem(directory + " is not backed up: " +
+                (files.IsDirectory(directory) ? stamped.error() : "the directory does not exist"));
     return;
   }
   const bool view = menuview.Checked();

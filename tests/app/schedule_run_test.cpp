@@ -48,6 +48,24 @@ TEST_F(ScheduleRunTest, RunsEveryEntryInOrderAndWaitsForEachSession) {
   EXPECT_GE(host.yields, 6);  // every job was waited for
 }
 
+// "Include old archive" copies the old archive into the directory and deletes it there
+// afterwards; a file of the directory's own under that name must survive both.
+TEST_F(ScheduleRunTest, IncludeOldArchiveKeepsAFileOfTheDirectoryNamedLikeTheArchive) {
+  StartWith({"C:\\DATA\\A", "C:\\DATA\\B"}, {{19, "1"}});
+  temp.Write("DATA/A/A.zip", "my own zip");
+  w().push4.Click();
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_EQ(scripts[0], "C:\\prog\\PKZIP   C:\\prog\\A.zip C:\\DATA\\A\\*.* \r\n");
+  EXPECT_EQ(scripts[1],
+            "copy C:\\prog\\B.zip C:\\DATA\\B\r\n"
+            "C:\\prog\\PKZIP   C:\\prog\\B.zip C:\\DATA\\B\\*.* \r\n"
+            "del C:\\DATA\\B\\B.zip\r\n");
+  ASSERT_EQ(host.diagnostics.size(), 1u);
+  EXPECT_NE(host.diagnostics[0].find("C:\\DATA\\A\\A.zip"), std::string::npos);
+  EXPECT_EQ(Read("DATA/A/A.zip"), "my own zip");
+  EXPECT_EQ(w().UnattendedProblems(), 0);  // the backup itself is made
+}
+
 TEST_F(ScheduleRunTest, Push4IsDisabledWhileTheRunWaits) {
   StartWith({"C:\\DATA\\A"});
   std::vector<bool> enabled;
@@ -105,7 +123,9 @@ TEST_F(ScheduleRunTest, EntriesWithoutAnArchiveNameOrDirectoryAreSkipped) {
   EXPECT_TRUE(host.messages.empty());
   // The vanished directory's job was abandoned after its script was written.
   ASSERT_EQ(host.diagnostics.size(), 1u);
-  EXPECT_NE(host.diagnostics[0].find("C:\\GONE\\bakrun.trk"), std::string::npos);
+  EXPECT_NE(host.diagnostics[0].find("C:\\GONE is not backed up: the directory does not exist"),
+            std::string::npos)
+      << host.diagnostics[0];
   EXPECT_EQ(w().UnattendedProblems(), 1);
 }
 
