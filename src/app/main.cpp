@@ -28,6 +28,7 @@ std::string CommandLineText(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace bakrun;
   platform::ReadTimeZoneOncePerRun();
+  platform::ResetInheritedSignals();
   // Taken before Qt, which would swallow arguments that look like its own options.
   const std::string commandLine = CommandLineText(argc, argv);
   const bool display = platform::DisplayAvailable();

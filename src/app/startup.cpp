@@ -114,21 +114,19 @@ void pk::ApplyStoredOptions() {
 namespace {
 
 // Reads a list file into a list control; a missing or empty file is created empty.
-// A file that is there but cannot be read is reported and false is returned, so that
-// the exit does not write an empty list over it.
-bool ReadListFile(platform::Host& host, const std::string& path, forms::ListControl& list) {
+// A file that is there but cannot be read fails, so that the caller reports it and the
+// exit does not write an empty list over it.
+platform::Status ReadListFile(platform::Host& host, const std::string& path,
+                              forms::ListControl& list) {
   platform::DosFiles& files = host.Files();
   if (FileExists(files, path)) {
     auto lines = files.ReadLines(path);
-    if (!lines) {
-      host.MessageBox(lines.error());
-      return false;
-    }
+    if (!lines) return lines.status();
     for (std::string& line : *lines) list.AddItem(std::move(line));
-    return true;
+    return platform::Status::Ok();
   }
   if (auto created = files.CreateIfMissing(path); !created) host.Diagnostic(created.error());
-  return true;
+  return platform::Status::Ok();
 }
 
 }  // namespace
@@ -136,12 +134,18 @@ bool ReadListFile(platform::Host& host, const std::string& path, forms::ListCont
 void pk::LoadDefaultSchedule() {
   std::string path = JoinDos(programDirectory_, "sch.cfg");
   schedule.SetCaption(path);
-  if (!ReadListFile(Host(), path, Combo2)) schedule.SetCaption("");
+  if (auto read = ReadListFile(Host(), path, Combo2); !read) {
+    ShowMessage(read.error());  // counts against an unattended run
+    schedule.SetCaption("");
+  }
 }
 
 void pk::LoadCatalogue() {
   CatalogueFile = ProgramFile(BaseName + ".cat");
-  if (!ReadListFile(Host(), CatalogueFile, Combo1)) CatalogueFile.clear();
+  if (auto read = ReadListFile(Host(), CatalogueFile, Combo1); !read) {
+    ShowMessage(read.error());
+    CatalogueFile.clear();
+  }
 }
 
 void pk::LoadCommandLineSchedule() {

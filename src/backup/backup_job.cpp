@@ -23,7 +23,11 @@ void pk::BuildAndRunScript() {
 
   platform::DosFiles& files = Host().Files();
   bool includeOld = menuinclude.Checked();
-  if (includeOld && !platform::EqualsIgnoringCase(directory, programDirectory_)) {
+  if (includeOld && files.SameFile(directory, programDirectory_)) {
+    // The program directory itself, perhaps spelt another way (a link, ".."): its old
+    // archive is the new one, and the del line would delete the backup just made.
+    includeOld = false;
+  } else if (includeOld) {
     // The copy line would overwrite a file of the directory's own that bears the
     // archive's name, and the del line would then delete it: that file is kept instead,
     // and archived as it is, without the old archive.

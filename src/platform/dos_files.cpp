@@ -175,6 +175,13 @@ bool DosFiles::Exists(std::string_view path) const {
   return host && fs::exists(*host, ec);
 }
 
+bool DosFiles::SameFile(std::string_view a, std::string_view b) const {
+  auto hostA = drives_.ToHost(a);
+  auto hostB = drives_.ToHost(b);
+  std::error_code ec;
+  return hostA && hostB && fs::equivalent(*hostA, *hostB, ec);
+}
+
 Result<std::vector<std::string>> DosFiles::Search(std::string_view pattern, EntryKind kind) const {
   std::string full = drives_.Absolute(pattern);
   std::size_t slash = full.rfind('\\');

@@ -34,6 +34,9 @@ class DosFiles {
   Result<std::uint64_t> FileLength(std::string_view path) const;
   bool IsDirectory(std::string_view path) const;
   bool Exists(std::string_view path) const;
+  // True when both paths name one existing file or directory, however each is spelt
+  // (letter case, "..", a symbolic link on the way).
+  bool SameFile(std::string_view a, std::string_view b) const;
 
   // Names (without directory) of the entries of a directory that match the DOS
   // wildcard of the last component of `pattern` ("C:\DATA\*.zip"), files and

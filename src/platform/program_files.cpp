@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cerrno>
 #include <system_error>
 
@@ -34,6 +36,11 @@ std::string WithoutTrailingBackslash(std::string directory) {
   if (directory.size() > 3 && directory.back() == '\\') directory.pop_back();
   if (directory.size() == 2 && directory[1] == ':') directory += '\\';
   return directory;
+}
+
+void ResetInheritedSignals() {
+  ::signal(SIGCHLD, SIG_DFL);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string ProgramDirectoryOf(const std::filesystem::path& executable, const DosDrives& drives) {

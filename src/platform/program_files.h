@@ -27,6 +27,13 @@ Status LoadProgramDriveTable(DosDrives& drives);
 // DOS names given to a tool mean what they mean in the shell that started it.
 void StartInWorkingDirectory(DosDrives& drives);
 
+// Undoes signal dispositions that a starting process (cron, a service manager, a script)
+// may hand down and that would turn failures into silence: an ignored SIGCHLD makes the
+// exit status of started programs unknowable, so a failed archiver would pass as done;
+// SIGXFSZ under a file-size limit kills a writer midway, leaving its temporary file
+// behind, where the write should fail and be reported.
+void ResetInheritedSignals();
+
 // The program directory as a DOS path, through the drive table.
 std::string ProgramDirectoryOf(const std::filesystem::path& executable, const DosDrives& drives);
 

@@ -66,6 +66,19 @@ TEST_F(ScheduleRunTest, IncludeOldArchiveKeepsAFileOfTheDirectoryNamedLikeTheArc
   EXPECT_EQ(w().UnattendedProblems(), 0);  // the backup itself is made
 }
 
+// The program directory in the schedule under another spelling still holds the new
+// archive: its del line would delete the backup just made.
+TEST_F(ScheduleRunTest, IncludeOldArchiveLeavesOutTheProgramDirectoryHoweverItIsSpelt) {
+  fs::create_directories(temp.path() / "DATA");
+  fs::create_directory_symlink(temp.path() / "prog", temp.path() / "link");
+  StartWith({"C:\\link", "C:\\DATA\\..\\prog"}, {{19, "1"}});
+  w().push4.Click();
+  EXPECT_EQ(scripts, (std::vector<std::string>{
+                         "C:\\prog\\PKZIP   C:\\prog\\link.zip C:\\link\\*.* \r\n",
+                         "C:\\prog\\PKZIP   C:\\prog\\prog.zip C:\\DATA\\..\\prog\\*.* \r\n"}));
+  EXPECT_TRUE(host.diagnostics.empty());
+}
+
 TEST_F(ScheduleRunTest, Push4IsDisabledWhileTheRunWaits) {
   StartWith({"C:\\DATA\\A"});
   std::vector<bool> enabled;
@@ -263,6 +276,25 @@ TEST_F(ScheduleRunTest, AnUnattendedRunEndedWhileAJobWaitsFails) {
   window->Unload();
   EXPECT_EQ(host.endStatus, 0);
   EXPECT_TRUE(host.diagnostics.empty());
+}
+
+// A catalogue that is there but cannot be read is reported, kept as it is at exit, and
+// counts against an unattended run like any other message.
+TEST_F(ScheduleRunTest, AnUnreadableCatalogueFailsAnUnattendedRunAndIsKept) {
+  temp.Write("weekly.cfg", "C:\\DATA\\A\r\n");
+  fs::create_directories(temp.path() / "DATA" / "A");
+  WriteSettings();
+  temp.Write("prog/bakrun.cat", "");
+  const auto tooLarge = platform::DosFiles::kMaxTextFileBytes + 1;  // sparse: costs nothing
+  fs::resize_file(temp.path() / "prog" / "bakrun.cat", tooLarge);
+  host.commandLine = "C:\\weekly.cfg";
+  Start();
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("bakrun.cat"), std::string::npos) << host.messages[0];
+  EXPECT_EQ(host.tasks.size(), 1u);  // the schedule still runs
+  host.AdvanceTime(5000);
+  EXPECT_EQ(host.endStatus, 1);
+  EXPECT_EQ(fs::file_size(temp.path() / "prog" / "bakrun.cat"), tooLarge);
 }
 
 TEST_F(ScheduleRunTest, UnattendedRunTakesTheWholeCommandLineAndHostPaths) {

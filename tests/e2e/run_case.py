@@ -14,6 +14,9 @@ A case is a JSON file (tests/e2e/cases/*.json):
   remove        paths to delete after the schedule is written (a vanished directory)
   runs          how many times the schedule is run one after another (1 when not given);
                 each run must end with the expected exit status
+  parent_ignores_sigchld
+                true: Bakrun is started with SIGCHLD ignored, as some service managers
+                and scripts hand it down
   expect        exit_status, archives {name: [stored names]}, script (the last
                 BAKRUN.bat, lines), track_lines {directory: count}, catalogue (lines),
                 stderr (texts that must appear), no_archives (names that must not exist),
@@ -22,6 +25,7 @@ A case is a JSON file (tests/e2e/cases/*.json):
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -68,7 +72,9 @@ def main():
 
         env = headless_env()
         for _ in range(case.get("runs", 1)):
-            run = subprocess.run([os.path.join(prog, "bakrun"), schedule], env=env, capture_output=True, timeout=120)
+            ignore = case.get("parent_ignores_sigchld", False)
+            run = subprocess.run([os.path.join(prog, "bakrun"), schedule], env=env, capture_output=True, timeout=120,
+                                 preexec_fn=(lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN)) if ignore else None)
             stderr = run.stderr.decode("utf-8", "replace")
             print("exit status", run.returncode)
             print("stderr:", stderr)

@@ -1,6 +1,9 @@
 // What PKZIP.EXE stores for a script line: which files, under which names, with what
 // content; checked with Info-ZIP.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -182,6 +185,49 @@ TEST_F(PkzipTest, NamesHoldingABackslashAreLeftOutAndFailTheRun) {
   auto entries = ZipEntries(Host("OUT.zip"));
   EXPECT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries.count("good.txt"), 1u);
+}
+
+// Builds a chain of directories whose full path is longer than the system takes, with a
+// file at the bottom, through directory handles; RemoveDeepChain takes it down again.
+constexpr int kDeepLevels = 25;  // 25 x 201 characters: past PATH_MAX (4096)
+const std::string kDeepName(200, 'n');
+void MakeDeepChain(const fs::path& top) {
+  int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int level = 0; level < kDeepLevels; ++level) {
+    ASSERT_EQ(::mkdirat(fd, kDeepName.c_str(), 0755), 0);
+    int below = ::openat(fd, kDeepName.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    ASSERT_GE(below, 0);
+    fd = below;
+  }
+  int file = ::openat(fd, "deep.txt", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::write(file, "deep", 4), 4);
+  ::close(file);
+  ::close(fd);
+}
+void RemoveDeepChain(int parent, int levelsLeft) {
+  int fd = ::openat(parent, kDeepName.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  if (levelsLeft > 1) RemoveDeepChain(fd, levelsLeft - 1);
+  ::unlinkat(fd, "deep.txt", 0);
+  ::close(fd);
+  ::unlinkat(parent, kDeepName.c_str(), AT_REMOVEDIR);
+}
+
+// A file the scan cannot look at (here: below a path too long for the system) must not
+// be left out of a backup in silence.
+TEST_F(PkzipTest, AFileTheScanCannotExamineFailsTheRun) {
+  temp.Write("tree/top.txt", "top\r\n");
+  MakeDeepChain(temp.path() / "tree");
+  ProgramRun run = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")});
+  int top = ::open((temp.path() / "tree").c_str(), O_RDONLY | O_DIRECTORY);
+  RemoveDeepChain(top, kDeepLevels);
+  ::close(top);
+  EXPECT_EQ(run.status, 18) << run.err;
+  EXPECT_NE(run.err.find("Can't read"), std::string::npos) << run.err;
+  EXPECT_EQ(ZipEntries(Host("OUT.zip")).count("top.txt"), 1u);
 }
 
 TEST_F(PkzipTest, ArchiveNameWithoutExtensionGetsZip) {

@@ -250,6 +250,31 @@ TEST_F(BatchTest, CopyOntoASymbolicLinkIsRefusedAndTheLinkedFileKept) {
   EXPECT_TRUE(std::filesystem::is_symlink(tree.Path("DATA/WORK/WORK.zip")));
 }
 
+// A COPY that could not copy what it found marks the session as failed (so a lost old
+// archive does not pass as a good backup); a source that is not there does not.
+TEST_F(BatchTest, ACopyThatFailsMarksTheSessionAndAMissingSourceDoesNot) {
+  tree.Put("A/WORK.zip", "archive");
+  tree.Put("D/");
+  tree.Put("RO/WORK.zip", "kept");
+  std::filesystem::permissions(tree.Path("RO/WORK.zip"), std::filesystem::perms::owner_read);
+  struct Case {
+    const char* line;
+    bool failed;
+  } cases[] = {
+      {"copy T:\\A\\WORK.zip T:\\D", false},
+      {"copy T:\\A\\OLD.zip T:\\D", false},  // no old archive yet
+      {"copy T:\\A\\WORK.zip T:\\GONE\\", true},
+      {"copy T:\\A\\WORK.zip T:\\RO", true},  // a read-only file is not replaced
+  };
+  for (const Case& c : cases) {
+    tree.Put("TEST.BAT", std::string("@ECHO OFF\r\n") + c.line + "\r\nECHO after\r\n");
+    BatchInterpreter interpreter(files, console, nullptr);
+    ASSERT_TRUE(interpreter.RunFile("T:\\TEST.BAT"));
+    EXPECT_EQ(interpreter.ProgramFailed(), c.failed) << c.line << "\n" << console.Text();
+  }
+  EXPECT_EQ(tree.Read("RO/WORK.zip"), "kept");
+}
+
 TEST_F(BatchTest, NestedBatchRunsAndTheScriptGoesOn) {
   tree.Put("SUB/INNER.BAT", "ECHO inner\r\nECHO OFF\r\n");
   EXPECT_EQ(Run("@ECHO OFF\r\nT:\\SUB\\INNER\r\nECHO after\r\nCALL T:\\SUB\\inner.bat\r\n"),

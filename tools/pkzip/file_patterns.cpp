@@ -1,6 +1,8 @@
 #include "file_patterns.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <unordered_map>
 
@@ -59,7 +61,16 @@ class Scanner {
     for (const std::string& name : names) {
       fs::path hostPath = hostDir / name;
       auto facts = ExamineFile(hostPath);
-      if (!facts) continue;  // vanished while we looked
+      if (!facts) {
+        // Gone since the listing: nothing to store. Anything else (no search right on the
+        // directory, a path too long for the system) would silently leave a file out of
+        // the backup.
+        if (errno != ENOENT) {
+          Report(kExitCannotOpenFile,
+                 "Can't read " + platform::JoinDos(dosDir, name) + ": " + std::strerror(errno));
+        }
+        continue;
+      }
       // A backslash separates directories in DOS: stored in an entry name, "..\x" would
       // be extracted outside the target directory by a DOS or Windows tool.
       bool dosName = name.find('\\') == std::string::npos;

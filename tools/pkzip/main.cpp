@@ -11,6 +11,7 @@
 #include "dos_context.h"
 #include "exit_codes.h"
 #include "host_files.h"
+#include "platform/program_files.h"
 #include "platform/time_zone.h"
 #include "report.h"
 #include "view_command.h"
@@ -19,6 +20,7 @@ using namespace bakrun::pkzip;
 
 int main(int argc, char** argv) {
   bakrun::platform::ReadTimeZoneOncePerRun();  // before any thread starts
+  bakrun::platform::ResetInheritedSignals();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   InstallInterruptHandlers();
   ReturnLargeBuffersToSystem();

@@ -102,13 +102,6 @@ bool IsSymbolicLink(const DosFiles& files, std::string_view path) {
   return host && std::filesystem::is_symlink(*host, ec);
 }
 
-bool SameFile(const DosFiles& files, std::string_view a, std::string_view b) {
-  auto hostA = files.Drives().ToHost(a);
-  auto hostB = files.Drives().ToHost(b);
-  std::error_code ec;
-  return hostA && hostB && std::filesystem::equivalent(*hostA, *hostB, ec);
-}
-
 }  // namespace
 
 std::string DriveProblem(const platform::DosDrives& drives, std::string_view dosPath) {
@@ -121,52 +114,58 @@ std::string DriveProblem(const platform::DosDrives& drives, std::string_view dos
   return {};
 }
 
-void CopyCommand(const DosFiles& files, BatchConsole& console,
+bool CopyCommand(const DosFiles& files, BatchConsole& console,
                  const std::vector<std::string>& words) {
   std::vector<std::string> paths;
-  if (!TakePaths(console, words, {"/A", "/B", "/V", "/Y", "/-Y"}, paths)) return;
-  if (!CheckCount(console, paths, 2)) return;
+  if (!TakePaths(console, words, {"/A", "/B", "/V", "/Y", "/-Y"}, paths)) return false;
+  if (!CheckCount(console, paths, 2)) return false;
   const platform::DosDrives& drives = files.Drives();
   std::string destination = paths.size() == 2 ? paths[1] : drives.CurrentDirectory();
-  if (!CheckDrive(files, console, paths[0]) || !CheckDrive(files, console, destination)) return;
+  if (!CheckDrive(files, console, paths[0]) || !CheckDrive(files, console, destination)) {
+    return false;
+  }
 
   SourceFiles source;
   if (!paths[0].empty()) source = ExpandSource(files, drives.Absolute(paths[0]));
   if (source.names.empty()) {
     console.Write("File not found - " + paths[0] + "\n" + CountLine(0));
-    return;
+    return true;  // nothing to copy, as on a first backup without an old archive
   }
   std::string target = drives.Absolute(destination);
   bool intoDirectory = files.IsDirectory(target);
   if (!intoDirectory && !destination.empty() &&
       (destination.back() == '\\' || destination.back() == '/')) {
     console.Write("Path not found - " + destination + "\n" + CountLine(0));
-    return;
+    return false;
   }
   if (!intoDirectory && source.names.size() > 1) {
     console.Write("Cannot copy several files onto one file - " + destination + "\n" + CountLine(0));
-    return;
+    return false;
   }
   int copied = 0;
+  bool all = true;
   for (const std::string& name : source.names) {
     std::string from = source.directory + name;
     std::string to = intoDirectory ? platform::JoinDos(target, name) : target;
     if (source.listed) console.Write(from + "\n");
-    if (SameFile(files, from, to)) {
+    if (files.SameFile(from, to)) {
       console.Write("File cannot be copied onto itself\n");
       continue;
     }
     if (IsSymbolicLink(files, to)) {
       console.Write("Access denied - " + to + "\n");
+      all = false;
       continue;
     }
     if (platform::Status done = files.Copy(from, to); !done) {
       console.Write(done.error() + "\n");
+      all = false;
       continue;
     }
     ++copied;
   }
   console.Write(CountLine(copied));
+  return all;
 }
 
 void DeleteCommand(const DosFiles& files, BatchConsole& console,

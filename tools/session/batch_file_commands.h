@@ -13,8 +13,10 @@ namespace bakrun::session {
 
 // COPY source [destination]: the source may hold wildcards; a destination that is a
 // directory (or is missing: the current directory) keeps each file's name. Ends with the
-// DOS count line "        N file(s) copied".
-void CopyCommand(const platform::DosFiles& files, BatchConsole& console,
+// DOS count line "        N file(s) copied". False when a file it found could not be
+// copied, or the command itself was wrong; a source that is not there is no failure (a
+// first backup has no old archive to bring in).
+bool CopyCommand(const platform::DosFiles& files, BatchConsole& console,
                  const std::vector<std::string>& words);
 
 // DEL / ERASE pattern: deletes the files (never directories) the wildcard names.

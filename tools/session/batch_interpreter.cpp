@@ -75,8 +75,12 @@ void BatchInterpreter::Execute(std::string_view rawLine, int depth) {
   if (EqualsIgnoringCase(command, "REM")) return;
   if (EqualsIgnoringCase(command, "ECHO")) return Echo(line);
   if (EqualsIgnoringCase(command, "PAUSE")) return Pause();
-  if (EqualsIgnoringCase(command, "COPY"))
-    return CopyCommand(files_, console_, SplitWords(line.rest));
+  if (EqualsIgnoringCase(command, "COPY")) {
+    // A copy that failed (a full disk) would let the job's archive lose what it was to
+    // keep, the old archive, while the run passed as good.
+    if (!CopyCommand(files_, console_, SplitWords(line.rest))) programFailed_ = true;
+    return;
+  }
   if (EqualsIgnoringCase(command, "DEL") || EqualsIgnoringCase(command, "ERASE")) {
     return DeleteCommand(files_, console_, SplitWords(line.rest));
   }

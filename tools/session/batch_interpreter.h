@@ -37,7 +37,8 @@ class BatchInterpreter {
   // the program now running gets the signal.
   void RequestStop(int signal);
   bool StopRequested() const { return stop_.load(); }
-  // True once a program of the script could not run or ended with a status other than 0.
+  // True once a program of the script could not run or ended with a status other than 0,
+  // or a COPY could not copy a file it found.
   // The script goes on, as in DOS; the session reports it in its own exit status.
   bool ProgramFailed() const { return programFailed_.load(); }
 

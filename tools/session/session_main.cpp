@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
   }
   // A reader that went away must not end a backup half-way.
   ::signal(SIGPIPE, SIG_IGN);
+  bakrun::platform::ResetInheritedSignals();
 
   bakrun::platform::DosDrives drives;
   if (auto loaded = bakrun::platform::LoadProgramDriveTable(drives); !loaded) {
