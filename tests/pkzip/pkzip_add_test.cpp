@@ -2,6 +2,7 @@
 // content; checked with Info-ZIP.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -228,6 +229,41 @@ TEST_F(PkzipTest, AFileTheScanCannotExamineFailsTheRun) {
   EXPECT_EQ(run.status, 18) << run.err;
   EXPECT_NE(run.err.find("Can't read"), std::string::npos) << run.err;
   EXPECT_EQ(ZipEntries(Host("OUT.zip")).count("top.txt"), 1u);
+}
+
+// The archive file is replaced as DOS would write it: a read-only archive is refused and
+// left as it is; through a symbolic link the file it names is updated and the link stays;
+// another user's archive stays theirs, with its mode.
+TEST_F(PkzipTest, TheArchiveFileKeepsItsReadOnlyBitLinkOwnerAndMode) {
+  WriteTree();
+  ASSERT_EQ(Pkzip({"-p", Dos("RO.zip"), Dos("tree\\top.txt")}).status, 0);
+  fs::permissions(Host("RO.zip"), fs::perms::owner_read | fs::perms::group_read);
+  std::string before = temp.Read("RO.zip");
+  ProgramRun readOnly = Pkzip({"-pr", Dos("RO.zip"), Dos("tree\\*.*")});
+  EXPECT_EQ(readOnly.status, 3);
+  EXPECT_NE(readOnly.err.find("read-only"), std::string::npos) << readOnly.err;
+  EXPECT_EQ(temp.Read("RO.zip"), before);
+
+  fs::create_directories(Host("real"));
+  ASSERT_EQ(Pkzip({"-p", Dos("real\\REAL.zip"), Dos("tree\\top.txt")}).status, 0);
+  fs::create_symlink(Host("real/REAL.zip"), Host("LINK.zip"));
+  ASSERT_EQ(Pkzip({"-pr", Dos("LINK.zip"), Dos("tree\\*.*")}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(Host("LINK.zip")));
+  EXPECT_EQ(ZipEntries(Host("real/REAL.zip")).size(), kWholeTreeWithPaths.size());
+
+  ASSERT_EQ(::chmod(Host("real/REAL.zip").c_str(), 0640), 0);
+  bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(Host("real/REAL.zip").c_str(), 65534, 65534), 0);
+  }
+  temp.Write("tree/top.txt", "changed\r\n");
+  ASSERT_EQ(Pkzip({"-pr", Dos("real\\REAL.zip"), Dos("tree\\*.*")}).status, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(Host("real/REAL.zip").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
 }
 
 TEST_F(PkzipTest, ArchiveNameWithoutExtensionGetsZip) {

@@ -122,6 +122,23 @@ TEST_F(PkzipTest, UnreadableFileIsNamedAndTheOthersAreStored) {
 
 // Whenever the signal arrives, the archive is the old one or a complete new one, and no
 // temporary file stays beside it.
+// Under a file-size limit (ulimit -f) the write must fail and be reported, as on a full
+// disk; the default SIGXFSZ would kill PKZIP midway and leave its temporary file behind.
+TEST_F(PkzipTest, AFileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
+  temp.Write("big/noise.bin", RandomBytes(2 << 20, 3));
+  std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f 256; exec \"$@\"", "sh"};
+  for (std::string& word : PkzipCommand({"-e0", Dos("OUT.zip"), Dos("big")}))
+    argv.push_back(std::move(word));
+  ProgramRun run = RunProgram(argv, temp.path());
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.status, 128 + SIGXFSZ) << "killed by the limit";
+  EXPECT_NE(run.err.find("OUT.zip"), std::string::npos) << run.err;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(temp.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"big"});
+}
+
 TEST_F(PkzipTest, InterruptedRunLeavesTheOldArchiveOrACompleteNewOne) {
   WriteTree();
   ASSERT_EQ(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree")}).status, 0);

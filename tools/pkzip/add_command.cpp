@@ -224,8 +224,12 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
       report.Problem("Interrupted; " + zipDos + " is not changed");
       return kExitInterrupted;
     }
-    if (!failures.first.empty()) report.Problem(failures.first);
-    report.Problem("Can't write ZIP file " + zipDos + ": " + closed.error() +
+    // A file that failed while libzip wrote names itself; libzip's own text for it would
+    // only say "Read error" with no reason.
+    const bool fileFailed = !failures.first.empty();
+    if (fileFailed) report.Problem(failures.first);
+    report.Problem("Can't write ZIP file " + zipDos + ": " +
+                   (fileFailed ? "a file could not be read" : closed.error()) +
                    "; it is not changed");
     outcome.Fail(failures.first.empty() ? kExitZipFileError : kExitCannotOpenFile);
     return outcome.Code();

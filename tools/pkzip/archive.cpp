@@ -1,5 +1,9 @@
 #include "archive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "dos_time.h"
 #include "host_files.h"
 
@@ -18,8 +22,23 @@ int CancelOnInterrupt(zip_t*, void*) {
 }  // namespace
 
 Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create) {
+  std::error_code ec;
+  std::filesystem::path path = hostPath;
+  if (std::filesystem::is_symlink(hostPath, ec)) {
+    path = std::filesystem::weakly_canonical(hostPath, ec);
+    if (ec) return Status::Fail("Can't follow the link: " + ec.message());
+  }
+  ReplacedFile replaced;
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ||
+        (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      return Status::Fail("it is read-only");
+    }
+    replaced = {true, old.st_uid, old.st_gid, static_cast<unsigned>(old.st_mode & 07777)};
+  }
   int error = 0;
-  zip_t* zip = zip_open(hostPath.c_str(), create ? ZIP_CREATE : 0, &error);
+  zip_t* zip = zip_open(path.c_str(), create ? ZIP_CREATE : 0, &error);
   if (zip == nullptr) {
     zip_error_t details;
     zip_error_init_with_code(&details, error);
@@ -28,7 +47,7 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
     return Status::Fail(text);
   }
   zip_register_cancel_callback_with_state(zip, CancelOnInterrupt, nullptr, nullptr);
-  return Archive(zip);
+  return Archive(zip, std::move(path), replaced);
 }
 
 std::vector<StoredEntry> Archive::Entries() const {
@@ -97,11 +116,23 @@ Status Archive::Close() {
   if (zip_ == nullptr) return Status::Fail("The archive is closed");
   if (zip_close(zip_) == 0) {
     zip_ = nullptr;
+    KeepOwnerAndMode();
     return Status::Ok();
   }
   Status failure = Status::Fail(zip_strerror(zip_));
   Discard();
   return failure;
+}
+
+// libzip's new file is ours, with its own mode: it takes the old file's back, so that an
+// archive of another user that root updates stays theirs. Giving a file away needs the
+// right to; without it the file stays ours.
+void Archive::KeepOwnerAndMode() const {
+  struct stat now {};
+  if (!replaced_.exists || ::stat(path_.c_str(), &now) != 0) return;
+  if (now.st_uid != replaced_.uid || now.st_gid != replaced_.gid)
+    (void)::chown(path_.c_str(), replaced_.uid, replaced_.gid);
+  if ((now.st_mode & 07777) != replaced_.mode) (void)::chmod(path_.c_str(), replaced_.mode);
 }
 
 void Archive::Discard() {

@@ -24,11 +24,22 @@ struct StoredEntry {
   std::uint32_t dosTimestamp = 0;  // see dos_time.h
 };
 
+// The owner and mode of the archive file that a run replaces, given back to the new file.
+struct ReplacedFile {
+  bool exists = false;
+  unsigned uid = 0, gid = 0, mode = 0;
+};
+
 class Archive {
  public:
-  // Opens an existing archive; with `create` a missing one is started empty.
+  // Opens an existing archive; with `create` a missing one is started empty. A symbolic
+  // link is followed, so that the file it names is updated and the link stays; a
+  // read-only archive is refused, as DOS refuses to write it.
   static platform::Result<Archive> Open(const std::filesystem::path& hostPath, bool create);
-  Archive(Archive&& other) noexcept : zip_(other.zip_) { other.zip_ = nullptr; }
+  Archive(Archive&& other) noexcept
+      : zip_(other.zip_), path_(std::move(other.path_)), replaced_(other.replaced_) {
+    other.zip_ = nullptr;
+  }
   Archive& operator=(Archive&&) = delete;
   ~Archive() { Discard(); }
 
@@ -51,9 +62,13 @@ class Archive {
   void Discard();
 
  private:
-  explicit Archive(zip_t* zip) : zip_(zip) {}
+  Archive(zip_t* zip, std::filesystem::path path, ReplacedFile replaced)
+      : zip_(zip), path_(std::move(path)), replaced_(replaced) {}
   platform::Status Failure(const std::string& what) const;
+  void KeepOwnerAndMode() const;
   zip_t* zip_ = nullptr;
+  std::filesystem::path path_;  // the archive's file, past any symbolic link
+  ReplacedFile replaced_;
 };
 
 }  // namespace bakrun::pkzip
