@@ -68,6 +68,13 @@ void pk::BuildAndRunScript() {
   waitingForSession_ = true;
   while (Host().ModuleUsage(session) > 0 && !Host().Ending()) Host().Yield();
   waitingForSession_ = false;
+  // The program ends (a signal, the session manager) while the session still works: it is
+  // stopped, so that no archiver writes on after the instance lock is gone and a second
+  // run starts on the same archive.
+  if (Host().Ending()) {
+    Host().StopTask(session);
+    return;
+  }
   // The session goes on past a failing archiver, as DOS does, but says so in its exit
   // status: an unattended run must not report a backup that was not made as done.
   if (auto status = Host().TaskExitStatus(session); status && *status != 0) {

@@ -78,6 +78,10 @@ class Host {
   virtual int ModuleUsage(TaskHandle task) = 0;
   // The exit status of a task that has ended; nullopt while it runs or when unknown.
   virtual std::optional<int> TaskExitStatus(TaskHandle task) = 0;
+  // Asks a running task to end, as a shutdown does, and waits a bounded time for it (a
+  // task that does not end by then is killed), so that nothing started goes on writing
+  // after the program has ended.
+  virtual void StopTask(TaskHandle task) = 0;
 
   virtual DosFiles& Files() = 0;
   // The directory of the program file as a DOS path, without a trailing backslash except

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cerrno>
 #include <cstring>
 
@@ -120,6 +122,18 @@ std::optional<int> TaskTable::ExitStatus(pid_t pid) const {
   auto it = exitStatus_.find(pid);
   if (it == exitStatus_.end()) return std::nullopt;
   return it->second;
+}
+
+void TaskTable::Stop(pid_t pid, int graceMs) {
+  if (ModuleUsage(pid) == 0) return;
+  ::kill(pid, SIGTERM);
+  constexpr int kPollMs = 20;
+  for (int waited = 0; waited < graceMs; waited += kPollMs) {
+    if (ModuleUsage(pid) == 0) return;
+    ::usleep(kPollMs * 1000);
+  }
+  ::kill(pid, SIGKILL);
+  while (ModuleUsage(pid) != 0) ::usleep(kPollMs * 1000);
 }
 
 void TaskTable::ReapEnded() {

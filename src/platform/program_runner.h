@@ -46,6 +46,8 @@ class TaskTable {
   std::optional<int> ExitStatus(pid_t pid) const;
   // Reaps every started process that has ended, so none lingers as a zombie.
   void ReapEnded();
+  // Sends SIGTERM and waits up to `graceMs` for the process to end, then kills it.
+  void Stop(pid_t pid, int graceMs);
 
  private:
   std::map<pid_t, bool> running_;

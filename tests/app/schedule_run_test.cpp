@@ -261,6 +261,9 @@ TEST_F(ScheduleRunTest, AnUnattendedRunEndedWhileAJobWaitsFails) {
   };
   Start();
   EXPECT_EQ(host.tasks.size(), 1u);  // the second job never started
+  // The waiting session is stopped before the program ends, so that no archiver works
+  // on once the instance lock is gone.
+  EXPECT_EQ(host.stoppedTasks, (std::vector<platform::TaskHandle>{host.tasks[0].handle}));
   EXPECT_EQ(host.endStatus, 1);
   ASSERT_EQ(host.diagnostics.size(), 1u);
   EXPECT_NE(host.diagnostics[0].find("C:\\DATA\\A"), std::string::npos) << host.diagnostics[0];
@@ -275,6 +278,7 @@ TEST_F(ScheduleRunTest, AnUnattendedRunEndedWhileAJobWaitsFails) {
   EXPECT_EQ(host.tasks.size(), 3u);
   window->Unload();
   EXPECT_EQ(host.endStatus, 0);
+  EXPECT_EQ(host.stoppedTasks.size(), 1u);  // nothing more to stop
   EXPECT_TRUE(host.diagnostics.empty());
 }
 

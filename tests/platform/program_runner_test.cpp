@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <thread>
 
@@ -80,6 +82,27 @@ TEST_F(ProgramRunnerTest, ShellCharactersStayPlainText) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(tasks.ModuleUsage(*pid), 0);
   EXPECT_EQ(temp.Read("prog/out.txt"), "a & b | c > d ; $(x)");
+}
+
+// Stopping a task: SIGTERM first; one that ignores it is killed once the grace is over.
+TEST(TaskTableStop, EndsATaskByTermOrAfterTheGraceByKill) {
+  struct Case {
+    const char* script;
+    int status;
+  } cases[] = {
+      {"exec sleep 30", 128 + SIGTERM},
+      {"trap '' TERM; while :; do :; done", 128 + SIGKILL},
+  };
+  for (const Case& c : cases) {
+    auto pid = Spawn({"/bin/sh", {std::string("-c"), c.script}, fs::current_path()});
+    ASSERT_TRUE(pid) << pid.error();
+    TaskTable tasks;
+    tasks.Add(*pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the trap be set
+    tasks.Stop(*pid, 300);
+    EXPECT_EQ(tasks.ModuleUsage(*pid), 0) << c.script;
+    EXPECT_EQ(tasks.ExitStatus(*pid), c.status) << c.script;
+  }
 }
 
 TEST(ProgramFiles, DirectoryWithoutTrailingBackslashExceptAtRoot) {

@@ -125,6 +125,16 @@ std::optional<int> FakeHost::TaskExitStatus(platform::TaskHandle handle) {
   return std::nullopt;
 }
 
+void FakeHost::StopTask(platform::TaskHandle handle) {
+  stoppedTasks.push_back(handle);
+  for (Task& task : tasks) {
+    if (task.handle == handle && task.yieldsLeft > 0) {
+      task.yieldsLeft = 0;
+      task.exitStatus = 128 + 15;  // ended by SIGTERM
+    }
+  }
+}
+
 int FakeHost::ModuleUsage(platform::TaskHandle handle) {
   for (const Task& task : tasks) {
     if (task.handle == handle) return task.yieldsLeft > 0 ? 1 : 0;

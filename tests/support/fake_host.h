@@ -112,6 +112,8 @@ class FakeHost : public platform::Host {
   platform::TaskHandle StartProgram(const std::string& commandLine, int style) override;
   int ModuleUsage(platform::TaskHandle task) override;
   std::optional<int> TaskExitStatus(platform::TaskHandle task) override;
+  void StopTask(platform::TaskHandle task) override;
+  std::vector<platform::TaskHandle> stoppedTasks;  // in the order StopTask was called
   platform::DosFiles& Files() override { return files_; }
   std::string ProgramDirectory() override { return programDirectory; }
   std::string CommandLine() override { return commandLine; }

@@ -221,6 +221,13 @@ std::optional<int> QtHost::TaskExitStatus(TaskHandle task) {
   return tasks_.ExitStatus(static_cast<pid_t>(task));
 }
 
+void QtHost::StopTask(TaskHandle task) {
+  // A session passes the signal on to its archiver, which leaves the old archive as it
+  // was; ten seconds is time enough for that.
+  constexpr int kGraceMs = 10000;
+  tasks_.Stop(static_cast<pid_t>(task), kGraceMs);
+}
+
 std::string QtHost::ProgramDirectory() {
   return ProgramDirectoryOf(options_.executable, files_.Drives());
 }

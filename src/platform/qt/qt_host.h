@@ -59,6 +59,7 @@ class QtHost : public Host {
   TaskHandle StartProgram(const std::string& commandLine, int style) override;
   int ModuleUsage(TaskHandle task) override;
   std::optional<int> TaskExitStatus(TaskHandle task) override;
+  void StopTask(TaskHandle task) override;
 
   DosFiles& Files() override { return files_; }
   std::string ProgramDirectory() override;
