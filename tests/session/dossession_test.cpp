@@ -159,6 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "--style=2 '{ROOT}/bakrun.pif'", kProgramFailedStatus, "cwd: {ROOT}\nafter\n",
                     ""},
+        SessionCase{"TheScriptJustWrittenWinsOverAStaleTwinInOtherCase",
+                    [](const TempTree& t) {
+                      PutBuiltPif(t);
+                      t.Put("BAKRUN.BAT", "@ECHO stale\r\n");
+                      t.Put("BAKRUN.bat", "@ECHO fresh\r\n");
+                    },
+                    "--style=2 '{ROOT}/bakrun.pif'", 0, "fresh\n", ""},
         SessionCase{"AMissingProgramMarksTheSessionToo",
                     [](const TempTree& t) {
                       PutBuiltPif(t);
@@ -167,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--style=2 '{ROOT}/bakrun.pif'", kProgramFailedStatus,
                     "Bad command or file name\nafter\n", ""},
         SessionCase{"MissingBatchFile", [](const TempTree& t) { PutBuiltPif(t); },
-                    "--style=2 '{ROOT}/bakrun.pif'", 1, "", "cannot find BAKRUN.BAT"},
+                    "--style=2 '{ROOT}/bakrun.pif'", 1, "", "cannot find BAKRUN.bat"},
         SessionCase{"BrokenPif", [](const TempTree& t) { t.Put("bakrun.pif", "hello"); },
                     "--style=2 '{ROOT}/bakrun.pif'", 1, "", "not a Windows PIF"},
         SessionCase{"MissingPif", [](const TempTree&) {}, "--style=2 '{ROOT}/bakrun.pif'", 1, "",

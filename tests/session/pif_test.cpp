@@ -34,7 +34,7 @@ TEST(BuiltPif, HasTheWindowsLayoutAtItsByteOffsets) {
   ASSERT_EQ(image.size(), 369u + 22u);
 
   EXPECT_EQ(Field(image, 0x02, 30), Padded("Bakrun", 30, ' '));
-  EXPECT_EQ(Field(image, 0x24, 63), Padded("BAKRUN.BAT", 63, '\0'));
+  EXPECT_EQ(Field(image, 0x24, 63), Padded("BAKRUN.bat", 63, '\0'));
   EXPECT_EQ(static_cast<unsigned char>(image[0x63]) & 0x10, 0x10) << "close window on exit";
   EXPECT_EQ(Field(image, 0x65, 64), std::string(64, '\0')) << "start-up directory";
   EXPECT_EQ(Field(image, 0xA5, 64), std::string(64, '\0')) << "parameters";

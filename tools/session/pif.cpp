@@ -170,7 +170,9 @@ Status WritePif(const std::filesystem::path& file, const Pif& pif) {
 Pif BakrunPif() {
   Pif pif;
   pif.title = "Bakrun";
-  pif.programFile = "BAKRUN.BAT";
+  // The script's name exactly as Bakrun writes it: a program directory holding both
+  // "BAKRUN.bat" and a stale "BAKRUN.BAT" must run the script just written.
+  pif.programFile = "BAKRUN.bat";
   pif.startupDirectory = "";
   pif.parameters = "";
   pif.closeOnExit = true;

@@ -80,7 +80,7 @@ platform::Result<Pif> ReadPif(const std::filesystem::path& file);
 // Replaces the file atomically (temporary file in the same directory, then rename).
 platform::Status WritePif(const std::filesystem::path& file, const Pif& pif);
 
-// The PIF the program directory ships: runs BAKRUN.BAT from the current directory in a
+// The PIF the program directory ships: runs BAKRUN.bat from the current directory in a
 // session whose window closes when the script ends.
 Pif BakrunPif();
 
