@@ -103,13 +103,7 @@ Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
   if (ec) target = linkOrTarget;
   struct stat old {};
   bool replacing = ::stat(target.c_str(), &old) == 0;
-  // A rename would replace a read-only file, which an open for writing cannot: a file
-  // its user made read-only (or that is not theirs to write) stays as it is. A file
-  // without any write bit counts as read-only for root too, as in DOS.
-  if (replacing && (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 ||
-                    (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
-    return Failure("Cannot write", dosPath, EACCES);
-  }
+  if (replacing && IsReadOnlyFile(target, old)) return Failure("Cannot write", dosPath, EACCES);
   std::string tmpl =
       (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
@@ -138,6 +132,11 @@ Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
 }
 
 }  // namespace
+
+bool IsReadOnlyFile(const fs::path& hostPath, const struct stat& info) {
+  return ::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0 ||
+         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
 
 TextLines SplitLines(std::string_view bytes) {
   TextLines lines;

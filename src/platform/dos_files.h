@@ -4,7 +4,10 @@
 // file atomically (a temporary file in the same directory, flushed, then renamed), so a
 // crash never leaves a half-written file behind.
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +25,12 @@ using TextLines = std::vector<std::string>;
 // Splits bytes into lines at CR LF, LF or a lone CR; a missing end on the last line is
 // accepted. An empty text has no lines.
 TextLines SplitLines(std::string_view bytes);
+
+// True for a file that may not be written: no write right for this process, or no write
+// bit at all, which counts as the read-only attribute and binds root too, as in DOS.
+// A file that is replaced through a rename must pass this first: the rename needs only
+// the directory's rights.
+bool IsReadOnlyFile(const std::filesystem::path& hostPath, const struct stat& info);
 
 class DosFiles {
  public:

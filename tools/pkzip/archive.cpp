@@ -1,11 +1,11 @@
 #include "archive.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "dos_time.h"
 #include "host_files.h"
+#include "platform/dos_files.h"
 
 namespace bakrun::pkzip {
 namespace {
@@ -31,10 +31,7 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
   ReplacedFile replaced;
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0) {
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ||
-        (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-      return Status::Fail("it is read-only");
-    }
+    if (platform::IsReadOnlyFile(path, old)) return Status::Fail("it is read-only");
     replaced = {true, old.st_uid, old.st_gid, static_cast<unsigned>(old.st_mode & 07777)};
   }
   int error = 0;
