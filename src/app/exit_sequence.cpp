@@ -8,12 +8,12 @@ namespace bakrun {
 void pk::OnUnload() {
   if (exitStarted_) return;
   exitStarted_ = true;
-  // Ended (by a signal or the session manager) while the schedule still ran: the job that
-  // waited may be incomplete and those after it never started, which a cron run's exit
-  // status must show.
+  // Ended (by a signal, the session manager or File > Exit) while the schedule still ran:
+  // the job that waited is stopped and those after it never start, which a cron run's
+  // exit status must show.
   if (runningSchedule_) {
-    NoteProblem("The program ended before the schedule's run did: the backup of " + Caption() +
-                " may be incomplete, and the directories after it were not backed up");
+    NoteProblem("The program ended before the schedule's run was over: the backup of " + Caption() +
+                " was stopped, and any directories after it were not backed up");
   }
   const std::string settingsPath = schedules::SettingsPath(programDirectory_);
   settingsFile_.reset();

@@ -31,8 +31,10 @@ void pk::BuildAndRunScript() {
     // The copy line would overwrite a file of the directory's own that bears the
     // archive's name, and the del line would then delete it: that file is kept instead,
     // and archived as it is, without the old archive.
+    // A byte-for-byte copy of the old archive is no such file: it is what a job stopped
+    // between its copy and del lines left behind, and this job's lines replace it.
     const std::string own = platform::JoinDos(directory, *name + ".zip");
-    if (files.Exists(own)) {
+    if (files.Exists(own) && !files.SameContent(own, ProgramFile(*name + ".zip"))) {
       includeOld = false;
       Host().Diagnostic(own + " belongs to the directory: the old archive is not brought in, " +
                         "so that this file is neither overwritten nor deleted");
@@ -73,6 +75,13 @@ void pk::BuildAndRunScript() {
   // run starts on the same archive.
   if (Host().Ending()) {
     Host().StopTask(session);
+    Host().Diagnostic("The DOS session for " + directory +
+                      " was stopped, as the program ended while it ran");
+    // Stopped between its copy and del lines, the job would leave the old archive's copy
+    // in the directory.
+    const std::string copied = platform::JoinDos(directory, *name + ".zip");
+    if (includeOld && files.SameContent(copied, ProgramFile(*name + ".zip")))
+      (void)files.Delete(copied);
     return;
   }
   // The session goes on past a failing archiver, as DOS does, but says so in its exit
@@ -80,7 +89,7 @@ void pk::BuildAndRunScript() {
   if (auto status = Host().TaskExitStatus(session); status && *status != 0) {
     NoteProblem("The DOS session for " + directory + " ended with status " +
                 std::to_string(*status) +
-                ": a program of the backup failed (see the session's output)");
+                ": a step of the backup failed (see the session's output)");
   }
 }
 

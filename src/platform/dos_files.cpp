@@ -103,7 +103,7 @@ Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
   if (ec) target = linkOrTarget;
   struct stat old {};
   bool replacing = ::stat(target.c_str(), &old) == 0;
-  if (replacing && IsReadOnlyFile(target, old)) return Failure("Cannot write", dosPath, EACCES);
+  if (replacing && IsReadOnlyFile(old)) return Failure("Cannot write", dosPath, EACCES);
   std::string tmpl =
       (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
@@ -133,9 +133,8 @@ Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
 
 }  // namespace
 
-bool IsReadOnlyFile(const fs::path& hostPath, const struct stat& info) {
-  return ::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0 ||
-         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+bool IsReadOnlyFile(const struct stat& info) {
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 TextLines SplitLines(std::string_view bytes) {
@@ -288,6 +287,35 @@ Status DosFiles::CreateIfMissing(std::string_view path) const {
   FileDescriptor fd(OpenRegular(*host, O_WRONLY | O_CREAT));
   if (fd.get() < 0) return Failure("Cannot create", path, errno);
   return Status::Ok();
+}
+
+bool DosFiles::SameContent(std::string_view a, std::string_view b) const {
+  auto hostA = drives_.ToHost(a);
+  auto hostB = drives_.ToHost(b);
+  if (!hostA || !hostB) return false;
+  FileDescriptor fileA(OpenRegular(*hostA, O_RDONLY));
+  FileDescriptor fileB(OpenRegular(*hostB, O_RDONLY));
+  struct stat statA {
+  }, statB{};
+  if (fileA.get() < 0 || fileB.get() < 0 || ::fstat(fileA.get(), &statA) != 0 ||
+      ::fstat(fileB.get(), &statB) != 0 || !S_ISREG(statA.st_mode) || !S_ISREG(statB.st_mode) ||
+      statA.st_size != statB.st_size) {
+    return false;
+  }
+  std::vector<char> bufferA(1 << 16), bufferB(1 << 16);
+  for (;;) {
+    ssize_t n = ::read(fileA.get(), bufferA.data(), bufferA.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    ssize_t got = 0;
+    while (got < n) {
+      ssize_t m = ::read(fileB.get(), bufferB.data() + got, static_cast<std::size_t>(n - got));
+      if (m < 0 && errno == EINTR) continue;
+      if (m <= 0) return false;
+      got += m;
+    }
+    if (std::memcmp(bufferA.data(), bufferB.data(), static_cast<std::size_t>(n)) != 0) return false;
+  }
 }
 
 Status DosFiles::Copy(std::string_view source, std::string_view destination) const {

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +25,11 @@ using TextLines = std::vector<std::string>;
 // accepted. An empty text has no lines.
 TextLines SplitLines(std::string_view bytes);
 
-// True for a file that may not be written: no write right for this process, or no write
-// bit at all, which counts as the read-only attribute and binds root too, as in DOS.
-// A file that is replaced through a rename must pass this first: the rename needs only
-// the directory's rights.
-bool IsReadOnlyFile(const std::filesystem::path& hostPath, const struct stat& info);
+// True for a file with no write bit at all: that is its read-only attribute, which binds
+// root too, as in DOS. A file replaced through a rename must pass this first, as the
+// rename needs only the directory's rights. Who owns a writable file does not matter: a
+// script or archive that root's cron run made stays the user's to replace.
+bool IsReadOnlyFile(const struct stat& info);
 
 class DosFiles {
  public:
@@ -46,6 +45,8 @@ class DosFiles {
   // True when both paths name one existing file or directory, however each is spelt
   // (letter case, "..", a symbolic link on the way).
   bool SameFile(std::string_view a, std::string_view b) const;
+  // True when both name regular files holding the same bytes.
+  bool SameContent(std::string_view a, std::string_view b) const;
 
   // Names (without directory) of the entries of a directory that match the DOS
   // wildcard of the last component of `pattern` ("C:\DATA\*.zip"), files and

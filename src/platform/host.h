@@ -78,9 +78,9 @@ class Host {
   virtual int ModuleUsage(TaskHandle task) = 0;
   // The exit status of a task that has ended; nullopt while it runs or when unknown.
   virtual std::optional<int> TaskExitStatus(TaskHandle task) = 0;
-  // Asks a running task to end, as a shutdown does, and waits a bounded time for it (a
-  // task that does not end by then is killed), so that nothing started goes on writing
-  // after the program has ended.
+  // Asks a running task to end, as a shutdown does, and waits a bounded time for it; a
+  // task that does not end by then is killed. A DOS session passes the request on to the
+  // program it runs; a program that ignores it may outlive a killed session.
   virtual void StopTask(TaskHandle task) = 0;
 
   virtual DosFiles& Files() = 0;

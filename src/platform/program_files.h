@@ -27,11 +27,12 @@ Status LoadProgramDriveTable(DosDrives& drives);
 // DOS names given to a tool mean what they mean in the shell that started it.
 void StartInWorkingDirectory(DosDrives& drives);
 
-// Undoes signal dispositions that a starting process (cron, a service manager, a script)
-// may hand down and that would turn failures into silence: an ignored SIGCHLD makes the
-// exit status of started programs unknowable, so a failed archiver would pass as done;
-// SIGXFSZ under a file-size limit kills a writer midway, leaving its temporary file
-// behind, where the write should fail and be reported.
+// Sets the signal dispositions that keep failures from passing in silence, whatever the
+// starting process (cron, a service manager, a script) handed down: SIGCHLD back to the
+// default, as an ignored one makes the exit status of started programs unknowable (a
+// failed archiver would pass as done); SIGXFSZ ignored, as under a file-size limit it
+// would kill a writer midway and leave its temporary file behind, where the write should
+// fail and be reported. Programs started from here get the default SIGXFSZ back.
 void ResetInheritedSignals();
 
 // The program directory as a DOS path, through the drive table.

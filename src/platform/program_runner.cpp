@@ -97,8 +97,19 @@ Result<pid_t> Spawn(const ProgramLaunch& launch) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, launch.workingDirectory.c_str());
+  // Bakrun ignores SIGXFSZ for itself (see ResetInheritedSignals); an ignored signal would
+  // stay ignored across exec, so a started program gets the default.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
   pid_t pid = 0;
-  int error = posix_spawn(&pid, launch.program.c_str(), &actions, nullptr, argv.data(), environ);
+  int error =
+      posix_spawn(&pid, launch.program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0)
     return Status::Fail("Cannot start " + launch.program.string() + ": " + std::strerror(error));

@@ -53,6 +53,10 @@ TEST_F(ScheduleRunTest, RunsEveryEntryInOrderAndWaitsForEachSession) {
 TEST_F(ScheduleRunTest, IncludeOldArchiveKeepsAFileOfTheDirectoryNamedLikeTheArchive) {
   StartWith({"C:\\DATA\\A", "C:\\DATA\\B"}, {{19, "1"}});
   temp.Write("DATA/A/A.zip", "my own zip");
+  // A copy of the old archive left by a job stopped between its copy and del lines is
+  // no file of the directory's own: the job runs with both lines.
+  temp.Write("prog/B.zip", "old archive");
+  temp.Write("DATA/B/B.zip", "old archive");
   w().push4.Click();
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_EQ(scripts[0], "C:\\prog\\PKZIP   C:\\prog\\A.zip C:\\DATA\\A\\*.* \r\n");
@@ -254,10 +258,13 @@ TEST_F(ScheduleRunTest, AnUnattendedRunEndedWhileAJobWaitsFails) {
   temp.Write("weekly.cfg", "C:\\DATA\\A\r\nC:\\DATA\\B\r\n");
   fs::create_directories(temp.path() / "DATA" / "A");
   fs::create_directories(temp.path() / "DATA" / "B");
-  WriteSettings();
+  WriteSettings({{19, "1"}});  // include old archive
   host.commandLine = "C:\\weekly.cfg";
+  temp.Write("prog/A.zip", "old archive");
   host.onYield = [this](int yield) {
-    if (yield == 1) window->Unload();  // as the signal handler does
+    if (yield != 1) return;
+    temp.Write("DATA/A/A.zip", "old archive");  // the session's copy line has run
+    window->Unload();                           // as the signal handler does
   };
   Start();
   EXPECT_EQ(host.tasks.size(), 1u);  // the second job never started
@@ -265,8 +272,11 @@ TEST_F(ScheduleRunTest, AnUnattendedRunEndedWhileAJobWaitsFails) {
   // on once the instance lock is gone.
   EXPECT_EQ(host.stoppedTasks, (std::vector<platform::TaskHandle>{host.tasks[0].handle}));
   EXPECT_EQ(host.endStatus, 1);
-  ASSERT_EQ(host.diagnostics.size(), 1u);
+  ASSERT_EQ(host.diagnostics.size(), 2u);
   EXPECT_NE(host.diagnostics[0].find("C:\\DATA\\A"), std::string::npos) << host.diagnostics[0];
+  EXPECT_NE(host.diagnostics[1].find("was stopped"), std::string::npos) << host.diagnostics[1];
+  EXPECT_FALSE(temp.Exists("DATA/A/A.zip"));  // the stopped job's copy is taken away
+  EXPECT_EQ(Read("prog/A.zip"), "old archive");
   EXPECT_EQ(Read("weekly.cfg"), "C:\\DATA\\A\r\nC:\\DATA\\B\r\n");
 
   // Ending after the run, while Timer1 counts down, is a normal end.

@@ -120,8 +120,6 @@ TEST_F(PkzipTest, UnreadableFileIsNamedAndTheOthersAreStored) {
   EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
 }
 
-// Whenever the signal arrives, the archive is the old one or a complete new one, and no
-// temporary file stays beside it.
 // Under a file-size limit (ulimit -f) the write must fail and be reported, as on a full
 // disk; the default SIGXFSZ would kill PKZIP midway and leave its temporary file behind.
 TEST_F(PkzipTest, AFileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
@@ -139,6 +137,8 @@ TEST_F(PkzipTest, AFileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
   EXPECT_EQ(left, std::vector<std::string>{"big"});
 }
 
+// Whenever the signal arrives, the archive is the old one or a complete new one, and no
+// temporary file stays beside it.
 TEST_F(PkzipTest, InterruptedRunLeavesTheOldArchiveOrACompleteNewOne) {
   WriteTree();
   ASSERT_EQ(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree")}).status, 0);

@@ -31,7 +31,7 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
   ReplacedFile replaced;
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0) {
-    if (platform::IsReadOnlyFile(path, old)) return Status::Fail("it is read-only");
+    if (platform::IsReadOnlyFile(old)) return Status::Fail("it is read-only");
     replaced = {true, old.st_uid, old.st_gid, static_cast<unsigned>(old.st_mode & 07777)};
   }
   int error = 0;

@@ -132,7 +132,8 @@ std::string UsageText() {
          "\n"
          "Exit status: 0 done, 1 bad file pattern or name taken twice, 3 ZIP file error,\n"
          "12 nothing to do, 13 ZIP file not found, 14 cannot create the ZIP file,\n"
-         "16 bad options, 18 a file could not be read, 255 interrupted.\n";
+         "16 bad options, 18 a file could not be read or examined or has no DOS name\n"
+         "(it holds a backslash), 255 interrupted.\n";
 }
 
 }  // namespace bakrun::pkzip

@@ -117,11 +117,13 @@ Result<int> RunHostProgram(const std::filesystem::path& program,
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   posix_spawnattr_setpgroup(&attributes, 0);
-  // The session ignores SIGPIPE (a closed stdout must not end a backup half-way); an
-  // ignored signal would stay ignored across exec, so the program gets the defaults.
+  // The session ignores SIGPIPE (a closed stdout must not end a backup half-way) and
+  // SIGXFSZ; an ignored signal would stay ignored across exec, so the program gets the
+  // defaults. PKZIP.EXE sets its own.
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, s);
+  for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGXFSZ})
+    sigaddset(&defaults, s);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   sigset_t noMask;
   sigemptyset(&noMask);
