@@ -22,6 +22,9 @@ void pk::BuildAndRunScript() {
   }
 
   platform::DosFiles& files = Host().Files();
+  // The old archive, and where the script's copy line puts it for the archiver.
+  const std::string oldArchive = ProgramFile(*name + ".zip");
+  const std::string copyOfOld = platform::JoinDos(directory, *name + ".zip");
   bool includeOld = menuinclude.Checked();
   if (includeOld && files.SameFile(directory, programDirectory_)) {
     // The program directory itself, perhaps spelt another way (a link, ".."): its old
@@ -33,10 +36,10 @@ void pk::BuildAndRunScript() {
     // and archived as it is, without the old archive.
     // A byte-for-byte copy of the old archive is no such file: it is what a job stopped
     // between its copy and del lines left behind, and this job's lines replace it.
-    const std::string own = platform::JoinDos(directory, *name + ".zip");
-    if (files.Exists(own) && !files.SameContent(own, ProgramFile(*name + ".zip"))) {
+    if (files.Exists(copyOfOld) && !files.SameContent(copyOfOld, oldArchive)) {
       includeOld = false;
-      Host().Diagnostic(own + " belongs to the directory: the old archive is not brought in, " +
+      Host().Diagnostic(copyOfOld +
+                        " belongs to the directory: the old archive is not brought in, " +
                         "so that this file is neither overwritten nor deleted");
     }
   }
@@ -79,9 +82,7 @@ void pk::BuildAndRunScript() {
                       " was stopped, as the program ended while it ran");
     // Stopped between its copy and del lines, the job would leave the old archive's copy
     // in the directory.
-    const std::string copied = platform::JoinDos(directory, *name + ".zip");
-    if (includeOld && files.SameContent(copied, ProgramFile(*name + ".zip")))
-      (void)files.Delete(copied);
+    if (includeOld && files.SameContent(copyOfOld, oldArchive)) (void)files.Delete(copyOfOld);
     return;
   }
   // The session goes on past a failing archiver, as DOS does, but says so in its exit
