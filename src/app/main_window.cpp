@@ -193,9 +193,4 @@ void pk::ShowHelpIndex() {
   OpenHelpLauncher(helpLauncher_, Host(), programDirectory_);
 }
 
-void pk::OpenSelectedArchive() {
-  OpenViewer(viewer_, Host(),
-             [this] { return platform::JoinDos(programDirectory_, List1.SelectedText()); });
-}
-
 }  // namespace bakrun

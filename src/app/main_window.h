@@ -2,9 +2,10 @@
 // The main window `pk`: the program's start window. It holds the state of a run of the
 // program in its controls (the current schedule, the backup list, the archive list, the
 // current directory in its caption) and carries the commands of its buttons and menus.
-// The operations are defined beside the subsystem they belong to: start-up and exit and
-// the options here, the schedule commands in schedules/, the backup jobs and runs in
-// backup/, copy and delete in archives/.
+// Its member functions are split by what they do: startup.cpp, exit_sequence.cpp,
+// options.cpp, schedule_commands.cpp, backup_runs.cpp, archive_commands.cpp. The logic
+// they call lives in the libraries below (schedules/, backup/, archives/), which know
+// nothing of this window.
 
 #include <memory>
 #include <optional>

@@ -1,5 +1,5 @@
 // The four stored options of the "Options" menu, which is also the context menu of the
-// main window's panel.
+// main window's panel, and File > "&Config": the directory that holds the archiver.
 
 #include "app/main_window.h"
 
@@ -30,6 +30,19 @@ void pk::TogglePauseBetweenBackups() {
 
 void pk::PopUpOptions(int button) {
   if (button == forms::Panel::kRightButton) Host().PopupMenu(*this, menuopt);
+}
+
+void pk::LocateArchiver() {
+  shared_.PickerRequest = kPickDirectory;
+  shared_.PickerPrompt = "Enter the directory that contains PKZIP.EXE";
+  ShowPicker();
+  if (shared_.PickerCancelled) return;
+  // File names are looked up without regard to case, so PKZIP.EXE is found too.
+  if (!FileExists(Host().Files(), shared_.PickedPath + "pkzip.exe")) {
+    ShowMessage("No Zip program found, i.e. PKZIP.EXE, in: " + shared_.PickedPath);
+    return;
+  }
+  shared_.Settings[kSlotArchiverDirectory] = shared_.PickedPath;
 }
 
 }  // namespace bakrun

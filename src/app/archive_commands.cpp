@@ -1,8 +1,10 @@
-// Copying and deleting the archive selected in the main window. Both work silently.
+// The archive commands of the main window: copy and delete the selected archive (both work
+// silently), and open it in the contents viewer.
 
 #include "app/main_window.h"
 #include "archives/file_operation.h"
 #include "platform/dos_text.h"
+#include "viewer/contents_viewer.h"
 
 namespace bakrun {
 
@@ -30,6 +32,11 @@ void pk::CopySelectedArchive() {
 void pk::DeleteSelectedArchive() {
   DeleteArchive(programDirectory_ + "\\" + List1.SelectedText());
   List1.RemoveItem(List1.ListIndex());
+}
+
+void pk::OpenSelectedArchive() {
+  OpenViewer(viewer_, Host(),
+             [this] { return platform::JoinDos(programDirectory_, List1.SelectedText()); });
 }
 
 }  // namespace bakrun
