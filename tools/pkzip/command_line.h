@@ -34,11 +34,13 @@ struct Options {
   bool recurse = false;     // -r: descend into subdirectories
   int level = kLevelNormal;
   bool help = false;    // -h, -?, or no words at all
-  std::string zipFile;  // as given, with ".ZIP" added when it has no extension
-  std::vector<std::string> filePatterns;
+  std::string zipFile = {};  // as given, with ".ZIP" added when it has no extension
+  std::vector<std::string> filePatterns = {};
+  bool operator==(const Options&) const = default;
 };
 
 // Fails with a message for an unknown option, conflicting actions or no archive name.
+// Pure: it reads only its words, so a test or a fuzzer may call it on any argv.
 platform::Result<Options> ParseCommandLine(const std::vector<std::string>& words);
 
 // "WORK" -> "WORK.ZIP"; a name with an extension stays as it is ("WORK.zip", "A.B").

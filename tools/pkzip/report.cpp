@@ -29,6 +29,11 @@ void Report::Line(const std::string& text) {
   std::fflush(out_);
 }
 
+void Report::Text(const std::string& text) {
+  std::fputs(text.c_str(), out_);
+  std::fflush(out_);
+}
+
 void Report::Problem(const std::string& message) {
   std::fputs(("PKZIP: " + message + "\n").c_str(), err_);
   std::fflush(err_);

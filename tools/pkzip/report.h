@@ -24,6 +24,7 @@ class Report {
                  std::uint64_t compressedSize);
   void Deleted(const std::string& name);
   void Line(const std::string& text);
+  void Text(const std::string& text);  // as it stands, line ends included
   void Problem(const std::string& message);
 
  private:
