@@ -6,31 +6,28 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "app/program_arguments.h"
+#include "common/version.h"
 #include "forms/qt/window_look.h"
 #include "platform/program_files.h"
 #include "platform/qt/qt_host.h"
 #include "platform/time_zone.h"
-
-namespace {
-
-// The whole command-line text: the shell's words joined again with single spaces.
-std::string CommandLineText(int argc, char** argv) {
-  std::string text;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) text += ' ';
-    text += argv[i];
-  }
-  return text;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace bakrun;
   platform::ReadTimeZoneOncePerRun();
   platform::ResetInheritedSignals();
   // Taken before Qt, which would swallow arguments that look like its own options.
-  const std::string commandLine = CommandLineText(argc, argv);
+  const ProgramArguments arguments = ReadProgramArguments({argv + 1, argv + argc});
+  if (arguments.request == ProgramArguments::Request::Help) {
+    std::fputs(ProgramHelpText().c_str(), stdout);
+    return 0;
+  }
+  if (arguments.request == ProgramArguments::Request::Version) {
+    std::fputs(VersionText("bakrun").c_str(), stdout);
+    return 0;
+  }
+  const std::string& commandLine = arguments.schedulePath;
   const bool display = platform::DisplayAvailable();
   if (!display && commandLine.empty()) {
     std::fprintf(stderr,

@@ -52,7 +52,14 @@ void pk::StartupChecks() {
   if (!startupDone_) {
     if (Host().AnotherInstanceRunning()) {
       ShowMessage("You may only run one copy of " + AppTitle);
-      Host().EndProgram(1);
+      // EX_TEMPFAIL: a timer or cron job can tell "try again later" from a failed run.
+      constexpr int kExitTryAgainLater = 75;
+      if (Unattended()) {
+        Host().Diagnostic(
+            "Another copy of Bakrun runs, so the schedule did not run; try "
+            "again later (exit status 75).");
+      }
+      Host().EndProgram(Unattended() ? kExitTryAgainLater : 1);
       return;
     }
     LoadSettings();

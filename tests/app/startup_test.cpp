@@ -83,6 +83,17 @@ TEST_F(MainWindowTest, ASecondInstanceIsRefusedAndTouchesNothing) {
   EXPECT_TRUE(fs::is_empty(temp.path() / "prog"));
 }
 
+TEST_F(MainWindowTest, AnUnattendedStartRefusedForARunningCopyAsksToTryAgainLater) {
+  host.anotherInstance = true;
+  host.commandLine = "C:\\prog\\weekly.cfg";
+  Start();
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"You may only run one copy of Bakrun 2.30"}));
+  EXPECT_EQ(host.endStatus, 75);  // EX_TEMPFAIL: the timer tries again
+  ASSERT_EQ(host.diagnostics.size(), 1u);
+  EXPECT_NE(host.diagnostics[0].find("try again later"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(temp.path() / "prog"));
+}
+
 TEST_F(MainWindowTest, ASettingsFileThatCanBeNeitherReadNorCreatedEndsWithAMessage) {
   fs::create_directory(temp.path() / "prog" / "bakrun.fil");
   Start();

@@ -48,8 +48,8 @@ def main():
         second = subprocess.run([os.path.join(prog, "bakrun"), schedule], env=env, capture_output=True, timeout=30)
         stderr = second.stderr.decode()
         print("second instance:", second.returncode, stderr)
-        if second.returncode == 0:
-            fail("the second instance was not refused")
+        if second.returncode != 75:
+            fail("the second instance was not refused with 75 (EX_TEMPFAIL)")
         if "You may only run one copy of Bakrun 2.30" not in stderr:
             fail("the second instance did not say why")
         if open(track, "rb").read().count(b"\r\n") != 1:

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 struct ProgramRun {
   int status = -1;
   std::string out;
+  std::string err;
 };
 
 // Runs a program with no display in its environment.
@@ -51,9 +53,12 @@ ProgramRun RunWithoutDisplay(const fs::path& program, const std::vector<std::str
   ProgramRun run;
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return run;
+  std::FILE* err = std::tmpfile();  // a file, so neither stream can block the other
+  if (err == nullptr) return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
   pid_t pid = 0;
   int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -65,8 +70,13 @@ ProgramRun RunWithoutDisplay(const fs::path& program, const std::vector<std::str
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::rewind(err);
+    char line[4096];
+    std::size_t got;
+    while ((got = std::fread(line, 1, sizeof line, err)) > 0) run.err.append(line, got);
   }
   ::close(out[0]);
+  std::fclose(err);
   return run;
 }
 
@@ -140,13 +150,16 @@ TEST(WinhelpProgramTest, AMissingHelpFileFailsWithAMessageNamingIt) {
   std::string dos = DosPathOf(temp.path() / "no help here" / "bakrun.hlp");
   ProgramRun run = RunWinhelp({dos});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("The help file " + dos + " cannot be shown"), std::string::npos)
-      << run.out;
-  EXPECT_NE(run.out.find("does not exist"), std::string::npos);
+  // The reason goes to standard error, where a caller's error handling looks.
+  EXPECT_NE(run.err.find("The help file " + dos + " cannot be shown"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("does not exist"), std::string::npos);
+  EXPECT_EQ(run.out, "");
 
   ProgramRun unnamed = RunWinhelp({});
   EXPECT_EQ(unnamed.status, 1);
-  EXPECT_NE(unnamed.out.find("No help file was named"), std::string::npos);
+  EXPECT_NE(unnamed.err.find("No help file was named"), std::string::npos);
+  EXPECT_EQ(unnamed.out, "");
 }
 
 }  // namespace

@@ -87,7 +87,9 @@ Result<Options> ParseCommandLine(const std::vector<std::string>& words) {
     std::string word = platform::TrimSpaces(raw);
     if (word.empty()) continue;  // the empty switch word of "PKZIP   C:\...\X.zip ..."
     anyWord = true;
-    if (options.zipFile.empty() && word[0] == '-') {
+    if (options.zipFile.empty() && (word == "--help" || word == "--version")) {
+      (word == "--help" ? options.help : options.version) = true;
+    } else if (options.zipFile.empty() && word[0] == '-') {
       Status applied = ApplyOptionWord(word, options, actionGiven);
       if (!applied) return applied;
     } else if (options.zipFile.empty()) {
@@ -97,7 +99,8 @@ Result<Options> ParseCommandLine(const std::vector<std::string>& words) {
     }
   }
   if (!anyWord) options.help = true;
-  if (!options.help && options.zipFile.empty()) return Status::Fail("No ZIP file name given");
+  if (!options.help && !options.version && options.zipFile.empty())
+    return Status::Fail("No ZIP file name given");
   return options;
 }
 
@@ -123,7 +126,7 @@ std::string UsageText() {
          "  -r     recurse into subdirectories\n"
          "  -ex    maximal compression (also plain -e)   -en  normal (default)\n"
          "  -ef    fast compression   -es  super fast   -e0  store without compressing\n"
-         "  -h     this text\n"
+         "  -h     this text (also --help)   --version  the version\n"
          "\n"
          "zipfile gets \".ZIP\" when it has no extension. File patterns are DOS paths with\n"
          "DOS wildcards (*.* matches every name); a directory means dir\\*.*, and no\n"

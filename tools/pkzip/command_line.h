@@ -33,7 +33,8 @@ struct Options {
   bool storePaths = false;  // -p: keep paths below the file pattern's directory
   bool recurse = false;     // -r: descend into subdirectories
   int level = kLevelNormal;
-  bool help = false;    // -h, -?, or no words at all
+  bool help = false;         // -h, -?, --help, or no words at all
+  bool version = false;      // --version
   std::string zipFile = {};  // as given, with ".ZIP" added when it has no extension
   std::vector<std::string> filePatterns = {};
   bool operator==(const Options&) const = default;

@@ -4,6 +4,7 @@
 
 #include "add_command.h"
 #include "command_line.h"
+#include "common/version.h"
 #include "delete_command.h"
 #include "dos_context.h"
 #include "view_command.h"
@@ -15,6 +16,10 @@ ExitCode RunPkzip(const std::vector<std::string>& words, Report& report) {
   if (!options) {
     report.Problem(options.error() + " (PKZIP -h lists the options)");
     return kExitBadParameters;
+  }
+  if (options->version) {
+    report.Text(VersionText("PKZIP.EXE"));
+    return kExitOk;
   }
   if (options->help) {
     report.Text(UsageText());

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "platform/display.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_files.h"
@@ -118,6 +119,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dossession: %s\nusage: dossession [--style=1|2] PIF\n",
                  options.error().c_str());
     return 2;
+  }
+  if (options->request == bakrun::session::SessionOptions::Request::Help) {
+    std::fputs(bakrun::session::SessionUsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options->request == bakrun::session::SessionOptions::Request::Version) {
+    std::fputs(bakrun::VersionText("dossession").c_str(), stdout);
+    return 0;
   }
   // A reader that went away must not end a backup half-way.
   ::signal(SIGPIPE, SIG_IGN);

@@ -49,6 +49,14 @@ Status EnterStartupDirectory(platform::DosDrives& drives, const std::string& dir
 
 Result<SessionOptions> ParseSessionArguments(const std::vector<std::string>& arguments) {
   SessionOptions options;
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    options.request = SessionOptions::Request::Help;
+    return options;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    options.request = SessionOptions::Request::Version;
+    return options;
+  }
   bool havePif = false;
   for (const std::string& argument : arguments) {
     std::string_view arg = argument;
@@ -65,6 +73,24 @@ Result<SessionOptions> ParseSessionArguments(const std::vector<std::string>& arg
   }
   if (!havePif) return Status::Fail("no PIF named");
   return options;
+}
+
+std::string SessionUsageText() {
+  return "Usage: dossession [--style=1|2] PIF\n"
+         "       dossession --help | --version\n"
+         "\n"
+         "Runs the DOS session of a program information file: reads the PIF, runs the batch\n"
+         "file it names from its start-up directory (the current one when it names none)\n"
+         "and shows the output in an 80-column console window; with no display the output\n"
+         "goes to standard output and PAUSE goes on at once. Bakrun starts it for every\n"
+         "backup job on bakrun.pif.\n"
+         "\n"
+         "  --style=1  a normal window with the focus (the default)\n"
+         "  --style=2  a minimised window\n"
+         "\n"
+         "Exit status: 0 the script ran to its end and every program it ran ended well,\n"
+         "3 it ran to its end but a program could not run or failed, 1 the PIF or the\n"
+         "batch file cannot be read or the session was stopped, 2 a wrong command line.\n";
 }
 
 Result<SessionPlan> PrepareSession(platform::DosDrives& drives, const fs::path& pifFile) {

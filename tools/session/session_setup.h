@@ -16,11 +16,16 @@
 namespace bakrun::session {
 
 struct SessionOptions {
+  enum class Request { Run, Help, Version };
+  Request request = Request::Run;  // --help or --version, alone, print and end at once
   int style = 1;
   std::filesystem::path pifFile;
 };
 
 platform::Result<SessionOptions> ParseSessionArguments(const std::vector<std::string>& arguments);
+
+// The text of dossession --help.
+std::string SessionUsageText();
 
 struct SessionPlan {
   Pif pif;

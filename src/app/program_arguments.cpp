@@ -1,0 +1,69 @@
+#include "app/program_arguments.h"
+
+#include <span>
+
+namespace bakrun {
+
+ProgramArguments ReadProgramArguments(const std::vector<std::string>& words) {
+  ProgramArguments arguments;
+  if (words.size() == 1 && words[0] == "--help") {
+    arguments.request = ProgramArguments::Request::Help;
+    return arguments;
+  }
+  if (words.size() == 1 && words[0] == "--version") {
+    arguments.request = ProgramArguments::Request::Version;
+    return arguments;
+  }
+  std::span<const std::string> path(words);
+  if (!path.empty() && path.front() == "--") path = path.subspan(1);
+  for (const std::string& word : path) {
+    if (!arguments.schedulePath.empty()) arguments.schedulePath += ' ';
+    arguments.schedulePath += word;
+  }
+  return arguments;
+}
+
+std::string ProgramHelpText() {
+  return "Usage: bakrun [SCHEDULE]\n"
+         "       bakrun -- SCHEDULE\n"
+         "       bakrun --help | --version\n"
+         "\n"
+         "Bakrun is a backup scheduler. It keeps schedules, lists of directories to back up,\n"
+         "and archives each directory into a ZIP file of its own in the program directory,\n"
+         "with the PKZIP.EXE archiver run from a DOS batch script in a DOS session.\n"
+         "\n"
+         "Started without arguments it opens the main window. Started with a schedule file\n"
+         "it runs that schedule unattended and closes itself five seconds later. The whole\n"
+         "command line is the schedule's path: a host path (holding \"/\") is taken as its\n"
+         "DOS path (drive C: is /), a bare name is a file in the program directory, and\n"
+         "words given apart are joined with single spaces. Only --help and --version, each\n"
+         "alone, are options; put -- first to run a schedule whose name starts with \"--\".\n"
+         "\n"
+         "Without a display (no DISPLAY or WAYLAND_DISPLAY) a schedule still runs: every\n"
+         "message goes to standard error and PAUSE in the script goes on at once. Name the\n"
+         "archiver directory once in a start with a display first.\n"
+         "\n"
+         "Exit status of an unattended run:\n"
+         "  0   every job ran\n"
+         "  1   a job showed a message, was abandoned, its archiver failed, or the run was\n"
+         "      stopped before its end\n"
+         "  2   no schedule was named and there is no display\n"
+         "  75  another copy of Bakrun runs; nothing ran, try again later\n"
+         "\n"
+         "Files, all in the program directory: bakrun.fil (settings), sch.cfg (the default\n"
+         "schedule), bakrun.cat (the known directories), BAKRUN.bat (the last job's script),\n"
+         "NAME.zip (the archives) and drives.cfg (optional drive letters, one\n"
+         "\"D: /media/usb\" a line). Installed, the bakrun command gives\n"
+         "each user a program directory of their own in $XDG_DATA_HOME/bakrun\n"
+         "(~/.local/share/bakrun), copied from the installed one at the first start and\n"
+         "after an upgrade; the user's files there are kept.\n"
+         "\n"
+         "Timers: systemctl --user enable --now bakrun@weekly.cfg.timer runs the schedule\n"
+         "weekly.cfg of the program directory once a week, and at the next start when the\n"
+         "machine was off; for a schedule elsewhere name it by\n"
+         "\"bakrun@$(systemd-escape --path /home/ann/weekly.cfg).timer\". A run refused\n"
+         "because Bakrun is open is tried again five minutes later. From cron:\n"
+         "  0 2 * * 1  bakrun /home/ann/weekly.cfg\n";
+}
+
+}  // namespace bakrun
