@@ -1,6 +1,10 @@
 // Running PKZIP.EXE again on an archive: what is replaced, what is kept, -u, -f and -d.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
 
 #include <chrono>
 #include <set>
@@ -133,6 +137,48 @@ TEST_F(PkzipTest, DeleteRemovesTheMatchingEntries) {
 
   ASSERT_EQ(Pkzip({"-d", Dos("OUT.zip"), "*.*"}).status, 0);
   EXPECT_FALSE(fs::exists(Host("OUT.zip")));  // no entries left: no archive
+}
+
+// Times outside the DOS range are stored at its nearer end, and the next run sees them as
+// unchanged; libzip alone stored 2150 as 2022, 2108 as 1980 and 1975-06-01 as 1980-06-01.
+TEST_F(PkzipTest, TimesOutsideTheDosRangeAreClampedAndNotStoredAgain) {
+  struct Dated {
+    const char* file;
+    int year, month, day;
+    const char* stored;  // zipinfo -T: yyyymmdd.hhmmss
+  };
+  const Dated dated[] = {
+      {"y2150.txt", 2150, 6, 15, "21071231.235958"},
+      {"y2108.txt", 2108, 1, 1, "21071231.235958"},
+      {"y1975.txt", 1975, 6, 1, "19800101.000000"},
+  };
+  for (const Dated& d : dated) {
+    temp.Write(std::string("tree/") + d.file, d.file);
+    std::tm local{};
+    local.tm_year = d.year - 1900;
+    local.tm_mon = d.month - 1;
+    local.tm_mday = d.day;
+    local.tm_isdst = -1;
+    struct timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Host(std::string("tree/") + d.file).c_str(), times, 0), 0);
+  }
+  ASSERT_EQ(Pkzip({"-p", Dos("OUT.zip"), Dos("tree")}).status, 0);
+  ProgramRun info = RunProgram({"zipinfo", "-T", Host("OUT.zip").string()});
+  for (const Dated& d : dated) {
+    bool found = false;
+    for (const std::string& l : Lines(info.out)) {
+      if (l.size() > std::strlen(d.file) && l.ends_with(d.file)) {
+        found = true;
+        EXPECT_NE(l.find(d.stored), std::string::npos) << l;
+      }
+    }
+    EXPECT_TRUE(found) << d.file << "\n" << info.out;
+  }
+  std::string bytes = temp.Read("OUT.zip");
+  ProgramRun again = Pkzip({"-p", Dos("OUT.zip"), Dos("tree")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.find("Updating:"), std::string::npos) << again.out;
+  EXPECT_TRUE(temp.Read("OUT.zip") == bytes);
 }
 
 }  // namespace

@@ -191,7 +191,8 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   for (std::size_t k = 0; k < order.size(); ++k) {
     const PlannedFile& planned = *order[k];
     const FoundFile& file = *planned.file;
-    EntryJob job{file.entryName, file.dosPath, file.facts.mtime, planned.step == Step::Replace};
+    EntryJob job{file.entryName, file.dosPath, ClampToDosRange(file.facts.mtime),
+                 planned.step == Step::Replace};
     sources.push_back(std::make_unique<EntrySource>(*compressor, k, std::move(job), options.level,
                                                     report, failures));
     zip_source_t* source = archive->NewSource(&EntrySource::Callback, sources.back().get());

@@ -1,20 +1,35 @@
 #include "dos_time.h"
 
 namespace bakrun::pkzip {
+namespace {
+
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+}  // namespace
+
+std::time_t ClampToDosRange(std::time_t time) {
+  // Worked out per call: the time zone is read once per run before any thread starts.
+  const std::time_t first = LocalTime(1980, 1, 1, 0, 0, 0);
+  const std::time_t last = LocalTime(2107, 12, 31, 23, 59, 58);
+  if (time < first) return first;
+  if (time > last + 1) return last;  // 23:59:59 is still 23:59:58 in two-second steps
+  return time;
+}
 
 std::uint32_t DosTimestamp(std::time_t time) {
+  time = ClampToDosRange(time);
   std::tm local{};
   if (localtime_r(&time, &local) == nullptr) return (1u << 5 | 1u) << 16;  // 1980-01-01
-  if (local.tm_year < 80) return (1u << 5 | 1u) << 16;
-  if (local.tm_year > 207) {
-    local = std::tm{};
-    local.tm_year = 207;
-    local.tm_mon = 11;
-    local.tm_mday = 31;
-    local.tm_hour = 23;
-    local.tm_min = 59;
-    local.tm_sec = 58;
-  }
   auto date = static_cast<std::uint32_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
                                          local.tm_mday);
   auto dayTime =

@@ -1,15 +1,22 @@
 #pragma once
 // File times as a ZIP entry keeps them: the DOS date and time in local time, in steps of
-// two seconds, from 1980 to 2107. Two times are "the same" for the archive when their DOS
-// forms are equal, and one is newer when its DOS form is greater.
+// two seconds, from 1980-01-01 00:00:00 to 2107-12-31 23:59:58. A time outside that range
+// is clamped to its nearer end before anything else sees it: libzip's own conversion
+// keeps only seven bits of the year (2150 became 2022) and raises an early year alone
+// (1975-06-01 became 1980-06-01), and the unchanged-entry check must compare the time
+// that is really stored, or such a file would be stored again on every run. Two times
+// are "the same" for the archive when their DOS forms are equal, and one is newer when
+// its DOS form is greater.
 
 #include <cstdint>
 #include <ctime>
 
 namespace bakrun::pkzip {
 
-// (date << 16) | time, so that later times compare greater. Times before 1980 give the
-// first DOS time, times after 2107 the last one.
+// The time itself when it lies in the DOS range, else the nearer end of the range.
+std::time_t ClampToDosRange(std::time_t time);
+
+// (date << 16) | time of the clamped time, so that later times compare greater.
 std::uint32_t DosTimestamp(std::time_t time);
 
 }  // namespace bakrun::pkzip
