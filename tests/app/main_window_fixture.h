@@ -8,6 +8,8 @@
 
 #include "app/main_window.h"
 #include "support/fake_host.h"
+#include "support/settings_text.h"
+#include "support/temp_dir.h"
 
 namespace bakrun::testing {
 
@@ -19,12 +21,10 @@ class MainWindowTest : public ::testing::Test {
     host.SetProgramTitle(BuiltInTitle);
   }
 
-  // A settings file with the given slots; slot 16 (the archiver) is C:\prog\ unless set.
-  void WriteSettings(std::map<int, std::string> slots = {}) {
-    if (!slots.count(kSlotArchiverDirectory)) slots[kSlotArchiverDirectory] = "C:\\prog\\";
-    std::string text = ".main\r\n";
-    for (int i = 0; i < kSettingsSlots; ++i) text += (slots.count(i) ? slots[i] : "") + "\r\n";
-    temp.Write("prog/bakrun.fil", text);
+  // A settings file with the given slots; the archiver directory is C:\prog\ unless set.
+  void WriteSettings(SlotValues slots = {}) {
+    slots.try_emplace(kSlotArchiverDirectory, "C:\\prog\\");
+    temp.Write("prog/bakrun.fil", SettingsFileText(slots));
   }
 
   pk& Start() {

@@ -239,7 +239,7 @@ TEST_F(ScheduleRunTest, UnattendedRunShowsPanel2AndClosesFiveSecondsLater) {
   pk& w = Start();
   ASSERT_EQ(host.tasks.size(), 1u);
   EXPECT_EQ(host.tasks[0].style, 2);  // minimised though the option is on
-  EXPECT_EQ(shared.Settings[18], "1");
+  EXPECT_EQ(shared.Settings[kSlotViewZipActivity], "1");
   EXPECT_FALSE(w.Panel1.Visible());
   EXPECT_TRUE(w.Panel2.Visible());
   EXPECT_EQ(host.shownForms, (std::vector<std::string>{"pk"}));

@@ -7,18 +7,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string EmptySettingsFile() {
-  std::string text = ".main\r\n";
-  for (int i = 0; i < kSettingsSlots; ++i) text += "\r\n";
-  return text;
-}
-
 TEST_F(MainWindowTest, FirstStartCreatesTheFilesAndAsksForTheArchiver) {
   temp.Write("prog/WORK.zip", "PK");
   temp.Write("prog/notes.txt", "x");
   pk& w = Start();
   EXPECT_FALSE(host.Ending());
-  EXPECT_EQ(Read("prog/bakrun.fil"), EmptySettingsFile());
+  EXPECT_EQ(Read("prog/bakrun.fil"), SettingsFileText());
   EXPECT_TRUE(temp.Exists("prog/sch.cfg"));
   EXPECT_EQ(Read("prog/sch.cfg"), "");
   EXPECT_EQ(Read("prog/bakrun.cat"), "");
@@ -61,7 +55,7 @@ TEST_F(MainWindowTest, AnEmptySetupProgramCountsAsAbsent) {
   Start();
   EXPECT_TRUE(host.messages.empty());
   EXPECT_TRUE(host.tasks.empty());
-  EXPECT_EQ(Read("prog/bakrun.fil"), EmptySettingsFile());
+  EXPECT_EQ(Read("prog/bakrun.fil"), SettingsFileText());
 }
 
 TEST_F(MainWindowTest, AReadableSettingsFilePassesEvenWithSetupBesideIt) {
@@ -70,7 +64,7 @@ TEST_F(MainWindowTest, AReadableSettingsFilePassesEvenWithSetupBesideIt) {
   Start();
   EXPECT_TRUE(host.messages.empty());
   EXPECT_FALSE(host.Ending());
-  EXPECT_EQ(shared.Settings[16], "C:\\prog\\");
+  EXPECT_EQ(shared.Settings[kSlotArchiverDirectory], "C:\\prog\\");
   EXPECT_TRUE(host.shownModal.empty());  // the archiver is known
 }
 
@@ -137,14 +131,41 @@ TEST_F(MainWindowTest, ListsAreReadLineByLineWithEmptyLinesKept) {
 
 TEST_F(MainWindowTest, StoredOptionsSetTheMenusAndTheSwitches) {
   struct Case {
-    std::map<int, std::string> slots;
+    SlotValues slots;
     bool include, back, view, pause;
     const char* switches;
   } cases[] = {
-      {{}, false, false, false, false, " "},
-      {{{17, "1"}, {18, "1"}, {19, "1"}, {20, "1"}}, true, true, true, true, "-pr"},
-      {{{17, " 1"}, {18, "yes"}, {19, "0"}, {20, "1 "}}, false, false, false, false, " "},
-      {{{18, "1"}}, false, false, true, false, " "},
+      {.slots = {},
+       .include = false,
+       .back = false,
+       .view = false,
+       .pause = false,
+       .switches = " "},
+      {.slots = {{kSlotBackupSubdirs, "1"},
+                 {kSlotViewZipActivity, "1"},
+                 {kSlotIncludeOldArchive, "1"},
+                 {kSlotPauseBetweenBackups, "1"}},
+       .include = true,
+       .back = true,
+       .view = true,
+       .pause = true,
+       .switches = "-pr"},
+      // Only exactly "1" is on.
+      {.slots = {{kSlotBackupSubdirs, " 1"},
+                 {kSlotViewZipActivity, "yes"},
+                 {kSlotIncludeOldArchive, "0"},
+                 {kSlotPauseBetweenBackups, "1 "}},
+       .include = false,
+       .back = false,
+       .view = false,
+       .pause = false,
+       .switches = " "},
+      {.slots = {{kSlotViewZipActivity, "1"}},
+       .include = false,
+       .back = false,
+       .view = true,
+       .pause = false,
+       .switches = " "},
   };
   for (const auto& c : cases) {
     WriteSettings(c.slots);

@@ -18,7 +18,8 @@
 #include "forms/qt/window_look.h"
 #include "picker/picker_dialog.h"
 #include "platform/qt/qt_host.h"
-#include "support/fake_host.h"
+#include "support/settings_text.h"
+#include "support/temp_dir.h"
 
 namespace bakrun::testing {
 namespace {
@@ -27,10 +28,7 @@ class MainWindowGuiTest : public ::testing::Test {
  protected:
   MainWindowGuiTest() {
     std::filesystem::create_directories(temp.path() / "prog");
-    std::string settings = ".main\r\n";
-    for (int i = 0; i < kSettingsSlots; ++i)
-      settings += (i == 16 ? "C:\\prog\\" : "") + std::string("\r\n");
-    temp.Write("prog/bakrun.fil", settings);
+    temp.Write("prog/bakrun.fil", SettingsFileText({{kSlotArchiverDirectory, "C:\\prog\\"}}));
     drives.MapDrive('C', temp.path());
     host = std::make_unique<platform::QtHost>(
         drives, platform::QtHost::Options{true, "", temp.path() / "prog" / "bakrun"});

@@ -13,7 +13,9 @@
 #include "help/about_box.h"
 #include "picker/picker_dialog.h"
 #include "platform/qt/qt_host.h"
-#include "support/fake_host.h"
+#include "support/run_program.h"
+#include "support/settings_text.h"
+#include "support/temp_dir.h"
 #include "viewer/contents_viewer.h"
 
 using namespace bakrun;
@@ -34,17 +36,16 @@ int main(int argc, char** argv) {
   temp.Write("prog/sch.cfg", "C:\\data\\work\r\nC:\\data\\mail\r\n");
   temp.Write("data/work/report.txt", "Quarterly report\n");
   temp.Write("data/work/notes/todo.txt", "Back up the mail too.\n");
-  const std::string zip = "cd '" + (temp.path() / "data" / "work").string() + "' && zip -q -r '" +
-                          (temp.path() / "prog" / "work.zip").string() +
-                          "' . && cd / && zip -q -z '" +
-                          (temp.path() / "prog" / "work.zip").string() + "' < /dev/null";
-  if (std::system(zip.c_str()) != 0)
+  // An archive of the tree with an empty archive comment (zip -z reads it from /dev/null).
+  const std::string archive = (temp.path() / "prog" / "work.zip").string();
+  if (testing::RunProgram({.argv = {"zip", "-q", "-r", archive, "."},
+                           .workingDirectory = temp.path() / "data" / "work"})
+              .status != 0 ||
+      testing::RunProgram({.argv = {"zip", "-q", "-z", archive}}).status != 0)
     std::fprintf(stderr, "zip failed; the viewer picture shows an empty list\n");
   temp.Write("prog/mail.zip", "");
-  std::string settings = ".main\r\n";
-  for (int i = 0; i < kSettingsSlots; ++i)
-    settings += (i == 16 ? "C:\\prog\\" : i == 17 ? "1" : "") + std::string("\r\n");
-  temp.Write("prog/bakrun.fil", settings);
+  temp.Write("prog/bakrun.fil", testing::SettingsFileText({{kSlotArchiverDirectory, "C:\\prog\\"},
+                                                           {kSlotBackupSubdirs, "1"}}));
 
   platform::DosDrives drives;
   drives.MapDrive('C', temp.path());

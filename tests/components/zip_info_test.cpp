@@ -8,18 +8,20 @@
 #include <fstream>
 #include <optional>
 
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 #include "zip_test_support.h"
 
 namespace bakrun::components {
 namespace {
 
 namespace fs = std::filesystem;
+using bakrun::testing::RunPython;
+using bakrun::testing::RunShell;
+using bakrun::testing::ShellQuote;
+using bakrun::testing::TempDir;
 using testing::ComponentRows;
 using testing::PythonListings;
-using testing::RunPython;
-using testing::RunShell;
-using testing::ScratchDir;
-using testing::ShellQuote;
 
 // A scratch directory mapped as drive T:, and a component that reads through it.
 class ZipInfoTest : public ::testing::Test {
@@ -41,7 +43,7 @@ class ZipInfoTest : public ::testing::Test {
         entries +
         ":\n"
         "        z.writestr(info, data)\n";
-    ASSERT_EQ(RunPython(program, {Host(name).string()}).exitStatus, 0) << entries;
+    ASSERT_EQ(RunPython(program, {Host(name).string()}).status, 0) << entries;
   }
 
   static int IndexOf(const ZipInfo& info, const std::string& name) {
@@ -50,7 +52,7 @@ class ZipInfoTest : public ::testing::Test {
     return -1;
   }
 
-  ScratchDir scratch_;
+  TempDir scratch_;
   platform::DosDrives drives_;
 };
 
@@ -70,7 +72,7 @@ TEST_F(ZipInfoTest, ReadsAnInfoZipArchiveAsZipfileAndUnzipDo) {
                      " docs empty.dat big.txt && zip -q -0 " + archive + " stored.txt" +
                      " && printf 'a file comment\\n' | zip -q -c " + archive + " big.txt" +
                      " && printf 'the archive comment\\n' | zip -q -z " + archive)
-                .exitStatus,
+                .status,
             0);
 
   ZipInfo info(drives_);
@@ -101,8 +103,8 @@ TEST_F(ZipInfoTest, ReadsAnInfoZipArchiveAsZipfileAndUnzipDo) {
     ASSERT_GE(i, 0);
     auto crc = RunPython("import sys, zlib; print(zlib.crc32(open(sys.argv[1], 'rb').read()))",
                          {Host("tree/" + std::string(e.name)).string()});
-    ASSERT_EQ(crc.exitStatus, 0);
-    EXPECT_EQ(*info.ItemCRC(i), std::stoul(crc.output));
+    ASSERT_EQ(crc.status, 0);
+    EXPECT_EQ(*info.ItemCRC(i), std::stoul(crc.out));
     EXPECT_EQ(*info.ItemUncompressed(i), e.size);
     EXPECT_EQ(*info.ItemMethod(i), e.method);
     if (e.method == 0) {

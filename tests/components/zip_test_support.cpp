@@ -1,42 +1,15 @@
 #include "zip_test_support.h"
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
+
+#include "support/run_program.h"
 
 namespace bakrun::components::testing {
 
 namespace fs = std::filesystem;
 
-CommandResult RunShell(const std::string& commandLine) {
-  CommandResult result;
-  FILE* pipe = popen(commandLine.c_str(), "r");
-  if (pipe == nullptr) return result;
-  std::array<char, 65536> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    result.output.append(buffer.data(), n);
-  int status = pclose(pipe);
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-CommandResult RunPython(const std::string& program, const std::vector<std::string>& args) {
-  std::string commandLine = "python3 -c " + ShellQuote(program);
-  for (const auto& arg : args) commandLine += " " + ShellQuote(arg);
-  return RunShell(commandLine);
-}
+using bakrun::testing::ProgramRun;
+using bakrun::testing::RunProgram;
 
 std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789abcdef";
@@ -77,14 +50,14 @@ ListingRows ComponentRows(const ZipInfo& info) {
 }
 
 std::map<std::string, PythonListing> PythonListings(const std::vector<fs::path>& archives) {
-  std::string commandLine =
-      "python3 " + ShellQuote(std::string(BAKRUN_SOURCE_DIR) + "/tests/components/zip_listing.py");
-  for (const auto& archive : archives) commandLine += " " + ShellQuote(archive.string());
-  CommandResult run = RunShell(commandLine);
+  std::vector<std::string> argv{
+      "python3", std::string(BAKRUN_SOURCE_DIR) + "/tests/components/zip_listing.py"};
+  for (const auto& archive : archives) argv.push_back(archive.string());
+  ProgramRun run = RunProgram({.argv = argv});
 
   std::map<std::string, PythonListing> listings;
-  if (run.exitStatus != 0) return listings;
-  std::istringstream lines(run.output);
+  if (run.status != 0) return listings;
+  std::istringstream lines(run.out);
   std::string line;
   PythonListing* current = nullptr;
   while (std::getline(lines, line)) {

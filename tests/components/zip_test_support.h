@@ -1,7 +1,6 @@
 #pragma once
-// What the ZIP information tests share: a scratch directory, running the outside tools
-// that make and list archives (Info-ZIP zip, Python's zipfile), and the listing of an
-// archive as a table of text rows, so that two listings compare with one EXPECT_EQ.
+// What the ZIP information tests share: the listing of an archive as a table of text
+// rows, ours and Python zipfile's, so that two listings compare with one EXPECT_EQ.
 
 #include <filesystem>
 #include <map>
@@ -9,23 +8,8 @@
 #include <vector>
 
 #include "components/zip_info.h"
-#include "support/fake_host.h"
 
 namespace bakrun::components::testing {
-
-// A fresh directory under the system's temporary directory, removed at the end.
-using ScratchDir = bakrun::testing::TempDir;
-
-struct CommandResult {
-  int exitStatus = -1;
-  std::string output;  // standard output
-};
-// Runs a command line through the shell.
-CommandResult RunShell(const std::string& commandLine);
-// A shell word that stands for the text exactly.
-std::string ShellQuote(const std::string& text);
-// Runs `python3 -c program args...`.
-CommandResult RunPython(const std::string& program, const std::vector<std::string>& args = {});
 
 // One row per entry: name (hex), CRC, compressed size, size, method, date, time,
 // comment (hex), tab-separated; the form tests/components/zip_listing.py writes.

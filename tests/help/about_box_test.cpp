@@ -7,6 +7,7 @@
 
 #include "common/shared_values.h"
 #include "support/fake_host.h"
+#include "support/temp_dir.h"
 
 namespace bakrun {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "support/fake_host.h"
+#include "support/temp_dir.h"
 
 namespace bakrun::winhelp {
 namespace {

@@ -2,15 +2,8 @@
 // bakrun.hlp that the build put into the program directory) or says clearly why not,
 // also when the help launcher's command line starts it the way the program does.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,74 +13,28 @@
 #include "help/help_launcher.h"
 #include "platform/dos_drives.h"
 #include "platform/program_runner.h"
+#include "support/dos_path.h"
 #include "support/fake_host.h"
-
-extern char** environ;
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace bakrun {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing::DosPathOf;
+using testing::ProgramRun;
 
 // Runs a program with no display in its environment.
 ProgramRun RunWithoutDisplay(const fs::path& program, const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{program.string()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) {
-      env.push_back(*e);
-    }
-  }
-  env.push_back(nullptr);
-
-  ProgramRun run;
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return run;
-  std::FILE* err = std::tmpfile();  // a file, so neither stream can block the other
-  if (err == nullptr) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
-  pid_t pid = 0;
-  int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (error == 0) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, n);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::rewind(err);
-    char line[4096];
-    std::size_t got;
-    while ((got = std::fread(line, 1, sizeof line, err)) > 0) run.err.append(line, got);
-  }
-  ::close(out[0]);
-  std::fclose(err);
-  return run;
+  std::vector<std::string> argv{program.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return testing::RunProgram({.argv = argv, .display = false});
 }
 
 ProgramRun RunWinhelp(const std::vector<std::string>& arguments) {
   return RunWithoutDisplay(fs::path(BAKRUN_PROGRAM_DIR) / "winhelp.exe", arguments);
-}
-
-std::string DosPathOf(const fs::path& host) {
-  platform::DosDrives drives;
-  auto dos = drives.ToDos(host);
-  return dos ? *dos : std::string();
 }
 
 std::string ReadFile(const fs::path& path) {

@@ -13,6 +13,7 @@
 #include "common/shared_values.h"
 #include "picker/picker_dialog.h"
 #include "support/fake_host.h"
+#include "support/temp_dir.h"
 
 namespace bakrun::picker {
 

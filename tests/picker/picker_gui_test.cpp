@@ -18,7 +18,7 @@
 #include "forms/qt/form_window.h"
 #include "picker/picker_dialog.h"
 #include "platform/qt/qt_host.h"
-#include "support/fake_host.h"
+#include "support/temp_dir.h"
 
 namespace bakrun::picker {
 namespace {
@@ -180,10 +180,3 @@ TEST_F(PickerGuiTest, ClosingTheFrameCancelsTheModalCallAndUnloadsTheDialog) {
 
 }  // namespace
 }  // namespace bakrun::picker
-
-int main(int argc, char** argv) {
-  bakrun::platform::PrepareQtPlatform();
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

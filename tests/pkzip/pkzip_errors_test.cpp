@@ -127,7 +127,7 @@ TEST_F(PkzipTest, AFileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
   std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f 256; exec \"$@\"", "sh"};
   for (std::string& word : PkzipCommand({"-e0", Dos("OUT.zip"), Dos("big")}))
     argv.push_back(std::move(word));
-  ProgramRun run = RunProgram(argv, temp.path());
+  ProgramRun run = RunProgram({.argv = argv, .workingDirectory = temp.path()});
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.status, 128 + SIGXFSZ) << "killed by the limit";
   EXPECT_NE(run.err.find("OUT.zip"), std::string::npos) << run.err;
@@ -147,9 +147,8 @@ TEST_F(PkzipTest, InterruptedRunLeavesTheOldArchiveOrACompleteNewOne) {
     temp.Write("tree/big" + std::to_string(i) + ".txt", CompressibleText(6 << 20, 20 + i));
 
   for (int delayMs : {30, 120, 400}) {
-    fs::create_directory(Host("logs"));
-    StartedProgram started(PkzipCommand({"-pr", Dos("OUT.zip"), Dos("tree")}), temp.path(),
-                           Host("logs"));
+    StartedProgram started({.argv = PkzipCommand({"-pr", Dos("OUT.zip"), Dos("tree")}),
+                            .workingDirectory = temp.path()});
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     started.Signal(SIGTERM);
     ProgramRun run = started.Wait();
@@ -161,7 +160,6 @@ TEST_F(PkzipTest, InterruptedRunLeavesTheOldArchiveOrACompleteNewOne) {
       EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip"))) << delayMs;
       old = temp.Read("OUT.zip");
     }
-    fs::remove_all(Host("logs"));
     for (const std::string& file : FilesBelow(temp.path())) {
       EXPECT_EQ(file.find("OUT.zip."), std::string::npos) << "left behind: " << file;
     }

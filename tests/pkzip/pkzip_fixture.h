@@ -1,7 +1,7 @@
 #pragma once
 // Runs PKZIP.EXE on trees in a temporary directory and reads the archives back with
 // Info-ZIP's unzip. The temporary directory is named to PKZIP as a DOS path through the
-// same drive table that PKZIP.EXE reads beside itself.
+// same drive table that PKZIP.EXE reads beside itself (support/dos_path.h).
 
 #include <gtest/gtest.h>
 
@@ -10,35 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "support/fake_host.h"
+#include "support/dos_path.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace bakrun::testing {
-
-struct ProgramRun {
-  int status = -1;  // exit status; 128 + n when killed by signal n
-  std::string out;
-  std::string err;
-};
-
-// Runs a program with these arguments (no shell) in `workingDirectory`.
-ProgramRun RunProgram(
-    const std::vector<std::string>& argv,
-    const std::filesystem::path& workingDirectory = std::filesystem::current_path());
-
-// A run that is started now and waited for later.
-class StartedProgram {
- public:
-  StartedProgram(const std::vector<std::string>& argv,
-                 const std::filesystem::path& workingDirectory,
-                 const std::filesystem::path& outputDirectory);
-  void Signal(int signal) const;
-  ProgramRun Wait();
-
- private:
-  int pid_ = -1;
-  std::filesystem::path out_, err_;
-};
 
 struct ZipEntry {
   std::uint64_t size = 0;
@@ -47,11 +23,8 @@ struct ZipEntry {
 
 class PkzipTest : public ::testing::Test {
  protected:
-  PkzipTest();
-
-  // The DOS path of a host path, and of a DOS path relative to the temporary directory
-  // ("tree\\*.*"; forward slashes become backslashes).
-  std::string Dos(const std::filesystem::path& host) const;
+  // The DOS path of a DOS path relative to the temporary directory ("tree\\*.*"; forward
+  // slashes become backslashes).
   std::string Dos(const std::string& relative) const;
   std::string Dos(const char* relative) const { return Dos(std::string(relative)); }
 
@@ -73,7 +46,6 @@ class PkzipTest : public ::testing::Test {
   static std::string UnzipContent(const std::filesystem::path& archive, const std::string& entry);
 
   TempDir temp;
-  platform::DosDrives drives;
 };
 
 // Bytes that deflate shrinks well, and bytes that it cannot shrink.

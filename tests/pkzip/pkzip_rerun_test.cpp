@@ -76,7 +76,10 @@ TEST_F(PkzipTest, UnchangedReRunLeavesTheArchiveFileAsItWas) {
 
 TEST_F(PkzipTest, EntryNamedInOtherCaseIsReplacedNotDoubled) {
   temp.Write("old/TOP.TXT", "old content\r\n");
-  ASSERT_EQ(RunProgram({"zip", "-q", Host("OUT.zip").string(), "TOP.TXT"}, Host("old")).status, 0);
+  ASSERT_EQ(RunProgram({.argv = {"zip", "-q", Host("OUT.zip").string(), "TOP.TXT"},
+                        .workingDirectory = Host("old")})
+                .status,
+            0);
   temp.Write("tree/top.txt", "new content\r\n");
 
   ProgramRun run = Pkzip({"-p", Dos("OUT.zip"), Dos("tree\\*.*")});

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "support/fake_host.h"
+#include "support/temp_dir.h"
 
 namespace bakrun::platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/program_files.h"
-#include "support/fake_host.h"
+#include "support/temp_dir.h"
 
 namespace bakrun::platform {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_host.h"
+#include "support/temp_dir.h"
 
 namespace bakrun::schedules {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/fake_host.h"
+#include "support/temp_dir.h"
 
 namespace bakrun::session::testing {
 

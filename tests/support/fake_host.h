@@ -1,6 +1,6 @@
 #pragma once
 // A scriptable Host for tests: records what the program asks of the window system and
-// answers from a script. Files are real: a temporary directory mapped as drive C:.
+// answers from a script. Files are real: a directory (a TempDir) mapped as drive C:.
 
 #include <deque>
 #include <filesystem>
@@ -14,23 +14,6 @@
 #include "platform/host.h"
 
 namespace bakrun::testing {
-
-// A fresh temporary directory, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  // Writes a file (parents created) and returns its host path.
-  std::filesystem::path Write(const std::string& relative, const std::string& bytes) const;
-  std::string Read(const std::string& relative) const;
-  bool Exists(const std::string& relative) const;
-
- private:
-  std::filesystem::path path_;
-};
 
 class FakeHost : public platform::Host {
  public:

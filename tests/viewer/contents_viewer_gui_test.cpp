@@ -11,8 +11,8 @@
 
 #include "forms/qt/form_window.h"
 #include "platform/qt/qt_host.h"
-#include "support/fake_host.h"
-#include "viewer/archive_tools.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 #include "viewer/contents_viewer.h"
 
 namespace bakrun {
@@ -28,7 +28,8 @@ TEST(ZSampleWindow, ListsAfterTheTimerAndShowsTheClickedEntry) {
   testing::TempDir temp;
   temp.Write("src/b.txt", "bbbb");
   temp.Write("src/A.txt", "a");
-  ASSERT_TRUE(testing::RunIn(temp.path() / "src", "zip -q -X -0 ../two.zip b.txt A.txt"));
+  ASSERT_EQ(testing::RunShell("zip -q -X -0 ../two.zip b.txt A.txt", temp.path() / "src").status,
+            0);
   platform::DosDrives drives;
   drives.MapDrive('C', temp.path());
   platform::QtHost host(drives, {.interactive = true, .commandLine = "", .executable = {}});

@@ -14,15 +14,16 @@
 
 #include "platform/dos_text.h"
 #include "support/fake_host.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 #include "support/test_data.h"
-#include "viewer/archive_tools.h"
 
 namespace bakrun {
 namespace {
 
 using testing::FakeHost;
-using testing::RunIn;
-using testing::RunPythonIn;
+using testing::RunPython;
+using testing::RunShell;
 using testing::TempDir;
 
 // The eight value labels, in the order of the detail rows: compressed size, CRC, date,
@@ -85,7 +86,7 @@ class ZSampleTest : public ::testing::Test {
       temp.Write("src/" + name, std::string(static_cast<std::size_t>(size), 'x'));
       names += " '" + name + "'";
     }
-    ASSERT_TRUE(RunIn(temp.path() / "src", "zip -q -X ../" + archive + names));
+    ASSERT_EQ(RunShell("zip -q -X ../" + archive + names, temp.path() / "src").status, 0);
     std::filesystem::remove_all(temp.path() / "src");
   }
 
@@ -125,17 +126,20 @@ TEST_F(ZSampleTest, ShowsTheDataOfTheSelectedEntry) {
   temp.Write("d/check.txt", "123456789");
   temp.Write("d/empty.txt", "");
   temp.Write("d/big.txt", std::string(20000, 'a'));
-  ASSERT_TRUE(RunIn(temp.path() / "d",
-                    "touch -t 202403051427.36 check.txt && touch -t 199912312359.58 empty.txt && "
-                    "touch -t 201006070809.10 big.txt && "
-                    "zip -q -X -0 ../details.zip check.txt empty.txt && "
-                    "zip -q -X -9 ../details.zip big.txt"));
+  ASSERT_EQ(RunShell("touch -t 202403051427.36 check.txt && touch -t 199912312359.58 empty.txt && "
+                     "touch -t 201006070809.10 big.txt && "
+                     "zip -q -X -0 ../details.zip check.txt empty.txt && "
+                     "zip -q -X -9 ../details.zip big.txt",
+                     temp.path() / "d")
+                .status,
+            0);
   // Python's zipfile gives the figures of the deflated entry that zip chose.
-  ASSERT_TRUE(
-      RunPythonIn(temp.path(),
-                  "import zipfile\n"
-                  "i = zipfile.ZipFile('details.zip').getinfo('big.txt')\n"
-                  "open('big.expected', 'w').write('%d %08X' % (i.compress_size, i.CRC))\n"));
+  ASSERT_EQ(RunPython("import zipfile\n"
+                      "i = zipfile.ZipFile('details.zip').getinfo('big.txt')\n"
+                      "open('big.expected', 'w').write('%d %08X' % (i.compress_size, i.CRC))\n",
+                      {}, temp.path())
+                .status,
+            0);
   std::string bigCompressed, bigCrc;
   std::ifstream(temp.path() / "big.expected") >> bigCompressed >> bigCrc;
 
@@ -156,19 +160,21 @@ TEST_F(ZSampleTest, ShowsTheDataOfTheSelectedEntry) {
 }
 
 TEST_F(ZSampleTest, EntriesWithTheSameNameAreEachListedWithTheirOwnData) {
-  ASSERT_TRUE(
-      RunPythonIn(temp.path(),
-                  "import zipfile\n"
-                  "with zipfile.ZipFile('dup.zip', 'w') as z:\n"
-                  "    for name, stamp, comment, data in [\n"
-                  "            ('same.txt', (2020, 1, 2, 3, 4, 6), b'first', b'one'),\n"
-                  "            ('same.txt', (2021, 5, 6, 7, 8, 10), b'second', b'second one')]:\n"
-                  "        i = zipfile.ZipInfo(name, stamp)\n"
-                  "        i.comment = comment\n"
-                  "        z.writestr(i, data)\n"
-                  "    i = zipfile.ZipInfo('Packed.bin', (2022, 2, 3, 4, 5, 6))\n"
-                  "    i.compress_type = zipfile.ZIP_BZIP2\n"
-                  "    z.writestr(i, b'x' * 1000)\n"));
+  ASSERT_EQ(
+      RunPython("import zipfile\n"
+                "with zipfile.ZipFile('dup.zip', 'w') as z:\n"
+                "    for name, stamp, comment, data in [\n"
+                "            ('same.txt', (2020, 1, 2, 3, 4, 6), b'first', b'one'),\n"
+                "            ('same.txt', (2021, 5, 6, 7, 8, 10), b'second', b'second one')]:\n"
+                "        i = zipfile.ZipInfo(name, stamp)\n"
+                "        i.comment = comment\n"
+                "        z.writestr(i, data)\n"
+                "    i = zipfile.ZipInfo('Packed.bin', (2022, 2, 3, 4, 5, 6))\n"
+                "    i.compress_type = zipfile.ZIP_BZIP2\n"
+                "    z.writestr(i, b'x' * 1000)\n",
+                {}, temp.path())
+          .status,
+      0);
   OpenAndList("dup.zip");
   const std::map<int, Details> byEntry = {
       {0,
@@ -203,8 +209,10 @@ TEST_F(ZSampleTest, AClickWithoutASelectionEmptiesTheValues) {
 
 TEST_F(ZSampleTest, AnArchiveWithoutEntriesGivesAnEmptyListAndKeepsTheValues) {
   MakeZip("one.zip", {{"one.txt", 5}});
-  ASSERT_TRUE(
-      RunPythonIn(temp.path(), "import zipfile\nzipfile.ZipFile('empty.zip', 'w').close()\n"));
+  ASSERT_EQ(
+      RunPython("import zipfile\nzipfile.ZipFile('empty.zip', 'w').close()\n", {}, temp.path())
+          .status,
+      0);
   OpenAndList("one.zip");
   const Details before = Click(0);
   ASSERT_EQ(before[4], "one.txt");
