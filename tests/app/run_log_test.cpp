@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_host.h"
+#include "support/temp_dir.h"
 
 namespace bakrun::testing {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "forms/form.h"
 #include "platform/host.h"
+#include "support/temp_dir.h"  // drive C: of a fake host is a TempDir in every test
 
 namespace bakrun::testing {
 
