@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "components/zip_info.h"
+#include "support/dos_path.h"
 #include "support/test_data.h"
 #include "zip_test_support.h"
 
@@ -62,20 +63,19 @@ class ZipInfoCorpus : public ::testing::Test {
     ASSERT_FALSE(archives_.empty()) << dir_;
   }
 
-  std::string DosPath(const fs::path& host) const { return *drives_.ToDos(host); }
-
   fs::path dir_;
   std::vector<fs::path> archives_;
-  platform::DosDrives drives_;  // C: is the host root
+  platform::DosDrives drives_;  // C: is the host root, as for DosPathOf
 };
 
 TEST_F(ZipInfoCorpus, EveryArchiveAnswersEveryPropertyWithoutCrashing) {
   for (const auto& archive : archives_) {
     SCOPED_TRACE(archive.filename().string());
     ZipInfo info(drives_);
-    info.SetZipFile(DosPath(archive));
+    info.SetZipFile(bakrun::testing::DosPathOf(archive));
     if (info.ItemCount() == 0 && !info.LastError().empty()) {
-      EXPECT_NE(info.LastError().find(DosPath(archive)), std::string::npos) << info.LastError();
+      EXPECT_NE(info.LastError().find(bakrun::testing::DosPathOf(archive)), std::string::npos)
+          << info.LastError();
     }
     // Each property is a value or an error with a message; reading past either end too.
     for (int i = -1; i <= info.ItemCount(); ++i) {
@@ -106,7 +106,7 @@ TEST_F(ZipInfoCorpus, ListsEveryArchiveThatZipfileListsTheSameWay) {
       continue;
     }
     ZipInfo info(drives_);
-    info.SetZipFile(DosPath(archive));
+    info.SetZipFile(bakrun::testing::DosPathOf(archive));
     auto rows = ComponentRows(info);
     bool same = info.LastError().empty() && rows == listing.rows;
     if (auto exception = exceptions.find(name); exception != exceptions.end()) {

@@ -14,14 +14,15 @@
 #include <QTextBrowser>
 
 #include "platform/dos_drives.h"
+#include "support/dos_path.h"
 
 namespace bakrun::winhelp {
 namespace {
 
 HelpFile BuiltHelpFile() {
   platform::DosDrives drives;
-  auto dos = drives.ToDos(std::filesystem::path(BAKRUN_PROGRAM_DIR) / "bakrun.hlp");
-  return OpenHelpFile(dos ? *dos : std::string(), drives);
+  return OpenHelpFile(testing::DosPathOf(std::filesystem::path(BAKRUN_PROGRAM_DIR) / "bakrun.hlp"),
+                      drives);
 }
 
 int RowOf(QListWidget& list, const QString& text) {
