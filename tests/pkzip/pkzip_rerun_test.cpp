@@ -166,7 +166,7 @@ TEST_F(PkzipTest, TimesOutsideTheDosRangeAreClampedAndNotStoredAgain) {
     ASSERT_EQ(::utimensat(AT_FDCWD, Host(std::string("tree/") + d.file).c_str(), times, 0), 0);
   }
   ASSERT_EQ(Pkzip({"-p", Dos("OUT.zip"), Dos("tree")}).status, 0);
-  ProgramRun info = RunProgram({"zipinfo", "-T", Host("OUT.zip").string()});
+  ProgramRun info = RunProgram({.argv = {"zipinfo", "-T", Host("OUT.zip").string()}});
   for (const Dated& d : dated) {
     bool found = false;
     for (const std::string& l : Lines(info.out)) {
