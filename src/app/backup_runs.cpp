@@ -3,8 +3,9 @@
 // the one selected directory, and the hidden zip command.
 
 #include "app/main_window.h"
+#include "backup/backup_job.h"
 #include "backup/batch_script.h"
-#include "platform/dos_text.h"
+#include "schedules/list_files.h"
 
 namespace bakrun {
 
@@ -23,27 +24,11 @@ void pk::BuildAndRunScript() {
   }
 
   platform::DosFiles& files = Host().Files();
-  // The old archive, and where the script's copy line puts it for the archiver.
-  const std::string oldArchive = ProgramFile(*name + ".zip");
-  const std::string copyOfOld = platform::JoinDos(directory, *name + ".zip");
-  bool includeOld = menuinclude.Checked();
-  if (includeOld && files.SameFile(directory, programDirectory_)) {
-    // The program directory itself, perhaps spelt another way (a link, ".."): its old
-    // archive is the new one, and the del line would delete the backup just made.
-    includeOld = false;
-  } else if (includeOld) {
-    // The copy line would overwrite a file of the directory's own that bears the
-    // archive's name, and the del line would then delete it: that file is kept instead,
-    // and archived as it is, without the old archive.
-    // A byte-for-byte copy of the old archive is no such file: it is what a job stopped
-    // between its copy and del lines left behind, and this job's lines replace it.
-    if (files.Exists(copyOfOld) && !files.SameContent(copyOfOld, oldArchive)) {
-      includeOld = false;
-      Host().Diagnostic(copyOfOld +
-                        " belongs to the directory: the old archive is not brought in, " +
-                        "so that this file is neither overwritten nor deleted");
-    }
-  }
+  const backup::OldArchive old = backup::OldArchiveOf(directory, programDirectory_, *name);
+  const backup::IncludeDecision decision =
+      backup::DecideIncludeOld(files, directory, programDirectory_, old, menuinclude.Checked());
+  if (!decision.note.empty()) Host().Diagnostic(decision.note);
+  const bool includeOld = decision.include;
   backup::ScriptInputs inputs{directory,   programDirectory_, archiver,
                               ZipSwitches, includeOld,        menupause.Checked()};
   auto lines = backup::BatchScriptLines(inputs);
@@ -56,10 +41,9 @@ void pk::BuildAndRunScript() {
     return;
   }
   // The track line goes in before the archiver runs, so the archive holds it.
-  const std::string track = platform::JoinDos(directory, "bakrun.trk");
+  const std::string track = schedules::TrackFilePath(directory);
   if (auto stamped = files.AppendLine(track, backup::TrackLine(Host().LocalTime())); !stamped) {
-    NoteProblem(directory + " is not backed up: " +
-                (files.IsDirectory(directory) ? stamped.error() : "the directory does not exist"));
+    NoteProblem(backup::TrackLineFailure(directory, files.IsDirectory(directory), stamped.error()));
     return;
   }
   const bool view = menuview.Checked();
@@ -67,7 +51,7 @@ void pk::BuildAndRunScript() {
       Host().StartProgram(view ? "BAKRUN.pif" : "bakrun.pif",
                           view ? platform::kStyleNormal : platform::kStyleMinimised);
   if (session == 0) {
-    NoteProblem("Cannot start the DOS session " + ProgramFile("bakrun.pif") + " for " + directory);
+    NoteProblem(backup::SessionStartFailure(ProgramFile("bakrun.pif"), directory));
     return;
   }
   if (Check1.Value() == 1) return;
@@ -79,19 +63,14 @@ void pk::BuildAndRunScript() {
   // run starts on the same archive.
   if (Host().Ending()) {
     Host().StopTask(session);
-    Host().Diagnostic("The DOS session for " + directory +
-                      " was stopped, as the program ended while it ran");
-    // Stopped between its copy and del lines, the job would leave the old archive's copy
-    // in the directory.
-    if (includeOld && files.SameContent(copyOfOld, oldArchive)) (void)files.Delete(copyOfOld);
+    Host().Diagnostic(backup::SessionStopped(directory));
+    if (includeOld) backup::RemoveLeftoverCopy(files, old);
     return;
   }
   // The session goes on past a failing archiver, as DOS does, but says so in its exit
   // status: an unattended run must not report a backup that was not made as done.
   if (auto status = Host().TaskExitStatus(session); status && *status != 0) {
-    NoteProblem("The DOS session for " + directory + " ended with status " +
-                std::to_string(*status) +
-                ": a step of the backup failed (see the session's output)");
+    NoteProblem(backup::SessionFailure(directory, *status));
   }
 }
 

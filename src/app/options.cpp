@@ -2,6 +2,7 @@
 // main window's panel, and File > "&Config": the directory that holds the archiver.
 
 #include "app/main_window.h"
+#include "backup/archiver_location.h"
 
 namespace bakrun {
 
@@ -37,8 +38,7 @@ void pk::LocateArchiver() {
   shared_.PickerPrompt = "Enter the directory that contains PKZIP.EXE";
   ShowPicker();
   if (shared_.PickerCancelled) return;
-  // File names are looked up without regard to case, so PKZIP.EXE is found too.
-  if (!FileExists(Host().Files(), shared_.PickedPath + "pkzip.exe")) {
+  if (!backup::HoldsArchiver(Host().Files(), shared_.PickedPath)) {
     ShowMessage("No Zip program found, i.e. PKZIP.EXE, in: " + shared_.PickedPath);
     return;
   }

@@ -2,10 +2,10 @@
 
 #include "app/main_window.h"
 #include "platform/dos_text.h"
+#include "schedules/list_files.h"
 
 namespace bakrun {
 
-using platform::EqualsIgnoringCase;
 using platform::TrimSpaces;
 
 void pk::AddToSchedule() {
@@ -13,15 +13,11 @@ void pk::AddToSchedule() {
   ShowPicker();
   if (shared_.PickerCancelled || shared_.PickedPath.empty()) return;
   std::string directory = shared_.PickedPath.substr(0, shared_.PickedPath.size() - 1);
-  // One entry is one line of the schedule file.
-  if (directory.find_first_of("\r\n") != std::string::npos) {
-    ShowMessage("Cannot add " + directory + ": the name holds a line break");
+  if (std::string why = schedules::WhyNotAnEntry(directory); !why.empty()) {
+    ShowMessage(why);
     return;
   }
-  // DOS paths: the same directory in other letter case is already there.
-  for (const std::string& entry : Combo2.Texts()) {
-    if (EqualsIgnoringCase(entry, directory)) return;
-  }
+  if (schedules::HoldsDirectory(Combo2.Texts(), directory)) return;
   Combo2.AddItem(directory);
   Combo1.AddItem(directory);
 }
@@ -92,12 +88,8 @@ void pk::SelectBackupEntry() {
 
 void pk::LoadTrackFile() {
   Label2.SetCaption(shared_.PickedPath);
-  const std::string track = platform::JoinDos(shared_.PickedPath, "bakrun.trk");
-  if (!FileExists(Host().Files(), track)) return;
-  auto lines = Host().Files().ReadLines(track);
-  if (!lines) return;
-  for (std::string& line : *lines) {
-    if (!TrimSpaces(line).empty()) List2.AddItem(std::move(line));
+  for (std::string& line : schedules::ReadTrackLines(Host().Files(), shared_.PickedPath)) {
+    List2.AddItem(std::move(line));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "platform/dos_text.h"
+#include "schedules/list_files.h"
 
 namespace bakrun {
 
@@ -120,19 +121,14 @@ void pk::ApplyStoredOptions() {
 
 namespace {
 
-// Reads a list file into a list control; a missing or empty file is created empty.
-// A file that is there but cannot be read fails, so that the caller reports it and the
-// exit does not write an empty list over it.
-platform::Status ReadListFile(platform::Host& host, const std::string& path,
-                              forms::ListControl& list) {
-  platform::DosFiles& files = host.Files();
-  if (FileExists(files, path)) {
-    auto lines = files.ReadLines(path);
-    if (!lines) return lines.status();
-    for (std::string& line : *lines) list.AddItem(std::move(line));
-    return platform::Status::Ok();
-  }
-  if (auto created = files.CreateIfMissing(path); !created) host.Diagnostic(created.error());
+// Fills a list control from a list file read at start-up; a file that cannot be created
+// is noted on standard error, one that cannot be read fails.
+platform::Status FillFromListFile(platform::Host& host, const std::string& path,
+                                  forms::ListControl& list) {
+  auto read = schedules::ReadStartupList(host.Files(), path);
+  if (!read) return read.status();
+  if (!read->creationProblem.empty()) host.Diagnostic(read->creationProblem);
+  for (std::string& entry : read->entries) list.AddItem(std::move(entry));
   return platform::Status::Ok();
 }
 
@@ -141,7 +137,7 @@ platform::Status ReadListFile(platform::Host& host, const std::string& path,
 void pk::LoadDefaultSchedule() {
   std::string path = JoinDos(programDirectory_, "sch.cfg");
   schedule.SetCaption(path);
-  if (auto read = ReadListFile(Host(), path, Combo2); !read) {
+  if (auto read = FillFromListFile(Host(), path, Combo2); !read) {
     ShowMessage(read.error());  // counts against an unattended run
     schedule.SetCaption("");
   }
@@ -149,7 +145,7 @@ void pk::LoadDefaultSchedule() {
 
 void pk::LoadCatalogue() {
   CatalogueFile = ProgramFile(BaseName + ".cat");
-  if (auto read = ReadListFile(Host(), CatalogueFile, Combo1); !read) {
+  if (auto read = FillFromListFile(Host(), CatalogueFile, Combo1); !read) {
     ShowMessage(read.error());
     CatalogueFile.clear();
   }
