@@ -104,8 +104,11 @@ Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
   struct stat old {};
   bool replacing = ::stat(target.c_str(), &old) == 0;
   if (replacing && IsReadOnlyFile(old)) return Failure("Cannot write", dosPath, EACCES);
-  std::string tmpl =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  // Appended piece by piece: GCC 12 at -O2 warns falsely (-Wrestrict) on "." + string.
+  std::string leaf = ".";
+  leaf += target.filename().string();
+  leaf += ".XXXXXX";
+  std::string tmpl = (target.parent_path() / leaf).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   FileDescriptor fd(::mkstemp(name.data()));
