@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   zip unzip python3 procps
   hyperfine
+  p7zip-full linux-perf valgrind
 )
 
 missing=()

@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""PKZIP.EXE against Info-ZIP zip and 7-Zip's ZIP writer on the benchmark trees, in one run.
+
+  bench/pkzip_scale.py [--pkzip PATH] [--baseline PATH] [--runs N] [--work DIR]
+                       [--trees real,compressed,small100k,generated,million] [--cpus 2,8]
+
+For every tree (made by bench/pkzip_scale_trees.py under --work, kept there for the next
+run) and every processor count (taskset -c 0..N-1):
+
+  full       zip -r -q, 7z a -tzip -mmt=N, PKZIP -pr: a new archive of the whole tree
+  unchanged  PKZIP -pr again on the unchanged tree
+  update     after changing 1 % of the files (a line appended), zip -r -u against PKZIP -pr
+             on copies of their full archives, the same files changed for both
+
+Wall time is the median of --runs runs, timed around /usr/bin/time -v (whose own wall
+figure has 10 ms steps), peak RSS the highest that /usr/bin/time -v saw.
+Every PKZIP archive is checked with `unzip -tqq` and must list as many entries as files.
+The small100k tree is also run on four processors (eight must be no slower than four);
+the million tree runs PKZIP only, once per processor count, for its memory.
+
+--baseline names another PKZIP.EXE (an earlier build) that is measured on the full runs
+too: its archive sizes are "today's" sizes, and its wall time on the generated tree on two
+processors is the reference for the cost of verifying archives.
+
+The targets are checked at the end and printed as "met" or "NOT met"; the exit status is 0
+when all are met, 1 otherwise, 2 when a tool is missing. Results also go to --json.
+The tree paths are given to PKZIP as C: paths, so drive C: must be the host root.
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import pkzip_scale_trees  # noqa: E402
+
+
+def parse_time_file(path):
+    """(wall, peak RSS in KB) as /usr/bin/time -v wrote them; its wall has 10 ms steps."""
+    wall = rss = None
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("Elapsed (wall clock) time"):
+                value = line.rsplit(": ", 1)[1]
+                seconds = 0.0
+                for part in value.split(":"):
+                    seconds = seconds * 60 + float(part)
+                wall = seconds
+            elif line.startswith("Maximum resident set size"):
+                rss = int(line.rsplit(": ", 1)[1])
+    return wall, rss
+
+
+class Runner:
+    def __init__(self, work, runs):
+        self.work = work
+        self.runs = runs
+        self.time_file = os.path.join(work, "time.txt")
+
+    def once(self, command, cwd, cpus):
+        pinned = ["taskset", "-c", f"0-{cpus - 1}"] + command
+        start = time.perf_counter()
+        result = subprocess.run(["/usr/bin/time", "-v", "-o", self.time_file] + pinned, cwd=cwd,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        wall = time.perf_counter() - start
+        if result.returncode != 0:
+            sys.stderr.write(result.stderr.decode(errors="replace")[-4000:])
+            raise SystemExit(f"failed ({result.returncode}): {' '.join(command)}")
+        return wall, parse_time_file(self.time_file)[1]
+
+    def measure(self, command, cwd, cpus, prepare=None, runs=None):
+        walls, rss = [], 0
+        for _ in range(runs or self.runs):
+            if prepare:
+                prepare()
+            wall, kb = self.once(command, cwd, cpus)
+            walls.append(wall)
+            rss = max(rss, kb)
+        return {"wall": statistics.median(walls), "walls": walls, "rss_mb": rss / 1024}
+
+
+def remove(path):
+    if os.path.exists(path):
+        os.remove(path)
+
+
+def dos_path(host):
+    return "C:" + host.replace("/", "\\")
+
+
+def files_of(tree):
+    out = []
+    for directory, _, names in os.walk(tree):
+        out.extend(os.path.join(directory, n) for n in names)
+    out.sort()
+    return out
+
+
+def check_archive(path, expected_entries):
+    subprocess.run(["unzip", "-tqq", path], check=True)
+    listed = subprocess.run(["unzip", "-Z1", path], check=True, capture_output=True).stdout
+    entries = listed.count(b"\n")
+    if entries != expected_entries:
+        raise SystemExit(f"{path}: {entries} entries, {expected_entries} files in the tree")
+
+
+def bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results):
+    out = os.path.join(runner.work, "out")
+    os.makedirs(out, exist_ok=True)
+    parent, base = os.path.dirname(tree), os.path.basename(tree)
+    files = files_of(tree)
+    pattern = dos_path(tree) + "\\*.*"
+    subprocess.run(["cat"] + files[:1], stdout=subprocess.DEVNULL)
+    for path in files:  # into the page cache, so that every tool reads from memory
+        with open(path, "rb") as f:
+            while f.read(1 << 20):
+                pass
+    million = name == "million"
+    if name == "small100k" and 4 not in cpus_list:
+        cpus_list = sorted(set(cpus_list) | {4})
+    touched = files[:: 100]  # 1 %
+    touched_sizes = [os.path.getsize(p) for p in touched]
+    for cpus in cpus_list:
+        row = results.setdefault(name, {}).setdefault(str(cpus), {})
+        zip_a, sz_a = os.path.join(out, "zip.zip"), os.path.join(out, "7z.zip")
+        pk_a, base_a = os.path.join(out, "pk.zip"), os.path.join(out, "baseline.zip")
+        runs = 1 if million else None
+        pk_full = [pkzip, "-pr", pk_a, pattern]
+        row["pkzip"] = runner.measure(pk_full, parent, cpus, lambda: remove(pk_a), runs)
+        check_archive(pk_a, len(files))
+        row["pkzip"]["bytes"] = os.path.getsize(pk_a)
+        row["pkzip_unchanged"] = runner.measure(pk_full, parent, cpus, None, runs)
+        if baseline:
+            row["baseline"] = runner.measure([baseline, "-pr", base_a, pattern], parent, cpus,
+                                             lambda: remove(base_a), runs)
+            row["baseline"]["bytes"] = os.path.getsize(base_a)
+        if million:
+            print(f"{name} on {cpus}: PKZIP {row['pkzip']['wall']:.2f} s "
+                  f"{row['pkzip']['rss_mb']:.0f} MB", file=sys.stderr)
+            continue
+        row["zip"] = runner.measure(["zip", "-r", "-q", zip_a, base], parent, cpus,
+                                    lambda: remove(zip_a))
+        row["zip"]["bytes"] = os.path.getsize(zip_a)
+        row["7z"] = runner.measure(["7z", "a", "-tzip", f"-mmt={cpus}", "-bd", "-bso0", "-bsp0",
+                                    sz_a, base], parent, cpus, lambda: remove(sz_a))
+        row["7z"]["bytes"] = os.path.getsize(sz_a)
+
+        # Updates: the same 1 % of the files changed before each pair of runs.
+        zip_u, pk_u = os.path.join(out, "zip-u.zip"), os.path.join(out, "pk-u.zip")
+        round_number = [0]
+
+        def change():
+            round_number[0] += 1
+            for path in touched:
+                with open(path, "ab") as f:
+                    f.write(f"changed {round_number[0]}\n".encode())
+            shutil.copyfile(zip_a, zip_u)
+            shutil.copyfile(pk_a, pk_u)
+
+        zip_walls, pk_walls, zip_rss, pk_rss = [], [], 0, 0
+        for _ in range(runner.runs):
+            change()
+            wall, kb = runner.once(["zip", "-r", "-u", "-q", zip_u, base], parent, cpus)
+            zip_walls.append(wall)
+            zip_rss = max(zip_rss, kb)
+            wall, kb = runner.once([pkzip, "-pr", pk_u, pattern], parent, cpus)
+            pk_walls.append(wall)
+            pk_rss = max(pk_rss, kb)
+        check_archive(pk_u, len(files))
+        row["zip_update"] = {"wall": statistics.median(zip_walls), "walls": zip_walls,
+                             "rss_mb": zip_rss / 1024}
+        row["pkzip_update"] = {"wall": statistics.median(pk_walls), "walls": pk_walls,
+                               "rss_mb": pk_rss / 1024}
+        # Back to the tree as made, so that the next processor count starts alike.
+        for path, size in zip(touched, touched_sizes):
+            os.truncate(path, size)
+        show_row(name, cpus, row)
+
+
+def show_row(name, cpus, row):
+    def cell(key):
+        r = row.get(key)
+        if not r:
+            return ""
+        size = f" {r['bytes'] / 1e6:9.2f} MB" if "bytes" in r else ""
+        return f"{key:16s} {r['wall']:8.3f} s {r['rss_mb']:7.1f} MB RSS{size}"
+    print(f"--- {name}, {cpus} processors")
+    for key in ("zip", "7z", "pkzip", "baseline", "pkzip_unchanged", "zip_update",
+                "pkzip_update"):
+        text = cell(key)
+        if text:
+            print("  " + text)
+    sys.stdout.flush()
+
+
+class Targets:
+    def __init__(self):
+        self.lines = []
+        self.all_met = True
+
+    def check(self, text, value, limit, met):
+        self.all_met &= met
+        self.lines.append(f"{'met    ' if met else 'NOT met'}  {text}: {value} (target {limit})")
+
+
+def check_targets(results, has_baseline):
+    t = Targets()
+    small = results.get("small100k", {})
+    for cpus, limit in (("8", 0.25), ("2", 0.35)):
+        if cpus in small:
+            r = small[cpus]["pkzip"]["wall"] / small[cpus]["zip"]["wall"]
+            t.check(f"100k files, {cpus} processors, PKZIP/zip wall", f"{r:.3f}", f"<= {limit}",
+                    r <= limit)
+    if "8" in small and "4" in small:
+        a, b = small["8"]["pkzip"]["wall"], small["4"]["pkzip"]["wall"]
+        t.check("100k files, PKZIP wall on 8 against 4 processors", f"{a:.3f} s / {b:.3f} s",
+                "8 no slower than 4", a <= b)
+    for name, limit in (("small100k", 80), ("million", 500)):
+        for cpus, row in results.get(name, {}).items():
+            peak = max(row[k]["rss_mb"] for k in row if k.startswith("pkzip"))
+            t.check(f"{name}, {cpus} processors, PKZIP peak RSS", f"{peak:.1f} MB",
+                    f"< {limit} MB", peak < limit)
+    for name, per_cpu in results.items():
+        if name == "million":
+            continue
+        for cpus, row in per_cpu.items():
+            pk, zu = row["pkzip_update"]["wall"], row["zip_update"]["wall"]
+            t.check(f"{name}, {cpus} processors, update after 1 % PKZIP/zip -u", f"{pk / zu:.3f}",
+                    "<= 1", pk <= zu)
+            r = row["pkzip"]["wall"] / row["pkzip_unchanged"]["wall"]
+            t.check(f"{name}, {cpus} processors, full run / unchanged run", f"{r:.1f}", ">= 10",
+                    r >= 10)
+            r = row["pkzip"]["bytes"] / row["zip"]["bytes"]
+            t.check(f"{name}, {cpus} processors, archive PKZIP/zip", f"{r:.4f}", "<= 1", r <= 1)
+            if has_baseline:
+                r = row["pkzip"]["bytes"] / row["baseline"]["bytes"]
+                limit = 1.001 if name == "compressed" else 1.0
+                t.check(f"{name}, {cpus} processors, archive PKZIP/baseline", f"{r:.4f}",
+                        f"<= {limit}", r <= limit)
+    generated = results.get("generated", {}).get("2")
+    if generated:
+        r = generated["pkzip"]["wall"] / generated["zip"]["wall"]
+        t.check("generated tree, 2 processors, PKZIP/zip wall", f"{r:.3f}", "<= 0.25", r <= 0.25)
+        if has_baseline:
+            r = generated["pkzip"]["wall"] / generated["baseline"]["wall"]
+            t.check("generated tree, 2 processors, PKZIP/baseline wall (cost of verifying)",
+                    f"{r:.3f}", "<= 1.10", r <= 1.10)
+    return t
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--pkzip", default=os.path.join(HERE, "..", "build", "bakrun", "PKZIP.EXE"))
+    parser.add_argument("--baseline")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--work")
+    parser.add_argument("--trees", default="real,compressed,small100k,generated,million")
+    parser.add_argument("--cpus", default="2,8")
+    parser.add_argument("--json")
+    args = parser.parse_args()
+    for tool in ("zip", "unzip", "7z", "taskset", "/usr/bin/time"):
+        if shutil.which(tool) is None:
+            print(f"pkzip_scale: needs {tool}", file=sys.stderr)
+            return 2
+    pkzip = os.path.realpath(args.pkzip)
+    baseline = os.path.realpath(args.baseline) if args.baseline else None
+    work = args.work or tempfile.mkdtemp(prefix="pkzip-scale.")
+    os.makedirs(work, exist_ok=True)
+    runner = Runner(work, args.runs)
+    cpus_list = [int(c) for c in args.cpus.split(",")]
+    available = len(os.sched_getaffinity(0))
+    print(f"machine: {os.cpu_count()} processors ({available} usable); runs per figure: "
+          f"{args.runs} (median wall, highest RSS)")
+    results = {}
+    try:
+        for name in args.trees.split(","):
+            tree = pkzip_scale_trees.ensure(work, name)
+            bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results)
+    finally:
+        shutil.rmtree(os.path.join(work, "out"), ignore_errors=True)
+        if not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+    targets = check_targets(results, baseline is not None)
+    print("targets:")
+    for line in targets.lines:
+        print("  " + line)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=1)
+    return 0 if targets.all_met else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
