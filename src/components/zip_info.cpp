@@ -100,6 +100,12 @@ std::vector<std::optional<std::uint32_t>> ReadStoredStamps(zip_t* zip,
 ZipInfo::ZipInfo(const platform::DosDrives& drives) : drives_(drives) {}
 ZipInfo::~ZipInfo() = default;
 
+void ZipInfo::Close() {
+  zipFile_.clear();
+  lastError_.clear();
+  archive_.reset();
+}
+
 void ZipInfo::SetZipFile(const std::string& dosPath) {
   zipFile_ = dosPath;
   lastError_.clear();

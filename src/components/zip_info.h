@@ -24,6 +24,8 @@ class ZipInfo {
   // properties describe that archive.
   void SetZipFile(const std::string& dosPath);
   const std::string& ZipFile() const { return zipFile_; }
+  // Lets go of the archive and of all it read: afterwards there are no entries.
+  void Close();
   // Why the archive could not be read; empty when it was.
   const std::string& LastError() const { return lastError_; }
 

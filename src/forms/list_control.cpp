@@ -105,7 +105,7 @@ bool ListControl::RemoveItem(int index) {
 }
 
 void ListControl::Clear() {
-  items_.clear();
+  std::vector<Item>().swap(items_);  // a long list gives its memory back
   unsorted_ = false;
   listIndex_ = -1;
   newIndex_ = -1;

@@ -140,6 +140,12 @@ void ZSample::ShowEntryDetails() {
   ItemUncompressed.SetCaption(TextOf(ZipInfo1.ItemUncompressed(entry), Bytes));
 }
 
+void ZSample::OnUnload() {
+  Timer1.SetEnabled(false);
+  List1.Clear();
+  ZipInfo1.Close();
+}
+
 std::array<forms::Label*, 8> ZSample::ValueLabels() {
   return {&ItemCompressed, &ItemCRC,    &ItemDate, &ItemFileComment,
           &ItemFileName,   &ItemMethod, &ItemTime, &ItemUncompressed};

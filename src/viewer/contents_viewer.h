@@ -56,6 +56,9 @@ class ZSample : public forms::Form {
 
  private:
   std::array<forms::Label*, 8> ValueLabels();
+  // A closed viewer keeps no archive and no lines: a listing of 100,000 entries gives
+  // its memory back.
+  void OnUnload() override;
 
   ArchivePathSource selectedArchivePath_;
 };

@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -144,24 +144,24 @@ TEST_F(MainWindowGuiTest, ButtonsAndMenusReachTheOperations) {
 TEST_F(MainWindowGuiTest, TheArchiveListShowsTheSelectionThatDeleteTakes) {
   for (const char* name : {"a.zip", "b.zip", "c.zip"}) temp.Write(std::string("prog/") + name, "z");
   window->ListArchives();
-  auto* list = qobject_cast<QListWidget*>(Widget(window->List1));
+  auto* list = qobject_cast<QListView*>(Widget(window->List1));
   auto* remove = qobject_cast<QPushButton*>(Widget(window->push11));
   ASSERT_TRUE(list && remove);
-  ASSERT_EQ(list->count(), 3);
+  ASSERT_EQ(list->model()->rowCount(), 3);
   auto click = [&](int row, Qt::KeyboardModifiers keys = {}) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, keys,
-                      list->visualItemRect(list->item(row)).center());
+                      list->visualRect(list->model()->index(row, 0)).center());
   };
 
   click(1);
   click(1, Qt::ControlModifier);  // would empty a Qt list
-  ASSERT_EQ(list->selectedItems().size(), 1);
-  EXPECT_EQ(list->row(list->selectedItems().front()), window->List1.ListIndex());
+  ASSERT_EQ(list->selectionModel()->selectedIndexes().size(), 1);
+  EXPECT_EQ(list->selectionModel()->selectedIndexes().front().row(), window->List1.ListIndex());
 
   QTest::mouseClick(remove, Qt::LeftButton);
   EXPECT_FALSE(temp.Exists("prog/b.zip"));
-  ASSERT_EQ(list->count(), 2);
-  EXPECT_TRUE(list->selectedItems().empty());
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  EXPECT_TRUE(list->selectionModel()->selectedIndexes().empty());
   EXPECT_EQ(window->List1.ListIndex(), -1);
   QTest::mouseClick(remove, Qt::LeftButton);  // nothing selected: nothing deleted
   EXPECT_TRUE(temp.Exists("prog/c.zip"));

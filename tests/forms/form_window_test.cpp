@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -112,18 +112,21 @@ TEST_F(FormWindowTest, AClickOnTheButtonRunsTheFormsHandler) {
 
 TEST_F(FormWindowTest, ListsFollowTheControlAndReportTheUsersSelection) {
   for (const char* name : {"pear", "Apple", "fig"}) form.names.AddItem(name);
-  auto* list = Widget<QListWidget>(form.names);
-  ASSERT_EQ(list->count(), 3);
-  EXPECT_EQ(list->item(0)->text(), "Apple");
+  auto* list = Widget<QListView>(form.names);
+  auto line = [list](int row) { return list->model()->index(row, 0); };
+  ASSERT_EQ(list->model()->rowCount(), 3);
+  EXPECT_EQ(line(0).data().toString(), "Apple");
   form.names.SetListIndex(2);
-  EXPECT_EQ(list->currentRow(), 2);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualItemRect(list->item(1)).center());
+  EXPECT_EQ(list->currentIndex().row(), 2);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(line(1)).center());
   EXPECT_EQ(form.names.ListIndex(), 1);
   EXPECT_EQ(form.selections, (std::vector<int>{2, 1}));  // from code and from the user alike
   form.names.RemoveItem(0);
-  EXPECT_EQ(list->count(), 2);
-  EXPECT_EQ(list->item(0)->text(), "fig");
+  EXPECT_EQ(list->model()->rowCount(), 2);
+  EXPECT_EQ(line(0).data().toString(), "fig");
+  EXPECT_EQ(list->currentIndex().row(), 0);  // "fig" stays the selected line
+  EXPECT_EQ(form.names.ListIndex(), 0);
+  EXPECT_EQ(form.selections, (std::vector<int>{2, 1}));  // a removal is no selection
 
   form.choice.AddItem("one");
   form.choice.AddItem("two");
@@ -137,10 +140,10 @@ TEST_F(FormWindowTest, ABatchOfSortedLinesReachesTheWidgetOnceInOrder) {
   for (int i = 4999; i >= 0; --i)
     form.names.AddItemWithData("line " + std::to_string(100000 + i), i);
   QApplication::processEvents();
-  auto* list = Widget<QListWidget>(form.names);
-  ASSERT_EQ(list->count(), 5000);
-  EXPECT_EQ(list->item(0)->text(), "line 100000");
-  EXPECT_EQ(list->item(4999)->text(), "line 104999");
+  auto* list = Widget<QListView>(form.names);
+  ASSERT_EQ(list->model()->rowCount(), 5000);
+  EXPECT_EQ(list->model()->index(0, 0).data().toString(), "line 100000");
+  EXPECT_EQ(list->model()->index(4999, 0).data().toString(), "line 104999");
   EXPECT_EQ(form.names.ItemData(0), 0);
 }
 

@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -42,13 +42,18 @@ class PickerGuiTest : public ::testing::Test {
     return widget;
   }
 
-  static void ClickLine(QListWidget* list, const QString& text, bool twice = false) {
-    auto items = list->findItems(text, Qt::MatchExactly);
+  static QString LineText(QListView* list, int row) {
+    return list->model()->index(row, 0).data().toString();
+  }
+
+  static void ClickLine(QListView* list, const QString& text, bool twice = false) {
+    auto items = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, -1,
+                                      Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1) << text.toStdString();
     // A refilled list lays its lines out on the next pass of the event loop, before any
     // user could click on them.
     QCoreApplication::processEvents();
-    QRect line = list->visualItemRect(items[0]);
+    QRect line = list->visualRect(items[0]);
     ASSERT_TRUE(line.isValid()) << text.toStdString();
     QPoint at = line.center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -92,18 +97,18 @@ class PickerGuiTest : public ::testing::Test {
 };
 
 TEST_F(PickerGuiTest, SingleClickOpensADirectoryAndOkReturnsIt) {
-  QListWidget* dirList = nullptr;
+  QListView* dirList = nullptr;
   QComboBox* history = nullptr;
   OpenAndAct(kPickDirectory, [&](FormWindow& window) {
-    dirList = Widget<QListWidget>(window, "Dir1");
+    dirList = Widget<QListView>(window, "Dir1");
     history = Widget<QComboBox>(window, "Combo1");
     ASSERT_TRUE(dirList && history);
-    EXPECT_EQ(dirList->count(), 3);  // c:\, data, work
+    EXPECT_EQ(dirList->model()->rowCount(), 3);  // c:\, data, work
     ClickLine(dirList, "    work");
     EXPECT_EQ(picker->Dir1.Path(), "C:\\data\\work");
     EXPECT_EQ(picker->File1.Path(), "C:\\data\\work");
-    ASSERT_EQ(dirList->count(), 3);  // c:\, data, work: the widget shows the new list
-    EXPECT_EQ(dirList->item(2)->text(), "    work");
+    ASSERT_EQ(dirList->model()->rowCount(), 3);  // c:\, data, work: the widget shows the new list
+    EXPECT_EQ(LineText(dirList, 2), "    work");
     QTest::mouseClick(Widget<QPushButton>(window, "Cmd_Disp"), Qt::LeftButton);
   });
   EXPECT_EQ(shared.PickedPath, "C:\\data\\work\\");
@@ -146,16 +151,16 @@ TEST_F(PickerGuiTest, WidgetsStandAtTheirPlacesInPixelsAndTheDialogIsTopmost) {
 
 TEST_F(PickerGuiTest, TypedPatternFiltersAndADoubleClickedFileIsTheAnswer) {
   OpenAndAct("*.cfg", [&](FormWindow& window) {
-    QListWidget* files = Widget<QListWidget>(window, "File1");
+    QListView* files = Widget<QListView>(window, "File1");
     QLineEdit* pattern = Widget<QLineEdit>(window, "pat");
     ASSERT_TRUE(files && pattern);
     EXPECT_TRUE(files->isVisible());
-    ASSERT_EQ(files->count(), 1);
-    EXPECT_EQ(files->item(0)->text(), "list.cfg");
+    ASSERT_EQ(files->model()->rowCount(), 1);
+    EXPECT_EQ(LineText(files, 0), "list.cfg");
     pattern->selectAll();
     QTest::keyClicks(pattern, "*.txt");
-    ASSERT_EQ(files->count(), 1);
-    EXPECT_EQ(files->item(0)->text(), "notes.txt");
+    ASSERT_EQ(files->model()->rowCount(), 1);
+    EXPECT_EQ(LineText(files, 0), "notes.txt");
     ClickLine(files, "notes.txt", /*twice=*/true);
   });
   EXPECT_FALSE(shared.PickerCancelled);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -36,15 +36,15 @@ TEST(ZSampleWindow, ListsAfterTheTimerAndShowsTheClickedEntry) {
 
   std::unique_ptr<ZSample> viewer;
   OpenViewer(viewer, host, [] { return std::string("C:\\two.zip"); });
-  auto* list = WidgetOf<QListWidget>(host, *viewer, viewer->List1);
+  auto* list = WidgetOf<QListView>(host, *viewer, viewer->List1);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->count(), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }, 5000));
-  EXPECT_EQ(list->item(0)->text(), "A.txt");
-  EXPECT_EQ(list->item(1)->text(), "b.txt");
+  EXPECT_EQ(list->model()->rowCount(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 2; }, 5000));
+  EXPECT_EQ(list->model()->index(0, 0).data().toString(), "A.txt");
+  EXPECT_EQ(list->model()->index(1, 0).data().toString(), "b.txt");
 
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualItemRect(list->item(1)).center());
+                    list->visualRect(list->model()->index(1, 0)).center());
   auto* name = WidgetOf<QLabel>(host, *viewer, viewer->ItemFileName);
   auto* size = WidgetOf<QLabel>(host, *viewer, viewer->ItemUncompressed);
   ASSERT_TRUE(name && size);

@@ -332,6 +332,24 @@ TEST_F(ZSampleTest, CancelUnloadsAndTheNextOpeningMakesANewWindow) {
   EXPECT_EQ(Lines(), (std::vector<Line>{{"one.txt", 0}}));
 }
 
+// A closed viewer holds nothing of what it listed, so a large archive's listing gives
+// its memory back; a frame close unloads the same way as "cancel".
+TEST_F(ZSampleTest, ClosingLetsGoOfTheListAndTheArchive) {
+  MakeZip("one.zip", {{"one.txt", 1}, {"two.txt", 2}});
+  for (bool fromFrame : {false, true}) {
+    OpenAndList("one.zip");
+    ASSERT_EQ(viewer->List1.Count(), 2);
+    if (fromFrame)
+      viewer->CloseFromFrame();
+    else
+      viewer->push1.Click();
+    EXPECT_TRUE(viewer->Unloaded());
+    EXPECT_EQ(viewer->List1.Count(), 0);
+    EXPECT_EQ(viewer->ZipInfo1.ItemCount(), 0);
+    EXPECT_EQ(viewer->ZipInfo1.ZipFile(), "");
+  }
+}
+
 TEST_F(ZSampleTest, SitsCentredAtTheTopOfTheScreen) {
   const struct {
     int screenWidth;

@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -17,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "forms/qt/list_view.h"
 #include "forms/qt/program_icon.h"
 #include "forms/qt/qt_text.h"
 
@@ -69,24 +69,6 @@ class PanelWidget : public QWidget {
   bool pressedOnSurface_ = false;
 };
 
-// A list whose selection opens things (a directory list opens the clicked directory)
-// must see one deliberate click: no drag-selection across lines, and no double click
-// whose second press lands on a line that the first press has just brought there.
-class ListWidget : public QListWidget {
- public:
-  using QListWidget::QListWidget;
-
- protected:
-  void mouseMoveEvent(QMouseEvent* event) override {
-    if (event->buttons() & Qt::LeftButton) return;
-    QListWidget::mouseMoveEvent(event);
-  }
-  void mouseDoubleClickEvent(QMouseEvent* event) override {
-    QListWidgetItem* item = itemAt(event->position().toPoint());
-    if (item && item->isSelected()) QListWidget::mouseDoubleClickEvent(event);
-  }
-};
-
 // A drop-down list changes only by a deliberate choice: a turn of the mouse wheel over
 // it (which Qt reports as a choice) would pick an entry nobody chose.
 class ComboWidget : public QComboBox {
@@ -107,13 +89,6 @@ Qt::Alignment ToQtAlignment(Alignment alignment) {
       break;
   }
   return Qt::AlignLeft | Qt::AlignTop;
-}
-
-void FillList(QListWidget* list, const ListControl& control) {
-  QSignalBlocker block(list);
-  list->clear();
-  for (const auto& item : control.Items()) list->addItem(ToQString(item.text));
-  list->setCurrentRow(control.ListIndex());
 }
 
 void FillCombo(QComboBox* combo, const ListControl& control) {
@@ -214,7 +189,13 @@ void FormWindow::Detach() {
   for (const auto& control : form_.Controls()) control->SetObserver(nullptr);
   for (const auto& menu : form_.Menus()) menu->SetObserver(nullptr);
   // Widgets may still deliver a queued signal; none may reach the form any more.
-  for (auto& [control, widget] : widgets_) widget->disconnect(this);
+  for (auto& [control, widget] : widgets_) {
+    widget->disconnect(this);
+    if (auto* view = dynamic_cast<ListView*>(widget)) {
+      view->selectionModel()->disconnect(this);
+      view->Lines().Detach();
+    }
+  }
   widgets_.clear();
 }
 
@@ -265,28 +246,24 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
       break;
     }
     case ControlKind::ListBox: {
-      auto* list = new ListWidget(parent);
       auto& model = static_cast<ListControl&>(control);
+      auto* list = new ListView(model, parent);
       // A change of the current line, by mouse or keyboard, is the user's selection.
       // Focus arriving by Tab makes a row current without selecting it: only the
       // selected row counts.
-      connect(list, &QListWidget::itemSelectionChanged, this, [list, &model] {
-        const auto selected = list->selectedItems();
-        if (selected.empty()) {
-          // Ctrl+click or Ctrl+Space can empty a Qt list; the user cannot empty this kind
-          // of list box, and a selection still held but no longer shown would let
-          // "delete" remove an archive that looks unselected.
-          if (model.ListIndex() >= 0) {
-            QSignalBlocker block(list);
-            list->setCurrentRow(model.ListIndex());
-          }
+      connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [list, &model] {
+        if (list->FollowingControl()) return;
+        const int row = list->SelectedRow();
+        if (row < 0) {
+          // Ctrl+click or Ctrl+Space can empty a Qt list; the user cannot empty
+          // this kind of list box, and a selection still held but no longer shown
+          // would let "delete" remove an archive that looks unselected.
+          if (model.ListIndex() >= 0) list->ShowSelection(model.ListIndex());
           return;
         }
-        int row = list->row(selected.front());
         if (row != model.ListIndex()) model.SetListIndex(row);
       });
-      connect(list, &QListWidget::itemDoubleClicked, this,
-              [&model](QListWidgetItem*) { model.DoubleClick(); });
+      connect(list, &QListView::doubleClicked, this, [&model] { model.DoubleClick(); });
       widget = list;
       break;
     }
@@ -400,20 +377,18 @@ void FormWindow::Sync(Control& control, Change change, int index) {
         }
         break;
       }
-      if (auto* qlist = qobject_cast<QListWidget*>(widget)) {
-        QSignalBlocker block(qlist);
+      if (auto* view = dynamic_cast<ListView*>(widget)) {
         if (change == Change::ItemAdded && index >= 0) {
-          qlist->insertItem(index, ToQString(list.ItemText(index)));
+          view->InsertLine(index);
         } else if (change == Change::ItemRemoved && index >= 0) {
-          delete qlist->takeItem(index);
+          view->RemoveLine(index);
         } else if (change != Change::Selection) {
-          FillList(qlist, list);
+          view->ResetLines();
         }
         // The highlight shows the control's selection. Qt would move it onto the next line
         // when the selected one is removed, showing a selection that the control does not
         // have (and a click on that line would then select nothing).
-        qlist->setCurrentRow(list.ListIndex());
-        if (list.ListIndex() < 0) qlist->clearSelection();
+        view->ShowSelection(list.ListIndex());
       } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         QSignalBlocker block(combo);
         if (change == Change::ItemAdded && index >= 0) {

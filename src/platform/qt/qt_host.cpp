@@ -1,6 +1,7 @@
 #include "platform/qt/qt_host.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QCursor>
@@ -29,6 +30,14 @@ std::string Bytes(const QString& text) {
 }
 
 int terminationPipe[2] = {-1, -1};
+
+// A closed window may have held many small blocks (a viewer of 100,000 lines): the
+// allocator keeps freed memory for later unless asked to hand it back.
+void ReturnFreedMemoryToSystem() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 void OnSignal(int) {
   char byte = 1;
@@ -144,6 +153,7 @@ void QtHost::UnloadForm(forms::Form& form) {
   // The unload may run inside one of the window's own signals: let Qt delete it later,
   // but cut it off from the form now, which may go away first.
   window->Detach();
+  QObject::connect(window, &QObject::destroyed, [] { ReturnFreedMemoryToSystem(); });
   window->deleteLater();
 }
 
