@@ -35,7 +35,7 @@ void Report::Text(const std::string& text) {
 }
 
 void Report::Problem(const std::string& message) {
-  std::fputs(("PKZIP: " + message + "\n").c_str(), err_);
+  std::fputs((program_ + ": " + message + "\n").c_str(), err_);
   std::fflush(err_);
 }
 

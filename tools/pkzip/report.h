@@ -17,7 +17,9 @@ namespace bakrun::pkzip {
 
 class Report {
  public:
-  Report(std::FILE* out = stdout, std::FILE* err = stderr) : out_(out), err_(err) {}
+  // `program` opens every problem line: "PKZIP: Can't find ZIP file ...".
+  Report(std::FILE* out = stdout, std::FILE* err = stderr, std::string program = "PKZIP")
+      : out_(out), err_(err), program_(std::move(program)) {}
 
   void Archive(bool creating, const std::string& dosPath);
   void EntryDone(bool replacing, const std::string& name, bool stored, std::uint64_t size,
@@ -30,6 +32,7 @@ class Report {
  private:
   std::FILE* out_;
   std::FILE* err_;
+  std::string program_;
 };
 
 // 100 - 100 * compressed / size, rounded, never below 0; 0 for an empty file.
