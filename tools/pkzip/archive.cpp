@@ -1,7 +1,10 @@
 #include "archive.h"
 
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
 
 #include "dos_time.h"
 #include "host_files.h"
@@ -17,6 +20,41 @@ using platform::Status;
 // that are kept as they are.
 int CancelOnInterrupt(zip_t*, void*) {
   return Interrupted() ? 1 : 0;
+}
+
+std::string ZipErrorText(int code) {
+  zip_error_t details;
+  zip_error_init_with_code(&details, code);
+  std::string text = zip_error_strerror(&details);
+  zip_error_fini(&details);
+  return text;
+}
+
+// The Unix file types of the mode in ZIP's external attributes (the format's values,
+// whatever the host's).
+constexpr std::uint32_t kTypeMask = 0170000;
+constexpr std::uint32_t kTypeFile = 0100000;
+constexpr std::uint32_t kTypeDirectory = 0040000;
+constexpr std::uint32_t kTypeLink = 0120000;
+constexpr std::uint32_t kDosDirectoryAttribute = 0x10;
+
+EntryKind KindOf(const StoredEntry& entry, std::uint8_t system, std::uint32_t attributes) {
+  if (!entry.name.empty() && entry.name.back() == '/') return EntryKind::Directory;
+  if (entry.unixMode) {
+    switch (*entry.unixMode & kTypeMask) {
+      case 0:  // permission bits without a type
+      case kTypeFile:
+        return EntryKind::File;
+      case kTypeDirectory:
+        return EntryKind::Directory;
+      case kTypeLink:
+        return EntryKind::SymbolicLink;
+      default:
+        return EntryKind::Other;
+    }
+  }
+  if (system == ZIP_OPSYS_DOS && (attributes & kDosDirectoryAttribute)) return EntryKind::Directory;
+  return EntryKind::File;
 }
 
 }  // namespace
@@ -36,36 +74,91 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
   }
   int error = 0;
   zip_t* zip = zip_open(path.c_str(), create ? ZIP_CREATE : 0, &error);
-  if (zip == nullptr) {
-    zip_error_t details;
-    zip_error_init_with_code(&details, error);
-    std::string text = zip_error_strerror(&details);
-    zip_error_fini(&details);
-    return Status::Fail(text);
-  }
+  if (zip == nullptr) return Status::Fail(ZipErrorText(error));
   zip_register_cancel_callback_with_state(zip, CancelOnInterrupt, nullptr, nullptr);
   return Archive(zip, std::move(path), replaced);
 }
 
-std::vector<StoredEntry> Archive::Entries() const {
+Result<Archive> Archive::OpenForReading(const std::filesystem::path& hostPath) {
+  int error = 0;
+  zip_t* zip = zip_open(hostPath.c_str(), ZIP_RDONLY, &error);
+  if (zip == nullptr) return Status::Fail(ZipErrorText(error));
+  zip_register_cancel_callback_with_state(zip, CancelOnInterrupt, nullptr, nullptr);
+  return Archive(zip, hostPath, ReplacedFile{});
+}
+
+std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) const {
   std::vector<StoredEntry> entries;
   zip_int64_t count = zip_get_num_entries(zip_, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
-    if (zip_stat_index(zip_, index, ZIP_FL_ENC_RAW, &st) != 0) continue;
-    const char* name = zip_get_name(zip_, index, ZIP_FL_ENC_RAW);
-    if (name == nullptr) continue;
+    const char* name = nullptr;
+    if (zip_stat_index(zip_, index, ZIP_FL_ENC_RAW, &st) != 0 ||
+        (name = zip_get_name(zip_, index, ZIP_FL_ENC_RAW)) == nullptr) {
+      if (unreadable)
+        unreadable->push_back("Entry " + std::to_string(i + 1) + ": " + zip_strerror(zip_));
+      continue;
+    }
     StoredEntry entry;
     entry.index = index;
     entry.name = name;
     if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
     if (st.valid & ZIP_STAT_COMP_SIZE) entry.compressedSize = st.comp_size;
     if (st.valid & ZIP_STAT_CRC) entry.crc = st.crc;
-    if (st.valid & ZIP_STAT_MTIME) entry.dosTimestamp = DosTimestamp(st.mtime);
+    if (st.valid & ZIP_STAT_MTIME) {
+      entry.dosTimestamp = DosTimestamp(st.mtime);
+      entry.mtime = st.mtime;
+    }
+    if (st.valid & ZIP_STAT_COMP_METHOD) entry.method = st.comp_method;
+    if (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
+      entry.encrypted = st.encryption_method != ZIP_EM_NONE;
+    std::uint8_t system = ZIP_OPSYS_UNIX;
+    std::uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(zip_, index, 0, &system, &attributes) != 0) attributes = 0;
+    if (system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) entry.unixMode = attributes >> 16;
+    entry.kind = KindOf(entry, system, attributes);
     entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+bool Archive::MethodSupported(int method) {
+  return zip_compression_method_supported(method, 0) != 0;
+}
+
+Status Archive::ReadData(const StoredEntry& entry, const DataSink& sink) const {
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(zip_, entry.index, 0),
+                                                          &zip_fclose);
+  if (!file) return Status::Fail(zip_strerror(zip_));
+  constexpr std::size_t kPiece = 256 * 1024;
+  std::unique_ptr<char[]> buffer(new char[kPiece]);
+  std::uint64_t total = 0;
+  std::uint32_t crc = 0;
+  for (;;) {
+    if (Interrupted()) return Status::Fail("interrupted");
+    zip_int64_t n = zip_fread(file.get(), buffer.get(), kPiece);
+    if (n < 0) {
+      zip_error_t* error = zip_file_get_error(file.get());
+      if (zip_error_code_zip(error) == ZIP_ER_CRC) return Status::Fail("CRC error");
+      return Status::Fail(zip_error_strerror(error));
+    }
+    if (n == 0) break;
+    auto length = static_cast<std::uint64_t>(n);
+    if (length > entry.size - total) {
+      return Status::Fail("it holds more data than its stated size of " +
+                          std::to_string(entry.size) + " bytes");
+    }
+    crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, buffer.get(), length));
+    total += length;
+    if (Status taken = sink(buffer.get(), length); !taken) return taken;
+  }
+  if (total != entry.size) {
+    return Status::Fail("it holds " + std::to_string(total) + " bytes, not its stated " +
+                        std::to_string(entry.size));
+  }
+  if (crc != entry.crc) return Status::Fail("CRC error");
+  return Status::Ok();
 }
 
 Result<std::uint64_t> Archive::Add(const std::string& name, zip_source_t* source) {

@@ -7,13 +7,20 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/status.h"
 
 namespace bakrun::pkzip {
+
+// What an entry is, from its name (a directory's ends with '/') and the Unix mode or DOS
+// attributes that its external attributes carry; a file when they say nothing.
+enum class EntryKind { File, Directory, SymbolicLink, Other };
 
 struct StoredEntry {
   std::uint64_t index = 0;
@@ -22,7 +29,15 @@ struct StoredEntry {
   std::uint64_t compressedSize = 0;
   std::uint32_t crc = 0;
   std::uint32_t dosTimestamp = 0;  // see dos_time.h
+  std::time_t mtime = 0;           // the same DOS time as libzip reads it, in local time
+  int method = 0;                  // ZIP's compression method code
+  bool encrypted = false;
+  std::optional<std::uint32_t> unixMode;  // type and permission bits, when the archive has them
+  EntryKind kind = EntryKind::File;
 };
+
+// What a piece of an entry's data is handed to; a failure stops the reading.
+using DataSink = std::function<platform::Status(const char* bytes, std::size_t length)>;
 
 // The owner and mode of the archive file that a run replaces, given back to the new file.
 struct ReplacedFile {
@@ -36,6 +51,8 @@ class Archive {
   // link is followed, so that the file it names is updated and the link stays; a
   // read-only archive is refused, as DOS refuses to write it.
   static platform::Result<Archive> Open(const std::filesystem::path& hostPath, bool create);
+  // Opens an existing archive to read it only, as a restore does.
+  static platform::Result<Archive> OpenForReading(const std::filesystem::path& hostPath);
   Archive(Archive&& other) noexcept
       : zip_(other.zip_), path_(std::move(other.path_)), replaced_(other.replaced_) {
     other.zip_ = nullptr;
@@ -43,7 +60,17 @@ class Archive {
   Archive& operator=(Archive&&) = delete;
   ~Archive() { Discard(); }
 
-  std::vector<StoredEntry> Entries() const;
+  // The entries whose directory records libzip can read; `unreadable`, when given, gets
+  // a message for each of the others.
+  std::vector<StoredEntry> Entries(std::vector<std::string>* unreadable = nullptr) const;
+
+  // Whether libzip can expand data stored with this method.
+  static bool MethodSupported(int method);
+  // Reads an entry's data and hands it on piece by piece. Fails naming the fault when the
+  // data cannot be read, when it holds more or fewer bytes than the stated size (nothing
+  // beyond that size is handed on: libzip would hand on whatever a deflate stream holds),
+  // or when its CRC-32 is not the stated one.
+  platform::Status ReadData(const StoredEntry& entry, const DataSink& sink) const;
 
   // Adds an entry and returns its index. libzip owns the source from then on; on failure
   // the source is freed here.

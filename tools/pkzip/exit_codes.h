@@ -1,7 +1,7 @@
 #pragma once
-// The exit status of PKZIP.EXE, numbered as PKZIP numbers its errorlevels so that a batch
-// script written for PKZIP can test them. A run that meets several problems ends with
-// the status of the first one.
+// The exit statuses of PKZIP.EXE and PKUNZIP.EXE, numbered as PKZIP and PKUNZIP number
+// their errorlevels, so that a batch script written for them can test them. A run that
+// meets several problems ends with the status of the first one.
 
 namespace bakrun::pkzip {
 
@@ -17,17 +17,34 @@ enum ExitCode : int {
   kExitInterrupted = 255,    // stopped by a signal; the old archive is left as it was
 };
 
+// The exit status of PKUNZIP.EXE, numbered as PKUNZIP numbers its errorlevels.
+enum UnzipExitCode : int {
+  kUnzipOk = 0,
+  kUnzipEntrySkipped = 1,    // an entry refused (unsafe name or path), encrypted or unsupported
+  kUnzipEntryDamaged = 2,    // an entry's data is broken: CRC, size or inflate error
+  kUnzipArchiveError = 3,    // the archive is no ZIP file or its directory is broken
+  kUnzipNotFound = 9,        // the archive does not exist
+  kUnzipBadParameters = 10,  // unknown or conflicting options, no archive named, bad drive table
+  kUnzipNoneMatched = 11,    // no entry matched the file specs
+  kUnzipCannotWrite = 50,    // a file or directory could not be written (a full disk among others)
+  kUnzipInterrupted = 255,   // stopped by a signal; no file is left half written
+};
+
 // Collects the outcome of a run: the first problem decides the exit status.
-class RunOutcome {
+template <typename Status, Status kOk>
+class FirstProblem {
  public:
-  void Fail(ExitCode code) {
-    if (code_ == kExitOk) code_ = code;
+  void Fail(Status code) {
+    if (code_ == kOk) code_ = code;
   }
-  ExitCode Code() const { return code_; }
-  bool ok() const { return code_ == kExitOk; }
+  Status Code() const { return code_; }
+  bool ok() const { return code_ == kOk; }
 
  private:
-  ExitCode code_ = kExitOk;
+  Status code_ = kOk;
 };
+
+using RunOutcome = FirstProblem<ExitCode, kExitOk>;
+using UnzipOutcome = FirstProblem<UnzipExitCode, kUnzipOk>;
 
 }  // namespace bakrun::pkzip

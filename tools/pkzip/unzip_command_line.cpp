@@ -78,7 +78,9 @@ platform::Result<UnzipOptions> ParseUnzipCommandLine(const std::vector<std::stri
     std::string word = platform::TrimSpaces(raw);
     if (word.empty()) continue;
     anyWord = true;
-    if (options.zipFile.empty() && word[0] == '-') {
+    if (options.zipFile.empty() && (word == "--help" || word == "--version")) {
+      (word == "--help" ? options.help : options.version) = true;
+    } else if (options.zipFile.empty() && word[0] == '-') {
       if (Status applied = ApplyOptionWord(word, options, actionGiven); !applied) return applied;
     } else if (options.zipFile.empty()) {
       options.zipFile = WithZipExtension(word);
@@ -91,7 +93,8 @@ platform::Result<UnzipOptions> ParseUnzipCommandLine(const std::vector<std::stri
     }
   }
   if (!anyWord) options.help = true;
-  if (!options.help && options.zipFile.empty()) return Status::Fail("No ZIP file name given");
+  if (!options.help && !options.version && options.zipFile.empty())
+    return Status::Fail("No ZIP file name given");
   return options;
 }
 
@@ -106,7 +109,7 @@ std::string UnzipUsageText() {
          "  -t     test: inflate every entry and check its CRC and size; write nothing\n"
          "  -v     view the entries, as PKZIP -v\n"
          "  -kLIST write the paths of the existing files that were kept to LIST\n"
-         "  -h     this text\n"
+         "  -h     this text (also --help)   --version  the version\n"
          "\n"
          "zipfile gets \".ZIP\" when it has no extension. The word after it is the target\n"
          "directory when it ends with a backslash or names a directory (made when missing);\n"

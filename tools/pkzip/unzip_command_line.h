@@ -25,13 +25,15 @@ struct UnzipOptions {
   bool restorePaths = false;  // -d: restore the stored paths, making directories
   bool overwrite = false;     // -o: replace existing files
   bool newerOnly = false;     // -n: only entries newer than the file on disk
-  bool help = false;          // -h, -?, or no words at all
+  bool help = false;          // -h, -?, --help, or no words at all
+  bool version = false;       // --version
   // -k<file>: write the DOS paths of the existing files that were kept, one a line (an
   // empty file when none was), so that a caller can say which.
-  std::string keptList;
-  std::string zipFile;          // as given, with ".ZIP" added when it has no extension
-  std::string targetDirectory;  // as given; empty: the current directory
-  std::vector<std::string> fileSpecs;
+  std::string keptList = {};
+  std::string zipFile = {};          // as given, with ".ZIP" added when it has no extension
+  std::string targetDirectory = {};  // as given; empty: the current directory
+  std::vector<std::string> fileSpecs = {};
+  bool operator==(const UnzipOptions&) const = default;
 };
 
 // Whether a DOS path names an existing directory, for telling the target from a file spec.

@@ -2,10 +2,10 @@
 // PKUNZIP.EXE's work: extracting (restoring) the entries of an archive into a target
 // directory, or testing them, as the options say.
 
+#include "exit_codes.h"
 #include "platform/dos_drives.h"
 #include "report.h"
 #include "unzip_command_line.h"
-#include "unzip_exit_codes.h"
 
 namespace bakrun::pkzip {
 
@@ -17,6 +17,6 @@ namespace bakrun::pkzip {
 //       Linking: latest -> notes.txt
 //      Skipping: old.txt  (exists; -o overwrites)
 //       Testing: notes.txt  OK
-UnzipExitCode RunUnzip(const UnzipOptions& options, platform::DosDrives& drives, Report& report);
+UnzipExitCode RunExtract(const UnzipOptions& options, platform::DosDrives& drives, Report& report);
 
 }  // namespace bakrun::pkzip

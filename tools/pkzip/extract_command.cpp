@@ -1,9 +1,9 @@
-#include "unzip_command.h"
+#include "extract_command.h"
 
 #include <algorithm>
 #include <set>
 
-#include "archive_reader.h"
+#include "archive.h"
 #include "dos_time.h"
 #include "entry_names.h"
 #include "entry_path.h"
@@ -24,17 +24,6 @@ constexpr std::uint32_t kRestoredPermissions = 0777;
 // A link's target is a path: never longer than the system's longest.
 constexpr std::uint64_t kLongestLinkTarget = 4095;
 
-class RunOutcome {
- public:
-  void Fail(UnzipExitCode code) {
-    if (code_ == kUnzipOk) code_ = code;
-  }
-  UnzipExitCode Code() const { return code_; }
-
- private:
-  UnzipExitCode code_ = kUnzipOk;
-};
-
 struct DirectoryFacts {
   std::vector<std::string> components;
   std::optional<std::uint32_t> permissions;
@@ -43,37 +32,38 @@ struct DirectoryFacts {
 
 class Unzip {
  public:
-  Unzip(const UnzipOptions& options, const ArchiveReader& archive, Report& report)
+  Unzip(const UnzipOptions& options, const Archive& archive, Report& report)
       : options_(options), archive_(archive), report_(report) {}
 
   UnzipExitCode Extract(const DirectoryHandle& target, const std::string& targetDos,
-                        const std::vector<ArchivedEntry>& entries);
-  UnzipExitCode Test(const std::vector<ArchivedEntry>& entries);
+                        const std::vector<StoredEntry>& entries);
+  UnzipExitCode Test(const std::vector<StoredEntry>& entries);
   const std::vector<std::string>& Kept() const { return kept_; }
+  void Fail(UnzipExitCode code) { outcome_.Fail(code); }
 
  private:
-  void ExtractEntry(const ArchivedEntry& entry);
+  void ExtractEntry(const StoredEntry& entry);
   // `where` is the path below the target, its last component the name in `directory`.
-  void ExtractFile(const ArchivedEntry& entry, const DirectoryHandle& directory,
+  void ExtractFile(const StoredEntry& entry, const DirectoryHandle& directory,
                    const std::vector<std::string>& where, bool replace);
   // `where` is the path below the target, its last component the name in `directory`.
-  void ExtractLink(const ArchivedEntry& entry, const DirectoryHandle& directory,
+  void ExtractLink(const StoredEntry& entry, const DirectoryHandle& directory,
                    const std::vector<std::string>& where, bool replace);
-  void Keep(const ArchivedEntry& entry, const std::vector<std::string>& path, const char* why);
+  void Keep(const StoredEntry& entry, const std::vector<std::string>& path, const char* why);
   void RestoreDirectoryFacts();
   bool Stopped() const { return stopped_ || Interrupted(); }
   // A refused or skipped entry: nothing of it is written.
-  void Refuse(const ArchivedEntry& entry, const std::string& why);
-  void Skip(const ArchivedEntry& entry, const std::string& why);
-  void Failed(const ArchivedEntry& entry, const Status& why, UnzipExitCode code);
+  void Refuse(const StoredEntry& entry, const std::string& why);
+  void Skip(const StoredEntry& entry, const std::string& why);
+  void Failed(const StoredEntry& entry, const Status& why, UnzipExitCode code);
   std::string DosPathOf(const std::vector<std::string>& path) const;
 
   const UnzipOptions& options_;
-  const ArchiveReader& archive_;
+  const Archive& archive_;
   Report& report_;
   const DirectoryHandle* target_ = nullptr;
   std::string targetDos_;
-  RunOutcome outcome_;
+  UnzipOutcome outcome_;
   std::set<std::string> restoredNames_;
   std::vector<DirectoryFacts> directories_;
   std::vector<std::string> kept_;
@@ -92,10 +82,10 @@ std::string Padded(const char* verb) {
 }
 
 UnzipExitCode Unzip::Extract(const DirectoryHandle& target, const std::string& targetDos,
-                             const std::vector<ArchivedEntry>& entries) {
+                             const std::vector<StoredEntry>& entries) {
   target_ = &target;
   targetDos_ = targetDos;
-  for (const ArchivedEntry& entry : entries) {
+  for (const StoredEntry& entry : entries) {
     if (Stopped()) break;
     if (Matches(options_, entry.name)) ExtractEntry(entry);
   }
@@ -110,8 +100,7 @@ UnzipExitCode Unzip::Extract(const DirectoryHandle& target, const std::string& t
   return outcome_.Code();
 }
 
-void Unzip::ExtractEntry(const ArchivedEntry& entry) {
-  if (!entry.problem.empty()) return Failed(entry, Status::Fail(entry.problem), kUnzipArchiveError);
+void Unzip::ExtractEntry(const StoredEntry& entry) {
   auto path = SafeEntryPath(entry.name);
   if (!path) return Refuse(entry, path.error());
   // A second entry of one name would replace the first, or reach through it when the
@@ -133,7 +122,7 @@ void Unzip::ExtractEntry(const ArchivedEntry& entry) {
   }
   if (kind == EntryKind::Other) return Skip(entry, "it is no file, directory or link");
   if (entry.encrypted) return Skip(entry, "it is encrypted");
-  if (!ArchiveReader::MethodSupported(entry.method))
+  if (!Archive::MethodSupported(entry.method))
     return Skip(entry,
                 "its compression method " + std::to_string(entry.method) + " is not supported");
 
@@ -164,7 +153,7 @@ void Unzip::ExtractEntry(const ArchivedEntry& entry) {
   ExtractFile(entry, *directory.directory, where, replace);
 }
 
-void Unzip::ExtractFile(const ArchivedEntry& entry, const DirectoryHandle& directory,
+void Unzip::ExtractFile(const StoredEntry& entry, const DirectoryHandle& directory,
                         const std::vector<std::string>& where, bool replace) {
   const std::string& leaf = where.back();
   report_.Line(Padded(entry.method == ZIP_CM_DEFLATE ? "Inflating:" : "Extracting:") + entry.name);
@@ -192,7 +181,7 @@ void Unzip::ExtractFile(const ArchivedEntry& entry, const DirectoryHandle& direc
   if (*placed == Placed::KeptExisting) Keep(entry, where, "exists; -o overwrites");
 }
 
-void Unzip::ExtractLink(const ArchivedEntry& entry, const DirectoryHandle& directory,
+void Unzip::ExtractLink(const StoredEntry& entry, const DirectoryHandle& directory,
                         const std::vector<std::string>& where, bool replace) {
   const std::string& leaf = where.back();
   if (entry.size == 0 || entry.size > kLongestLinkTarget)
@@ -211,8 +200,7 @@ void Unzip::ExtractLink(const ArchivedEntry& entry, const DirectoryHandle& direc
   if (*placed == Placed::KeptExisting) Keep(entry, where, "exists; -o overwrites");
 }
 
-void Unzip::Keep(const ArchivedEntry& entry, const std::vector<std::string>& path,
-                 const char* why) {
+void Unzip::Keep(const StoredEntry& entry, const std::vector<std::string>& path, const char* why) {
   report_.Line(Padded("Skipping:") + entry.name + "  (" + why + ")");
   kept_.push_back(DosPathOf(path));
 }
@@ -238,38 +226,32 @@ void Unzip::RestoreDirectoryFacts() {
   }
 }
 
-void Unzip::Refuse(const ArchivedEntry& entry, const std::string& why) {
+void Unzip::Refuse(const StoredEntry& entry, const std::string& why) {
   report_.Problem("Refused " + entry.name + ": " + why);
   outcome_.Fail(kUnzipEntrySkipped);
 }
 
-void Unzip::Skip(const ArchivedEntry& entry, const std::string& why) {
+void Unzip::Skip(const StoredEntry& entry, const std::string& why) {
   report_.Problem("Skipped " + entry.name + ": " + why);
   outcome_.Fail(kUnzipEntrySkipped);
 }
 
-void Unzip::Failed(const ArchivedEntry& entry, const Status& why, UnzipExitCode code) {
+void Unzip::Failed(const StoredEntry& entry, const Status& why, UnzipExitCode code) {
   report_.Problem("Can't restore " + entry.name + ": " + why.error());
   outcome_.Fail(code);
 }
 
-UnzipExitCode Unzip::Test(const std::vector<ArchivedEntry>& entries) {
+UnzipExitCode Unzip::Test(const std::vector<StoredEntry>& entries) {
   int tested = 0, failed = 0;
-  for (const ArchivedEntry& entry : entries) {
+  for (const StoredEntry& entry : entries) {
     if (Interrupted()) return kUnzipInterrupted;
     if (!Matches(options_, entry.name)) continue;
-    if (!entry.problem.empty()) {
-      report_.Problem(entry.name + ": " + entry.problem);
-      outcome_.Fail(kUnzipArchiveError);
-      ++failed;
-      continue;
-    }
     if (entry.kind == EntryKind::Directory || entry.name.back() == '/') continue;
     if (entry.encrypted) {
       Skip(entry, "it is encrypted");
       continue;
     }
-    if (!ArchiveReader::MethodSupported(entry.method)) {
+    if (!Archive::MethodSupported(entry.method)) {
       Skip(entry, "its compression method " + std::to_string(entry.method) + " is not supported");
       continue;
     }
@@ -293,7 +275,7 @@ UnzipExitCode Unzip::Test(const std::vector<ArchivedEntry>& entries) {
 
 }  // namespace
 
-UnzipExitCode RunUnzip(const UnzipOptions& options, platform::DosDrives& drives, Report& report) {
+UnzipExitCode RunExtract(const UnzipOptions& options, platform::DosDrives& drives, Report& report) {
   std::string zipDos = drives.Absolute(options.zipFile);
   auto zipHost = drives.ToHost(zipDos);
   auto zipFacts = zipHost ? ExamineFile(*zipHost) : std::nullopt;
@@ -301,21 +283,26 @@ UnzipExitCode RunUnzip(const UnzipOptions& options, platform::DosDrives& drives,
     report.Problem("Can't find ZIP file " + zipDos);
     return kUnzipNotFound;
   }
-  auto archive = ArchiveReader::Open(*zipHost);
+  auto archive = Archive::OpenForReading(*zipHost);
   if (!archive) {
     report.Problem("Can't read ZIP file " + zipDos + ": " + archive.error());
     return kUnzipArchiveError;
   }
-  std::vector<ArchivedEntry> entries = archive->Entries();
+  std::vector<std::string> unreadable;
+  std::vector<StoredEntry> entries = archive->Entries(&unreadable);
+  // An entry whose directory record cannot be read cannot be restored either: the run
+  // goes on with the others, and says so.
+  for (const std::string& problem : unreadable) report.Problem(problem);
   if (!options.fileSpecs.empty() &&
       std::none_of(entries.begin(), entries.end(),
-                   [&](const ArchivedEntry& e) { return Matches(options, e.name); })) {
+                   [&](const StoredEntry& e) { return Matches(options, e.name); })) {
     report.Problem("No file matches " + options.fileSpecs.front() +
                    (options.fileSpecs.size() > 1 ? " ..." : "") + " in " + zipDos);
     return kUnzipNoneMatched;
   }
   report.Line("Searching ZIP: " + zipDos);
   Unzip unzip(options, *archive, report);
+  if (!unreadable.empty()) unzip.Fail(kUnzipArchiveError);
   if (options.action == UnzipAction::Test) return unzip.Test(entries);
 
   std::string targetDos = drives.Absolute(
@@ -331,6 +318,8 @@ UnzipExitCode RunUnzip(const UnzipOptions& options, platform::DosDrives& drives,
     return kUnzipCannotWrite;
   }
   UnzipExitCode code = unzip.Extract(*target, targetDos, entries);
+  if (code == kUnzipInterrupted)
+    report.Problem("Interrupted: the file being restored was taken away, the rest stay");
   if (!options.keptList.empty()) {
     platform::DosFiles files(drives);
     if (Status listed = files.WriteLines(options.keptList, unzip.Kept()); !listed) {

@@ -1,29 +1,18 @@
-// PKUNZIP.EXE: restores (extracts), tests and lists the archives that PKZIP.EXE makes,
-// with PKUNZIP's command line. The session runner starts it with the words of a script
-// line as arguments, as it starts PKZIP.EXE.
-
-#include <cstdio>
-#include <string>
-#include <vector>
+#include "pkunzip_program.h"
 
 #include "command_line.h"
+#include "common/version.h"
 #include "dos_context.h"
-#include "exit_codes.h"
-#include "host_files.h"
+#include "extract_command.h"
 #include "platform/dos_files.h"
-#include "platform/program_files.h"
-#include "platform/time_zone.h"
-#include "report.h"
-#include "unzip_command.h"
 #include "unzip_command_line.h"
 #include "view_command.h"
 
-using namespace bakrun::pkzip;
-
+namespace bakrun::pkzip {
 namespace {
 
 // -v lists as PKZIP -v does; its status is told in PKUNZIP's numbers.
-UnzipExitCode View(const UnzipOptions& unzipOptions, const bakrun::platform::DosDrives& drives,
+UnzipExitCode View(const UnzipOptions& unzipOptions, const platform::DosDrives& drives,
                    Report& report) {
   Options options;
   options.action = Action::View;
@@ -41,30 +30,29 @@ UnzipExitCode View(const UnzipOptions& unzipOptions, const bakrun::platform::Dos
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bakrun::platform::ReadTimeZoneOncePerRun();
-  bakrun::platform::ResetInheritedSignals();
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  InstallInterruptHandlers();
-  Report report(stdout, stderr, "PKUNZIP");
-
+UnzipExitCode RunPkunzip(const std::vector<std::string>& words, Report& report) {
   auto drives = MakeDosDrives();
   if (!drives) {
     report.Problem(drives.error());
     return kUnzipBadParameters;
   }
-  bakrun::platform::DosFiles files(*drives);
-  std::vector<std::string> words(argv + 1, argv + argc);
+  platform::DosFiles files(*drives);
   auto options = ParseUnzipCommandLine(
       words, [&](const std::string& dosPath) { return files.IsDirectory(dosPath); });
   if (!options) {
     report.Problem(options.error() + " (PKUNZIP -h lists the options)");
     return kUnzipBadParameters;
   }
+  if (options->version) {
+    report.Text(VersionText("PKUNZIP.EXE"));
+    return kUnzipOk;
+  }
   if (options->help) {
-    std::fputs(UnzipUsageText().c_str(), stdout);
+    report.Text(UnzipUsageText());
     return kUnzipOk;
   }
   if (options->action == UnzipAction::View) return View(*options, *drives, report);
-  return RunUnzip(*options, *drives, report);
+  return RunExtract(*options, *drives, report);
 }
+
+}  // namespace bakrun::pkzip
