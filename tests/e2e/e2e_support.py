@@ -1,8 +1,29 @@
 """What the end-to-end runners share: DOS names of host paths, a fresh copy of the
-program directory, its settings file, and the environment of a run without a display."""
+program directory, its settings file from named slots, and the one way to run a program
+(with or without a display)."""
 import os
+import re
 import shutil
+import subprocess
 import sys
+
+# The slot names are the program's own constants (kSlotBackupSubdirs, ...), read from
+# the header that defines them, so that a case file and the program cannot disagree.
+_SHARED_VALUES = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                              "..", "..", "src", "common", "shared_values.h")
+
+
+def _slot_constants():
+    with open(_SHARED_VALUES, encoding="utf-8") as header:
+        text = header.read()
+    count = int(re.search(r"constexpr int kSettingsSlots = (\d+);", text).group(1))
+    names = {name: int(index) for name, index in re.findall(r"constexpr int (kSlot\w+) = (\d+);", text)}
+    if not names:
+        raise RuntimeError("no kSlot constants in " + _SHARED_VALUES)
+    return count, names
+
+
+SETTINGS_SLOTS, SLOT_NAMES = _slot_constants()
 
 
 def dos(path):
@@ -21,12 +42,34 @@ def copy_program_dir(program_dir, target):
         "bakrun.fil", "sch.cfg", "bakrun.cat", "BAKRUN.bat", "*.zip", "drives.cfg"))
 
 
-def write_settings(prog, slots):
-    """bakrun.fil holding the main section with the 21 slots."""
+def write_settings(prog, named_slots):
+    """bakrun.fil holding the main section: {slot name: text}, every other slot empty."""
+    slots = [""] * SETTINGS_SLOTS
+    for name, value in named_slots.items():
+        if name not in SLOT_NAMES:
+            fail("no settings slot named %r (known: %s)" % (name, ", ".join(sorted(SLOT_NAMES))))
+        slots[SLOT_NAMES[name]] = value
     with open(os.path.join(prog, "bakrun.fil"), "wb") as out:
         out.write(("\r\n".join([".main"] + slots) + "\r\n").encode("utf-8"))
 
 
-def headless_env():
-    """The environment of a run without a display, as from cron."""
+def environment(display=False):
+    """The environment of a run; without a display as from cron."""
+    if display:
+        return dict(os.environ)
     return {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+
+
+def run(argv, display=False, **options):
+    """Runs a program to its end with standard input from /dev/null and both output
+    streams captured; options go to subprocess.run (cwd, timeout, preexec_fn, ...)."""
+    return subprocess.run(argv, env=environment(display), stdin=subprocess.DEVNULL,
+                          capture_output=True, **options)
+
+
+def start(argv, display=False, **options):
+    """Starts a program and returns at once; standard error is captured, standard output
+    discarded unless options say otherwise."""
+    options.setdefault("stdout", subprocess.DEVNULL)
+    options.setdefault("stderr", subprocess.PIPE)
+    return subprocess.Popen(argv, env=environment(display), stdin=subprocess.DEVNULL, **options)

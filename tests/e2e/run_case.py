@@ -5,8 +5,9 @@ archives, the track files, the catalogue, the script and the exit status are che
 
 A case is a JSON file (tests/e2e/cases/*.json):
   description   what the case shows
-  settings      {slot: text} stored before the run; slot 16 (the archiver) defaults to
-                the program directory
+  settings      {slot name: text} stored before the run, by the program's own slot names
+                (kSlotBackupSubdirs, ...); kSlotArchiverDirectory defaults to the
+                program directory
   tree          {relative path: text} files to create under the work directory; a path
                 ending with "/" is an empty directory
   program_files {name: text} files to put into the program directory before the run
@@ -26,12 +27,11 @@ import json
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import zipfile
 
-from e2e_support import copy_program_dir, dos, fail, headless_env, write_settings
+from e2e_support import copy_program_dir, dos, fail, run, write_settings
 
 
 def main():
@@ -57,10 +57,9 @@ def main():
             with open(os.path.join(prog, name), "wb") as out:
                 out.write(text.encode("utf-8"))
 
-        slots = [""] * 21
-        slots[16] = dos(prog) + "\\"
-        for index, value in case.get("settings", {}).items():
-            slots[int(index)] = value.replace("{prog}", dos(prog))
+        slots = {"kSlotArchiverDirectory": dos(prog) + "\\"}
+        for name, value in case.get("settings", {}).items():
+            slots[name] = value.replace("{prog}", dos(prog))
         write_settings(prog, slots)
 
         schedule = os.path.join(work, "weekly.cfg")
@@ -70,16 +69,15 @@ def main():
         for rel in case.get("remove", []):
             shutil.rmtree(os.path.join(root, rel))
 
-        env = headless_env()
         for _ in range(case.get("runs", 1)):
             ignore = case.get("parent_ignores_sigchld", False)
-            run = subprocess.run([os.path.join(prog, "bakrun"), schedule], env=env, capture_output=True, timeout=120,
-                                 preexec_fn=(lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN)) if ignore else None)
-            stderr = run.stderr.decode("utf-8", "replace")
-            print("exit status", run.returncode)
+            bakrun = run([os.path.join(prog, "bakrun"), schedule], timeout=120,
+                         preexec_fn=(lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN)) if ignore else None)
+            stderr = bakrun.stderr.decode("utf-8", "replace")
+            print("exit status", bakrun.returncode)
             print("stderr:", stderr)
-            if run.returncode != expect.get("exit_status", 0):
-                fail("exit status %d, expected %d" % (run.returncode, expect.get("exit_status", 0)))
+            if bakrun.returncode != expect.get("exit_status", 0):
+                fail("exit status %d, expected %d" % (bakrun.returncode, expect.get("exit_status", 0)))
         for text in expect.get("stderr", []):
             if text.replace("{root}", dos(root)) not in stderr:
                 fail("standard error lacks %r" % text)
@@ -88,10 +86,10 @@ def main():
             archive = os.path.join(prog, name)
             if not os.path.exists(archive):
                 fail("no archive " + name)
-            test = subprocess.run(["unzip", "-t", archive], capture_output=True)
+            test = run(["unzip", "-t", archive])
             if test.returncode != 0:
                 fail("unzip -t failed on %s: %s" % (name, test.stdout.decode("utf-8", "replace")))
-            listing = subprocess.run(["zipinfo", "-1", archive], capture_output=True)
+            listing = run(["zipinfo", "-1", archive])
             stored = sorted(listing.stdout.decode("utf-8", "replace").splitlines())
             if stored != sorted(entries):
                 fail("%s holds %s, expected %s" % (name, stored, sorted(entries)))

@@ -11,12 +11,11 @@ import sys
 import tempfile
 import time
 
-from e2e_support import copy_program_dir, dos, fail, headless_env, write_settings
+from e2e_support import copy_program_dir, dos, fail, run, start, write_settings
 
 
 def main():
     program_dir = sys.argv[1]
-    env = headless_env()
     with tempfile.TemporaryDirectory(prefix="bakrun-e2e-") as work:
         prog = os.path.join(work, "prog")
         copy_program_dir(program_dir, prog)
@@ -27,15 +26,12 @@ def main():
         os.chmod(os.path.join(slow, "PKZIP.EXE"), 0o755)
         data = os.path.join(work, "data")
         os.makedirs(data)
-        slots = [""] * 21
-        slots[16] = dos(slow) + "\\"
-        write_settings(prog, slots)
+        write_settings(prog, {"kSlotArchiverDirectory": dos(slow) + "\\"})
         schedule = os.path.join(work, "weekly.cfg")
         with open(schedule, "wb") as out:
             out.write((dos(data) + "\r\n").encode())
 
-        first = subprocess.Popen([os.path.join(prog, "bakrun"), schedule], env=env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        first = start([os.path.join(prog, "bakrun"), schedule])
         track = os.path.join(data, "bakrun.trk")
         for _ in range(200):
             if os.path.exists(track):
@@ -45,7 +41,7 @@ def main():
             fail("the first instance did not start its job")
         settings_before = open(os.path.join(prog, "bakrun.fil"), "rb").read()
 
-        second = subprocess.run([os.path.join(prog, "bakrun"), schedule], env=env, capture_output=True, timeout=30)
+        second = run([os.path.join(prog, "bakrun"), schedule], timeout=30)
         stderr = second.stderr.decode()
         print("second instance:", second.returncode, stderr)
         if second.returncode != 75:
@@ -65,7 +61,7 @@ def main():
             first.kill()
             fail("the first instance did not end on SIGTERM")
         # The session and its archiver run on by themselves and hold the error stream open.
-        subprocess.run(["pkill", "-f", os.path.join(slow, "PKZIP.EXE")])
+        run(["pkill", "-f", os.path.join(slow, "PKZIP.EXE")])
         print("first instance ended with", first.returncode, first.stderr.read().decode())
         if not os.path.exists(os.path.join(prog, "bakrun.cat")):
             fail("SIGTERM did not run the exit sequence (no catalogue written)")
