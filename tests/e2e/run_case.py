@@ -18,7 +18,9 @@ A case is a JSON file (tests/e2e/cases/*.json):
   parent_ignores_sigchld
                 true: Bakrun is started with SIGCHLD ignored, as some service managers
                 and scripts hand it down
-  expect        exit_status, archives {name: [stored names]}, script (the last
+  expect        exit_status, archives {name: [stored names]} (each stored name is a file
+                of the archive's own directory at exactly that relative path, its
+                bakrun.trk, or the old archive the last run found), script (the last
                 BAKRUN.bat, lines), track_lines {directory: count}, catalogue (lines),
                 stderr (texts that must appear), no_archives (names that must not exist),
                 absent (paths under the work directory that must not exist)
@@ -69,7 +71,12 @@ def main():
         for rel in case.get("remove", []):
             shutil.rmtree(os.path.join(root, rel))
 
+        # The archives as the last run found them: an old archive taken into its new one
+        # must be exactly that file.
+        before_last_run = {}
         for _ in range(case.get("runs", 1)):
+            before_last_run = {name: open(os.path.join(prog, name), "rb").read()
+                               for name in os.listdir(prog) if name.endswith(".zip")}
             ignore = case.get("parent_ignores_sigchld", False)
             bakrun = run([os.path.join(prog, "bakrun"), schedule], timeout=120,
                          preexec_fn=(lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN)) if ignore else None)
@@ -82,6 +89,12 @@ def main():
             if text.replace("{root}", dos(root)) not in stderr:
                 fail("standard error lacks %r" % text)
 
+        # Each archive is named after the last component of its directory.
+        archived_directories = {}
+        for line in case["schedule"]:
+            if line.startswith("{root}\\"):
+                rel = line[len("{root}\\"):].replace("\\", "/")
+                archived_directories[rel.split("/")[-1].lower() + ".zip"] = rel
         for name, entries in expect.get("archives", {}).items():
             archive = os.path.join(prog, name)
             if not os.path.exists(archive):
@@ -93,11 +106,27 @@ def main():
             stored = sorted(listing.stdout.decode("utf-8", "replace").splitlines())
             if stored != sorted(entries):
                 fail("%s holds %s, expected %s" % (name, stored, sorted(entries)))
+            # Every entry is a file of the archive's own directory at exactly its relative
+            # path, that directory's track file, or the old archive taken in.
+            directory = archived_directories.get(name.lower())
+            if directory is None:
+                fail("%s is named after no directory of the schedule" % name)
+            tree = case.get("tree", {})
             with zipfile.ZipFile(archive) as z:
-                for rel, text in case.get("tree", {}).items():
-                    for entry in entries:
-                        if not rel.endswith("/") and rel.endswith("/" + entry) and z.read(entry) != text.encode():
+                for entry in entries:
+                    rel = directory + "/" + entry
+                    data = z.read(entry)
+                    if rel in tree:
+                        if data != tree[rel].encode("utf-8"):
                             fail("%s: %s differs from %s" % (name, entry, rel))
+                    elif entry == "bakrun.trk":
+                        if data != open(os.path.join(root, rel), "rb").read():
+                            fail("%s: bakrun.trk differs from the track file of %s" % (name, directory))
+                    elif entry == name:
+                        if data != before_last_run.get(name):
+                            fail("%s: %s is not the archive the last run found" % (name, entry))
+                    else:
+                        fail("%s: %s is no file of %s" % (name, entry, directory))
         for name in expect.get("no_archives", []):
             if os.path.exists(os.path.join(prog, name)):
                 fail("unexpected archive " + name)
