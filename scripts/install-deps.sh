@@ -11,6 +11,8 @@ packages=(
   zip unzip python3 procps
   hyperfine
   p7zip-full linux-perf valgrind
+  # validators of the installed desktop entry and AppStream metainfo (install tests)
+  desktop-file-utils appstream
 )
 
 missing=()
