@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from e2e_support import dos, fail, headless_env  # noqa: E402
+from e2e_support import dos, environment, fail, write_settings  # noqa: E402
 
 PROGRAMS = ["PKZIP.EXE", "bakrun", "dossession", "winhelp.exe"]
 DATA = ["bakrun.hlp", "bakrun.pif"]
@@ -129,7 +129,7 @@ def run_installed(work, prefix):
     """The installed launcher, as a new user: --version, then a real unattended run."""
     home = os.path.join(work, "home", "ann")
     os.makedirs(home)
-    env = headless_env()
+    env = environment()
     env.pop("XDG_DATA_HOME", None)
     env["HOME"] = home
     launcher = os.path.join(prefix, "bin/bakrun")
@@ -144,10 +144,7 @@ def run_installed(work, prefix):
     os.makedirs(data)
     with open(os.path.join(data, "letter.txt"), "w") as f:
         f.write("Dear Ann,\n" * 100)
-    slots = [""] * 21
-    slots[16] = dos(own) + "\\"
-    with open(os.path.join(own, "bakrun.fil"), "wb") as f:
-        f.write(("\r\n".join([".main"] + slots) + "\r\n").encode())
+    write_settings(own, {"kSlotArchiverDirectory": dos(own) + "\\"})
     schedule = os.path.join(work, "weekly.cfg")
     with open(schedule, "wb") as f:
         f.write((dos(data) + "\r\n").encode())

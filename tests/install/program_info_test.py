@@ -8,7 +8,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from e2e_support import copy_program_dir, fail, headless_env  # noqa: E402
+from e2e_support import copy_program_dir, environment, fail, write_settings  # noqa: E402
 
 PROGRAMS = [
     {"file": "bakrun", "usage": "Usage: bakrun [SCHEDULE]"},
@@ -27,7 +27,7 @@ ERRORS = [
 
 
 def run(prog, name, args, timeout=30):
-    return subprocess.run([os.path.join(prog, name)] + args, cwd=prog, env=headless_env(),
+    return subprocess.run([os.path.join(prog, name)] + args, cwd=prog, env=environment(),
                           capture_output=True, timeout=timeout)
 
 
@@ -72,12 +72,9 @@ def main():
         for number, (args, path) in enumerate(cases):
             own = os.path.join(work, "prog%d" % number)
             copy_program_dir(program_dir, own)
-            slots = [""] * 21
-            slots[16] = "C:" + own.replace("/", "\\") + "\\"
-            with open(os.path.join(own, "bakrun.fil"), "wb") as out:
-                out.write(("\r\n".join([".main"] + slots) + "\r\n").encode())
+            write_settings(own, {"kSlotArchiverDirectory": "C:" + own.replace("/", "\\") + "\\"})
             runs.append((args, path, subprocess.Popen(
-                [os.path.join(own, "bakrun")] + args, cwd=own, env=headless_env(),
+                [os.path.join(own, "bakrun")] + args, cwd=own, env=environment(),
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)))
         for args, path, process in runs:
             out, err = process.communicate(timeout=60)
