@@ -5,61 +5,99 @@
 namespace bakrun::testing {
 namespace {
 
+// The four stored options, as check marks and as the texts of their slots.
+struct Marks {
+  bool include = false, back = false, view = false, pause = false;
+};
+struct SlotTexts {
+  const char* include = "";  // kSlotIncludeOldArchive
+  const char* back = "";     // kSlotBackupSubdirs
+  const char* view = "";     // kSlotViewZipActivity
+  const char* pause = "";    // kSlotPauseBetweenBackups
+};
+
 struct Toggle {
   const char* name;
-  // Starting marks (include, back, view, pause), the click, and the marks and slots after.
-  bool before[4];
+  Marks before;  // each option that is on starts with its slot "1"
   void (pk::*click)();
-  bool after[4];
-  const char* slots[4];  // 19, 17, 18, 20
+  Marks after;
+  SlotTexts slots;  // after the click
 };
 
 TEST_F(MainWindowTest, OptionTogglesSetMarksAndSlots) {
   const Toggle toggles[] = {
-      {"include on", {0, 0, 0, 0}, &pk::ToggleIncludeOldArchive, {1, 0, 0, 0}, {"1", "", "", ""}},
-      {"include off stores 0",
-       {1, 0, 0, 0},
-       &pk::ToggleIncludeOldArchive,
-       {0, 0, 0, 0},
-       {"0", "", "", ""}},
-      {"subdirs on", {0, 0, 0, 0}, &pk::ToggleBackupSubdirs, {0, 1, 0, 0}, {"", "1", "", ""}},
-      {"subdirs off", {0, 1, 0, 0}, &pk::ToggleBackupSubdirs, {0, 0, 0, 0}, {"", "", "", ""}},
-      {"view on", {0, 0, 0, 0}, &pk::ToggleViewZipActivity, {0, 0, 1, 0}, {"", "", "1", ""}},
-      {"view off leaves pause",
-       {0, 0, 1, 1},
-       &pk::ToggleViewZipActivity,
-       {0, 0, 0, 1},
-       {"", "", "", "1"}},
-      {"pause on checks view",
-       {0, 0, 0, 0},
-       &pk::TogglePauseBetweenBackups,
-       {0, 0, 1, 1},
-       {"", "", "1", "1"}},
-      {"pause off leaves view",
-       {0, 0, 1, 1},
-       &pk::TogglePauseBetweenBackups,
-       {0, 0, 1, 0},
-       {"", "", "1", ""}},
+      {.name = "include on",
+       .before = {},
+       .click = &pk::ToggleIncludeOldArchive,
+       .after = {.include = true},
+       .slots = {.include = "1"}},
+      {.name = "include off stores 0",
+       .before = {.include = true},
+       .click = &pk::ToggleIncludeOldArchive,
+       .after = {},
+       .slots = {.include = "0"}},
+      {.name = "subdirs on",
+       .before = {},
+       .click = &pk::ToggleBackupSubdirs,
+       .after = {.back = true},
+       .slots = {.back = "1"}},
+      {.name = "subdirs off",
+       .before = {.back = true},
+       .click = &pk::ToggleBackupSubdirs,
+       .after = {},
+       .slots = {}},
+      {.name = "view on",
+       .before = {},
+       .click = &pk::ToggleViewZipActivity,
+       .after = {.view = true},
+       .slots = {.view = "1"}},
+      {.name = "view off leaves pause",
+       .before = {.view = true, .pause = true},
+       .click = &pk::ToggleViewZipActivity,
+       .after = {.pause = true},
+       .slots = {.pause = "1"}},
+      {.name = "pause on checks view",
+       .before = {},
+       .click = &pk::TogglePauseBetweenBackups,
+       .after = {.view = true, .pause = true},
+       .slots = {.view = "1", .pause = "1"}},
+      {.name = "pause off leaves view",
+       .before = {.view = true, .pause = true},
+       .click = &pk::TogglePauseBetweenBackups,
+       .after = {.view = true},
+       .slots = {.view = "1"}},
+      {.name = "include off leaves the others on",
+       .before = {.include = true, .back = true, .view = true, .pause = true},
+       .click = &pk::ToggleIncludeOldArchive,
+       .after = {.back = true, .view = true, .pause = true},
+       .slots = {.include = "0", .back = "1", .view = "1", .pause = "1"}},
   };
-  const int slotOf[4] = {kSlotIncludeOldArchive, kSlotBackupSubdirs, kSlotViewZipActivity,
-                         kSlotPauseBetweenBackups};
   for (const Toggle& t : toggles) {
-    std::map<int, std::string> slots;
-    for (int i = 0; i < 4; ++i) {
-      if (t.before[i]) slots[slotOf[i]] = "1";
-    }
+    SCOPED_TRACE(t.name);
+    SlotValues slots = {{kSlotArchiverDirectory, "C:\\prog\\"}, {2, "an uninterpreted slot"}};
+    if (t.before.include) slots[kSlotIncludeOldArchive] = "1";
+    if (t.before.back) slots[kSlotBackupSubdirs] = "1";
+    if (t.before.view) slots[kSlotViewZipActivity] = "1";
+    if (t.before.pause) slots[kSlotPauseBetweenBackups] = "1";
     WriteSettings(slots);
     window.reset();
     pk& w = Start();
     (w.*t.click)();
-    forms::MenuItem* items[4] = {&w.menuinclude, &w.menuback, &w.menuview, &w.menupause};
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(items[i]->Checked(), t.after[i]) << t.name << ": " << items[i]->Name();
-      if (t.before[i] != t.after[i] || i == 2) {
-        EXPECT_EQ(shared.Settings[slotOf[i]], t.slots[i]) << t.name << ": slot " << slotOf[i];
-      }
-    }
-    EXPECT_EQ(w.ZipSwitches, w.menuback.Checked() ? "-pr" : " ") << t.name;
+
+    EXPECT_EQ(w.menuinclude.Checked(), t.after.include);
+    EXPECT_EQ(w.menuback.Checked(), t.after.back);
+    EXPECT_EQ(w.menuview.Checked(), t.after.view);
+    EXPECT_EQ(w.menupause.Checked(), t.after.pause);
+    // Every one of the 21 slots: the toggled options' texts, all others as they were read.
+    SettingsArray expected;
+    for (const auto& [slot, text] : slots) expected[slot] = text;
+    expected[kSlotIncludeOldArchive] = t.slots.include;
+    expected[kSlotBackupSubdirs] = t.slots.back;
+    expected[kSlotViewZipActivity] = t.slots.view;
+    expected[kSlotPauseBetweenBackups] = t.slots.pause;
+    for (int slot = 0; slot < kSettingsSlots; ++slot)
+      EXPECT_EQ(shared.Settings[slot], expected[slot]) << "slot " << slot;
+    EXPECT_EQ(w.ZipSwitches, w.menuback.Checked() ? "-pr" : " ");
   }
 }
 
