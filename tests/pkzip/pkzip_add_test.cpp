@@ -266,6 +266,57 @@ TEST_F(PkzipTest, TheArchiveFileKeepsItsReadOnlyBitLinkOwnerAndMode) {
   }
 }
 
+// A root backup of a user's tree must not read a file outside it through a link: every
+// symbolic link is stored as a link (its target path, stored, with the Unix link mode),
+// whatever it names, and -r never descends through one.
+TEST_F(PkzipTest, SymbolicLinksAreStoredAsLinksAndNothingIsReadThroughThem) {
+  const std::string secret = "SECRET-CONTENT-OF-ANOTHER-USER";
+  temp.Write("outside/shadow", secret);
+  temp.Write("outside/deeper/key", secret);
+  ASSERT_EQ(::chmod(Host("outside/shadow").c_str(), 0600), 0);
+  temp.Write("tree/plain.txt", "plain\r\n");
+  fs::create_directories(Host("tree/sub"));
+  const std::map<std::string, std::string> links = {{"to-file", "../outside/shadow"},
+                                                    {"to-dir", "../outside"},
+                                                    {"dangling", "nothing/here"},
+                                                    {"absolute", Host("outside/shadow").string()},
+                                                    {"sub/up", "../../outside/deeper"}};
+  for (const auto& [name, target] : links) fs::create_symlink(target, Host("tree/" + name));
+
+  ProgramRun run = Pkzip({"-e0", "-pr", Dos("OUT.zip"), Dos("tree")});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(temp.Read("OUT.zip").find(secret), std::string::npos) << "read through a link";
+  std::string report;
+  EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip"), &report)) << report;
+
+  ProgramRun info = RunProgram({.argv = {"zipinfo", Host("OUT.zip").string()}});
+  std::set<std::string> names;
+  for (const auto& [name, entry] : ZipEntries(Host("OUT.zip"))) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{"plain.txt", "to-file", "to-dir", "dangling", "absolute",
+                                          "sub/up"}));
+  for (const auto& [name, target] : links) {
+    EXPECT_EQ(UnzipContent(Host("OUT.zip"), name), target) << name;
+    bool shownAsLink = false;
+    for (const std::string& line : Lines(info.out)) {
+      if (line.ends_with(" " + name))
+        shownAsLink = line.starts_with("lrwxrwxrwx") && line.find(" unx ") != std::string::npos &&
+                      line.find(" stor ") != std::string::npos;
+    }
+    EXPECT_TRUE(shownAsLink) << name << "\n" << info.out;
+  }
+
+  // Info-ZIP's unzip makes them links again.
+  fs::create_directories(Host("restored"));
+  ASSERT_EQ(RunProgram({.argv = {"unzip", "-q", Host("OUT.zip").string()},
+                        .workingDirectory = Host("restored")})
+                .status,
+            0);
+  for (const auto& [name, target] : links) {
+    EXPECT_TRUE(fs::is_symlink(Host("restored/" + name))) << name;
+    EXPECT_EQ(fs::read_symlink(Host("restored/" + name)).string(), target) << name;
+  }
+}
+
 TEST_F(PkzipTest, ArchiveNameWithoutExtensionGetsZip) {
   WriteTree();
   ProgramRun run = Pkzip({"-p", Dos("NAMED"), Dos("tree\\top.txt")});

@@ -74,6 +74,51 @@ TEST_F(PkzipTest, UnchangedReRunLeavesTheArchiveFileAsItWas) {
   EXPECT_TRUE(temp.Read("OUT.zip") == bytes);
 }
 
+// A link is compared as a link: an unchanged one is kept, a new target is stored again
+// (also one of the same length and time), and a file that became a link (or back) too.
+TEST_F(PkzipTest, ReRunStoresALinkAgainWhenItsTargetOrKindChanged) {
+  temp.Write("tree/file.txt", "file\r\n");
+  temp.Write("tree/becomes-link", "a file first\r\n");
+  fs::create_symlink("target-one", Host("tree/link"));
+  fs::create_symlink("file.txt", Host("tree/becomes-file"));
+  ASSERT_EQ(Pkzip({"-p", Dos("OUT.zip"), Dos("tree")}).status, 0);
+
+  ProgramRun same = Pkzip({"-p", Dos("OUT.zip"), Dos("tree")});
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out.find("Updating:"), std::string::npos) << same.out;
+
+  // Same length, same time: only the content (the target path) tells.
+  struct timespec times[2]{};
+  struct stat old {};
+  ASSERT_EQ(::lstat(Host("tree/link").c_str(), &old), 0);
+  times[0] = old.st_atim;
+  times[1] = old.st_mtim;
+  fs::remove(Host("tree/link"));
+  fs::create_symlink("target-two", Host("tree/link"));
+  ASSERT_EQ(::utimensat(AT_FDCWD, Host("tree/link").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  fs::remove(Host("tree/becomes-link"));
+  fs::create_symlink("file.txt", Host("tree/becomes-link"));
+  fs::remove(Host("tree/becomes-file"));
+  temp.Write("tree/becomes-file", "now a file\r\n");
+
+  ProgramRun changed = Pkzip({"-p", Dos("OUT.zip"), Dos("tree")});
+  ASSERT_EQ(changed.status, 0) << changed.err;
+  EXPECT_TRUE(Mentions(changed.out, "link")) << changed.out;
+  EXPECT_FALSE(Mentions(changed.out, "file.txt")) << changed.out;
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "link"), "target-two");
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "becomes-link"), "file.txt");
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "becomes-file"), "now a file\r\n");
+  ProgramRun info = RunProgram({.argv = {"zipinfo", Host("OUT.zip").string()}});
+  for (const std::string& line : Lines(info.out)) {
+    if (line.ends_with(" becomes-link")) {
+      EXPECT_TRUE(line.starts_with("lrwx")) << line;
+    }
+    if (line.ends_with(" becomes-file")) {
+      EXPECT_TRUE(line.starts_with("-rw")) << line;
+    }
+  }
+}
+
 TEST_F(PkzipTest, EntryNamedInOtherCaseIsReplacedNotDoubled) {
   temp.Write("old/TOP.TXT", "old content\r\n");
   ASSERT_EQ(RunProgram({.argv = {"zip", "-q", Host("OUT.zip").string(), "TOP.TXT"},

@@ -1,5 +1,8 @@
 #include "add_command.h"
 
+#include <libdeflate.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -10,6 +13,7 @@
 #include "entry_source.h"
 #include "file_patterns.h"
 #include "host_files.h"
+#include "link_source.h"
 #include "parallel_compressor.h"
 #include "platform/dos_text.h"
 #include "unchanged_check.h"
@@ -46,8 +50,11 @@ std::vector<PlannedFile> Plan(const std::vector<FoundFile>& files,
       planned.stored = found->second;
       std::uint32_t fileTime = DosTimestamp(file.facts.mtime);
       if (action == Action::Add) {
-        bool sameLook =
-            file.facts.size == planned.stored->size && fileTime == planned.stored->dosTimestamp;
+        // A file that became a link, or a link that became a file, is stored anew.
+        bool sameKind =
+            (planned.stored->kind == EntryKind::SymbolicLink) == file.linkTarget.has_value();
+        bool sameLook = sameKind && file.facts.size == planned.stored->size &&
+                        fileTime == planned.stored->dosTimestamp;
         planned.step = sameLook ? Step::CheckCrc : Step::Replace;
       } else {
         planned.step = fileTime > planned.stored->dosTimestamp ? Step::Replace : Step::Skip;
@@ -60,11 +67,16 @@ std::vector<PlannedFile> Plan(const std::vector<FoundFile>& files,
 
 // Settles the CheckCrc steps: an equal CRC keeps the entry, another one replaces it.
 void CheckUnchanged(std::vector<PlannedFile>& plan, Report& report, RunOutcome& outcome) {
-  std::vector<std::filesystem::path> paths;
+  std::vector<FileToCheck> paths;
   std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < plan.size(); ++i) {
     if (plan[i].step != Step::CheckCrc) continue;
-    paths.push_back(plan[i].file->hostPath);
+    if (const auto& target = plan[i].file->linkTarget) {  // a link's data is its target
+      std::uint32_t crc = libdeflate_crc32(0, target->data(), target->size());
+      plan[i].step = crc == plan[i].stored->crc ? Step::Skip : Step::Replace;
+      continue;
+    }
+    paths.push_back({plan[i].file->hostPath, plan[i].file->facts.identity});
     positions.push_back(i);
   }
   auto crcs = FileCrcs(paths, UsableProcessors());
@@ -87,7 +99,8 @@ void CheckUnchanged(std::vector<PlannedFile>& plan, Report& report, RunOutcome& 
 void DropUnreadable(std::vector<PlannedFile>& plan, Report& report, RunOutcome& outcome) {
   for (PlannedFile& planned : plan) {
     if (planned.step != Step::Add && planned.step != Step::Replace) continue;
-    auto file = ReadOnlyFile::Open(planned.file->hostPath);
+    if (planned.file->linkTarget) continue;  // read already, by the scan
+    auto file = ReadOnlyFile::Open(planned.file->hostPath, planned.file->facts.identity);
     if (file) continue;
     report.Problem("Can't open " + planned.file->dosPath + ": " + file.error());
     outcome.Fail(kExitCannotOpenFile);
@@ -159,6 +172,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   // the sources, and libzip calls them back as it does.
   std::unique_ptr<ParallelCompressor> compressor;
   std::vector<std::unique_ptr<EntrySource>> sources;
+  std::vector<std::unique_ptr<LinkSource>> links;
   SourceFailures failures;
 
   auto archive = Archive::Open(*zipHost, options.action != Action::Freshen);
@@ -181,21 +195,29 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   std::vector<FileToCompress> work;
   work.reserve(order.size());
   for (const PlannedFile* planned : order) {
-    work.push_back({planned->file->hostPath, planned->file->facts.size});
+    const FoundFile& file = *planned->file;
+    if (!file.linkTarget) work.push_back({file.hostPath, file.facts.size, file.facts.identity});
   }
   CompressionLimits limits;
   limits.threads = UsableProcessors();
   compressor = std::make_unique<ParallelCompressor>(std::move(work), options.level, limits);
 
   std::optional<std::uint64_t> lastIndex;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const PlannedFile& planned = *order[k];
+  std::size_t compressed = 0;  // the compressor's entries are the regular files, in order
+  for (const PlannedFile* plannedInOrder : order) {
+    const PlannedFile& planned = *plannedInOrder;
     const FoundFile& file = *planned.file;
     EntryJob job{file.entryName, file.dosPath, ClampToDosRange(file.facts.mtime),
                  planned.step == Step::Replace};
-    sources.push_back(std::make_unique<EntrySource>(*compressor, k, std::move(job), options.level,
-                                                    report, failures));
-    zip_source_t* source = archive->NewSource(&EntrySource::Callback, sources.back().get());
+    zip_source_t* source = nullptr;
+    if (file.linkTarget) {
+      links.push_back(std::make_unique<LinkSource>(std::move(job), *file.linkTarget, report));
+      source = archive->NewSource(&LinkSource::Callback, links.back().get());
+    } else {
+      sources.push_back(std::make_unique<EntrySource>(*compressor, compressed++, std::move(job),
+                                                      options.level, report, failures));
+      source = archive->NewSource(&EntrySource::Callback, sources.back().get());
+    }
     platform::Result<std::uint64_t> index = platform::Status::Fail("no source");
     if (source != nullptr && ReplacesInPlace(planned)) {
       platform::Status replaced = archive->Replace(planned.stored->index, file.entryName, source);
@@ -205,8 +227,12 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
       if (planned.step == Step::Replace) (void)archive->Delete(planned.stored->index);
       index = archive->Add(file.entryName, source);
     }
-    platform::Status ready =
-        index ? archive->SetHostPermissions(*index, file.facts.permissions) : index.status();
+    constexpr std::uint32_t kLinkMode = S_IFLNK | 0777;
+    platform::Status ready = !index ? index.status()
+                             : file.linkTarget
+                                 ? archive->SetUnixMode(*index, kLinkMode)
+                                 : archive->SetUnixMode(*index, S_IFREG | file.facts.permissions);
+    if (ready && file.linkTarget) ready = archive->StoreUncompressed(*index);
     // The compressor hands out entries in this order; libzip must ask for them in it too.
     if (ready && lastIndex && *index <= *lastIndex) {
       ready = platform::Status::Fail("entries out of order");

@@ -189,11 +189,16 @@ Status Archive::Delete(std::uint64_t index) {
   return Status::Ok();
 }
 
-Status Archive::SetHostPermissions(std::uint64_t index, std::uint32_t permissions) {
-  constexpr std::uint32_t kRegularFile = 0100000;
-  if (zip_file_set_external_attributes(zip_, index, 0, ZIP_OPSYS_UNIX,
-                                       (kRegularFile | permissions) << 16) != 0) {
+Status Archive::SetUnixMode(std::uint64_t index, std::uint32_t mode) {
+  if (zip_file_set_external_attributes(zip_, index, 0, ZIP_OPSYS_UNIX, mode << 16) != 0) {
     return Failure("Can't set attributes of entry " + std::to_string(index));
+  }
+  return Status::Ok();
+}
+
+Status Archive::StoreUncompressed(std::uint64_t index) {
+  if (zip_set_file_compression(zip_, index, ZIP_CM_STORE, 0) != 0) {
+    return Failure("Can't set the method of entry " + std::to_string(index));
   }
   return Status::Ok();
 }

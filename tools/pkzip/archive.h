@@ -77,8 +77,11 @@ class Archive {
   platform::Result<std::uint64_t> Add(const std::string& name, zip_source_t* source);
   platform::Status Replace(std::uint64_t index, const std::string& name, zip_source_t* source);
   platform::Status Delete(std::uint64_t index);
-  // Records the host's permission bits, so that unzip restores them.
-  platform::Status SetHostPermissions(std::uint64_t index, std::uint32_t permissions);
+  // Records the host's file type and permission bits (a st_mode), made by Unix, so that
+  // unzip restores them: a regular file with its permissions, a link as a link.
+  platform::Status SetUnixMode(std::uint64_t index, std::uint32_t mode);
+  // The entry's data is stored as it is, never deflated by libzip.
+  platform::Status StoreUncompressed(std::uint64_t index);
 
   // A data source that libzip calls back, for Add and Replace.
   zip_source_t* NewSource(zip_source_callback callback, void* userData);

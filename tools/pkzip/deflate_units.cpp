@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "host_files.h"
+#include "parallel_compressor.h"
 
 namespace bakrun::pkzip {
 namespace {
@@ -86,8 +87,8 @@ UnitCompressor::~UnitCompressor() {
   libdeflate_free_compressor(compressor_);
 }
 
-UnitOutput UnitCompressor::WholeFile(const std::filesystem::path& path, std::uint64_t size) {
-  auto file = ReadOnlyFile::Open(path);
+UnitOutput UnitCompressor::WholeFile(const FileToCompress& source, std::uint64_t size) {
+  auto file = ReadOnlyFile::Open(source.hostPath, source.identity);
   if (!file) return Failed(file.error());
   auto input = Allocate(size);
   auto read = file->ReadAt(0, input.get(), size);
@@ -114,9 +115,9 @@ UnitOutput UnitCompressor::WholeFile(const std::filesystem::path& path, std::uin
   return output;
 }
 
-UnitOutput UnitCompressor::Chunk(const std::filesystem::path& path, std::uint64_t offset,
+UnitOutput UnitCompressor::Chunk(const FileToCompress& source, std::uint64_t offset,
                                  std::uint64_t length, bool last) {
-  auto file = ReadOnlyFile::Open(path);
+  auto file = ReadOnlyFile::Open(source.hostPath, source.identity);
   if (!file) return Failed(file.error());
   auto input = Allocate(length);
   auto read = file->ReadAt(offset, input.get(), length);

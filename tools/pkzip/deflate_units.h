@@ -20,6 +20,8 @@ struct libdeflate_compressor;
 
 namespace bakrun::pkzip {
 
+struct FileToCompress;
+
 struct UnitOutput {
   std::unique_ptr<unsigned char[]> data;
   std::size_t length = 0;
@@ -38,9 +40,9 @@ class UnitCompressor {
   UnitCompressor& operator=(const UnitCompressor&) = delete;
 
   // Reads at most `size` bytes (the size the scan saw) and compresses them.
-  UnitOutput WholeFile(const std::filesystem::path& path, std::uint64_t size);
+  UnitOutput WholeFile(const FileToCompress& file, std::uint64_t size);
   // One chunk of a large file: `length` bytes at `offset`; `last` finishes the stream.
-  UnitOutput Chunk(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t length,
+  UnitOutput Chunk(const FileToCompress& file, std::uint64_t offset, std::uint64_t length,
                    bool last);
 
  private:

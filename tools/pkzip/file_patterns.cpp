@@ -60,7 +60,7 @@ class Scanner {
     std::vector<std::string> subdirectories;
     for (const std::string& name : names) {
       fs::path hostPath = hostDir / name;
-      auto facts = ExamineFile(hostPath);
+      auto facts = ExamineName(hostPath);
       if (!facts) {
         // Gone since the listing: nothing to store. Anything else (no search right on the
         // directory, a path too long for the system) would silently leave a file out of
@@ -74,8 +74,7 @@ class Scanner {
       // A backslash separates directories in DOS: stored in an entry name, "..\x" would
       // be extracted outside the target directory by a DOS or Windows tool.
       bool dosName = name.find('\\') == std::string::npos;
-      if (facts->directory) {
-        if (facts->symlink) continue;
+      if (facts->directory) {  // never a link to one: links are stored, not followed
         if (dosName) {
           subdirectories.push_back(name);
         } else if (request_.recurse) {
@@ -83,7 +82,8 @@ class Scanner {
         }
         continue;
       }
-      if (!facts->regular || !platform::MatchesDosPattern(pattern, name)) continue;
+      bool storable = facts->regular || facts->symlink;
+      if (!storable || !platform::MatchesDosPattern(pattern, name)) continue;
       if (!dosName) {
         matchedAny = true;
         ReportBackslash(hostPath, dosDir);
@@ -91,8 +91,19 @@ class Scanner {
       }
       if (request_.archive && facts->identity == *request_.archive) continue;
       matchedAny = true;
+      std::optional<std::string> linkTarget;
+      if (facts->symlink) {
+        auto target = ReadLinkTarget(hostPath);
+        if (!target) {
+          Report(kExitCannotOpenFile,
+                 "Can't read link " + platform::JoinDos(dosDir, name) + ": " + target.error());
+          continue;
+        }
+        linkTarget = std::move(*target);
+      }
       std::string entryName = request_.storePaths ? prefix + name : name;
-      Take(FoundFile{hostPath, platform::JoinDos(dosDir, name), std::move(entryName), *facts});
+      Take(FoundFile{hostPath, platform::JoinDos(dosDir, name), std::move(entryName), *facts,
+                     std::move(linkTarget)});
     }
     if (!request_.recurse) return;
     for (const std::string& name : subdirectories) {

@@ -2,8 +2,9 @@
 // File patterns to files: each file pattern is a DOS path with DOS wildcards in its last
 // component, relative ones against the DOS current directory. A file pattern that names a
 // directory means dir\*.*; no file pattern at all means *.* in the current directory. With
-// -r the wildcard also applies in every subdirectory (symbolic links to directories are
-// not followed, so a link cannot loop); only regular files are taken.
+// -r the wildcard also applies in every subdirectory. Regular files and symbolic links are
+// taken; a link is taken as a link (its target path), never followed, whatever it names
+// (a file, a directory, nothing): nothing outside the tree is read through one.
 //
 // The name stored for a file is its path below the file pattern's directory with -p, with
 // forward slashes as ZIP wants, and its base name without -p. No directory entries are
@@ -24,7 +25,8 @@ struct FoundFile {
   std::filesystem::path hostPath;
   std::string dosPath;    // for messages
   std::string entryName;  // as stored in the archive
-  HostFileFacts facts;
+  HostFileFacts facts;    // of the name itself (a link's own, not its target's)
+  std::optional<std::string> linkTarget = std::nullopt;  // a symbolic link: what it holds
 };
 
 struct Problem {

@@ -25,15 +25,13 @@ extern "C" void OnInterrupt(int) {
 
 }  // namespace
 
-std::optional<HostFileFacts> ExamineFile(const std::filesystem::path& path) {
-  struct stat linkInfo {};
-  if (::lstat(path.c_str(), &linkInfo) != 0) return std::nullopt;
+namespace {
+
+HostFileFacts FactsOf(const struct stat& info) {
   HostFileFacts facts;
-  facts.symlink = S_ISLNK(linkInfo.st_mode);
-  struct stat info = linkInfo;
-  if (facts.symlink && ::stat(path.c_str(), &info) != 0) return facts;  // a dangling link
   facts.regular = S_ISREG(info.st_mode);
   facts.directory = S_ISDIR(info.st_mode);
+  facts.symlink = S_ISLNK(info.st_mode);
   facts.size = static_cast<std::uint64_t>(info.st_size);
   facts.mtime = info.st_mtime;
   facts.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
@@ -42,10 +40,58 @@ std::optional<HostFileFacts> ExamineFile(const std::filesystem::path& path) {
   return facts;
 }
 
-platform::Result<ReadOnlyFile> ReadOnlyFile::Open(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return platform::Status::Fail(LastErrorText());
-  return ReadOnlyFile(fd);
+}  // namespace
+
+std::optional<HostFileFacts> ExamineFile(const std::filesystem::path& path) {
+  struct stat linkInfo {};
+  if (::lstat(path.c_str(), &linkInfo) != 0) return std::nullopt;
+  if (!S_ISLNK(linkInfo.st_mode)) return FactsOf(linkInfo);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    HostFileFacts dangling;
+    dangling.symlink = true;
+    return dangling;
+  }
+  HostFileFacts facts = FactsOf(info);
+  facts.symlink = true;
+  return facts;
+}
+
+std::optional<HostFileFacts> ExamineName(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return FactsOf(info);
+}
+
+platform::Result<std::string> ReadLinkTarget(const std::filesystem::path& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return platform::Status::Fail(LastErrorText());
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);  // it may have been cut: try again with more room
+  }
+}
+
+platform::Result<ReadOnlyFile> ReadOnlyFile::Open(const std::filesystem::path& path,
+                                                  const FileIdentity& expected) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ELOOP) return platform::Status::Fail("it became a symbolic link while PKZIP ran");
+    return platform::Status::Fail(LastErrorText());
+  }
+  ReadOnlyFile file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return platform::Status::Fail(LastErrorText());
+  FileIdentity opened{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+  if (opened != expected || !S_ISREG(info.st_mode)) {
+    return platform::Status::Fail("another file took its place while PKZIP ran");
+  }
+  return file;
 }
 
 ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {

@@ -23,22 +23,34 @@ struct FileIdentity {
 };
 
 struct HostFileFacts {
-  bool regular = false;    // a regular file (after following a symbolic link)
-  bool directory = false;  // a directory (after following a symbolic link)
-  bool symlink = false;    // the name itself is a symbolic link
-  std::uint64_t size = 0;
+  bool regular = false;    // a regular file
+  bool directory = false;  // a directory
+  bool symlink = false;    // a symbolic link (ExamineName), or a name that was one (ExamineFile)
+  std::uint64_t size = 0;  // of a link: the length of its target
   std::time_t mtime = 0;
   std::uint32_t permissions = 0;  // the host's mode bits (rwx for user, group, other)
   FileIdentity identity;
 };
 
-// Facts of the file a path names; nullopt when it does not exist or cannot be examined.
+// Facts of the file a path names, past a symbolic link: for the archive, which may be
+// reached through one. nullopt when it does not exist or cannot be examined (errno says why).
 std::optional<HostFileFacts> ExamineFile(const std::filesystem::path& path);
+
+// Facts of the name itself: a symbolic link is described as the link, never followed, so
+// that nothing of the tree's is read through one.
+std::optional<HostFileFacts> ExamineName(const std::filesystem::path& path);
+
+// The target path that a symbolic link holds, byte for byte.
+platform::Result<std::string> ReadLinkTarget(const std::filesystem::path& path);
 
 // A file opened for reading; reads at explicit offsets, so several threads may share it.
 class ReadOnlyFile {
  public:
-  static platform::Result<ReadOnlyFile> Open(const std::filesystem::path& path);
+  // Opens the file the scan saw at `path`, and only that one: a symbolic link is refused
+  // and so is another file put in its place since (another identity), so that a name
+  // swapped for a link while PKZIP runs cannot make it read a file outside the tree.
+  static platform::Result<ReadOnlyFile> Open(const std::filesystem::path& path,
+                                             const FileIdentity& expected);
   ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
   ~ReadOnlyFile();

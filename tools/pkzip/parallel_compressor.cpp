@@ -74,10 +74,10 @@ void ParallelCompressor::Work() {
     if (stopping_ || nextUnit_ >= units_.size() || Interrupted()) return;
     Unit& unit = units_[nextUnit_++];
     bytesTaken_ += unit.length;
-    const std::filesystem::path& path = entries_[unit.entry].file.hostPath;
+    const FileToCompress& file = entries_[unit.entry].file;
     lock.unlock();
-    UnitOutput output = unit.chunk ? compressor.Chunk(path, unit.offset, unit.length, unit.last)
-                                   : compressor.WholeFile(path, unit.length);
+    UnitOutput output = unit.chunk ? compressor.Chunk(file, unit.offset, unit.length, unit.last)
+                                   : compressor.WholeFile(file, unit.length);
     lock.lock();
     unit.output = std::move(output);
     unit.done = true;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "deflate_units.h"
+#include "host_files.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {
@@ -32,6 +33,7 @@ struct CompressionLimits {
 struct FileToCompress {
   std::filesystem::path hostPath;
   std::uint64_t size = 0;  // as the scan saw it
+  FileIdentity identity;   // as the scan saw it: no other file is read in its place
 };
 
 // What the entry's header needs before its data. A whole file is compressed before this

@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
 
-platform::Result<std::uint32_t> CrcOf(const std::filesystem::path& path, unsigned char* buffer) {
-  auto file = ReadOnlyFile::Open(path);
+platform::Result<std::uint32_t> CrcOf(const FileToCheck& check, unsigned char* buffer) {
+  auto file = ReadOnlyFile::Open(check.path, check.identity);
   if (!file) return file.status();
   std::uint32_t crc = 0;
   for (std::uint64_t offset = 0;; offset += kBufferSize) {
@@ -29,8 +29,8 @@ platform::Result<std::uint32_t> CrcOf(const std::filesystem::path& path, unsigne
 
 }  // namespace
 
-std::vector<platform::Result<std::uint32_t>> FileCrcs(
-    const std::vector<std::filesystem::path>& files, unsigned threads) {
+std::vector<platform::Result<std::uint32_t>> FileCrcs(const std::vector<FileToCheck>& files,
+                                                      unsigned threads) {
   std::vector<std::optional<platform::Result<std::uint32_t>>> results(files.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {

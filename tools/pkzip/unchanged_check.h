@@ -8,11 +8,17 @@
 #include <filesystem>
 #include <vector>
 
+#include "host_files.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {
 
-std::vector<platform::Result<std::uint32_t>> FileCrcs(
-    const std::vector<std::filesystem::path>& files, unsigned threads);
+struct FileToCheck {
+  std::filesystem::path path;
+  FileIdentity identity;  // as the scan saw it: no other file is read in its place
+};
+
+std::vector<platform::Result<std::uint32_t>> FileCrcs(const std::vector<FileToCheck>& files,
+                                                      unsigned threads);
 
 }  // namespace bakrun::pkzip
