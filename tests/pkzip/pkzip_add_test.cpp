@@ -121,18 +121,39 @@ TEST_F(PkzipTest, DeflatesTextAndStoresWhatDeflateCannotShrink) {
       << run.out;
 }
 
+// The level switches as a backup script or a user writes them, alone and grouped. Plain
+// -e is -ex: the same method and the same bytes. In a group the letter after e is read as
+// a level first (-ef is fast, not -e with freshen); one that names no level (-epr) leaves
+// plain -e.
 TEST_F(PkzipTest, LevelOptionsSetTheDeflateLevelOrStore) {
   WriteTree();
-  ASSERT_EQ(Pkzip({"-ex", Dos("MAX.zip"), Dos("tree\\top.txt")}).status, 0);
-  ASSERT_EQ(Pkzip({"-es", Dos("FAST.zip"), Dos("tree\\top.txt")}).status, 0);
-  ASSERT_EQ(Pkzip({"-e0", Dos("STORE.zip"), Dos("tree\\top.txt")}).status, 0);
-  EXPECT_EQ(ZipEntries(Host("MAX.zip"))["top.txt"].method, "defX");
-  EXPECT_EQ(ZipEntries(Host("FAST.zip"))["top.txt"].method, "defS");
-  EXPECT_EQ(ZipEntries(Host("STORE.zip"))["top.txt"].method, "stor");
-  for (const char* archive : {"MAX.zip", "FAST.zip", "STORE.zip"}) {
-    EXPECT_TRUE(UnzipTestPasses(Host(archive))) << archive;
-    EXPECT_EQ(UnzipContent(Host(archive), "top.txt"), temp.Read("tree/top.txt")) << archive;
+  const struct {
+    const char* switches;
+    const char* archive;
+    const char* method;  // zipinfo's
+  } levels[] = {
+      {.switches = "-ex", .archive = "MAX.zip", .method = "defX"},
+      {.switches = "-e", .archive = "E.zip", .method = "defX"},
+      {.switches = "-epr", .archive = "EPR.zip", .method = "defX"},
+      {.switches = "-en", .archive = "NORMAL.zip", .method = "defN"},
+      {.switches = "-ef", .archive = "FAST.zip", .method = "defF"},
+      {.switches = "-es", .archive = "SUPER.zip", .method = "defS"},
+      {.switches = "-e0", .archive = "STORE.zip", .method = "stor"},
+  };
+  for (const auto& level : levels) {
+    SCOPED_TRACE(level.switches);
+    ProgramRun run = Pkzip({level.switches, Dos(level.archive), Dos("tree\\top.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto entries = ZipEntries(Host(level.archive));
+    ASSERT_EQ(entries.size(), 1u);  // -epr took no other file and, as -p, no path
+    EXPECT_EQ(entries["top.txt"].method, level.method);
+    EXPECT_TRUE(UnzipTestPasses(Host(level.archive)));
+    EXPECT_EQ(UnzipContent(Host(level.archive), "top.txt"), temp.Read("tree/top.txt"));
   }
+  // Same method and size as -ex, where -en's size differs: plain -e deflates at -ex's level.
+  EXPECT_NE(fs::file_size(Host("NORMAL.zip")), fs::file_size(Host("MAX.zip")));
+  EXPECT_EQ(fs::file_size(Host("E.zip")), fs::file_size(Host("MAX.zip")));
+  EXPECT_EQ(fs::file_size(Host("EPR.zip")), fs::file_size(Host("MAX.zip")));
 }
 
 // Files above the whole-file limit (8 MiB) are deflated in chunks that are joined into one
