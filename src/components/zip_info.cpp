@@ -147,6 +147,14 @@ int ZipInfo::ItemCount() const {
   return archive_ ? archive_->count : 0;
 }
 
+std::string ZipInfo::ArchiveComment() const {
+  if (!archive_) return {};
+  int length = 0;
+  const char* comment = zip_get_archive_comment(archive_->zip.get(), &length, ZIP_FL_ENC_RAW);
+  return comment && length > 0 ? std::string(comment, static_cast<std::size_t>(length))
+                               : std::string();
+}
+
 namespace {
 
 Status NoArchive(const std::string& zipFile, const std::string& lastError) {

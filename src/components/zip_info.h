@@ -31,6 +31,8 @@ class ZipInfo {
 
   // Entries are numbered 0 to ItemCount() - 1.
   int ItemCount() const;
+  // The archive's own comment, as stored; empty when it has none or none could be read.
+  std::string ArchiveComment() const;
 
   // The stored file name, with any stored path, as bytes.
   platform::Result<std::string> ItemFileName(int index) const;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "archive.h"
+#include "directory_record.h"
 #include "dos_time.h"
 #include "entry_source.h"
 #include "file_patterns.h"
@@ -180,6 +181,10 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     report.Problem("Can't open ZIP file " + zipDos + ": " + archive.error());
     outcome.Fail(kExitZipFileError);
     return outcome.Code();
+  }
+  if (auto claimed = ClaimArchiveForDirectory(*archive, options, drives); !claimed) {
+    report.Problem("Can't add to ZIP file " + zipDos + ": " + claimed.error());
+    return kExitZipFileError;
   }
   std::vector<StoredEntry> entries = archive->Entries();
   std::vector<PlannedFile> plan = Plan(scan.files, entries, options.action);

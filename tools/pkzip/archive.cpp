@@ -161,6 +161,20 @@ Status Archive::ReadData(const StoredEntry& entry, const DataSink& sink) const {
   return Status::Ok();
 }
 
+std::string Archive::Comment() const {
+  int length = 0;
+  const char* comment = zip_get_archive_comment(zip_, &length, ZIP_FL_ENC_RAW);
+  return comment && length > 0 ? std::string(comment, static_cast<std::size_t>(length))
+                               : std::string();
+}
+
+Status Archive::SetComment(const std::string& comment) {
+  if (comment.size() > 0xFFFF) return Status::Fail("Can't set the archive comment: it is too long");
+  if (zip_set_archive_comment(zip_, comment.data(), static_cast<zip_uint16_t>(comment.size())) != 0)
+    return Failure("Can't set the archive comment");
+  return Status::Ok();
+}
+
 Result<std::uint64_t> Archive::Add(const std::string& name, zip_source_t* source) {
   zip_int64_t index = zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_GUESS);
   if (index < 0) {

@@ -83,6 +83,10 @@ class Archive {
   // The entry's data is stored as it is, never deflated by libzip.
   platform::Status StoreUncompressed(std::uint64_t index);
 
+  // The archive's comment, as stored (empty when it has none), and a new one.
+  std::string Comment() const;
+  platform::Status SetComment(const std::string& comment);
+
   // A data source that libzip calls back, for Add and Replace.
   zip_source_t* NewSource(zip_source_callback callback, void* userData);
 

@@ -1,0 +1,50 @@
+#include "directory_record.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "components/archive_record.h"
+#include "platform/dos_text.h"
+#include "platform/program_files.h"
+
+namespace bakrun::pkzip {
+namespace {
+
+// The directory of the run's one wildcard pattern.
+std::optional<std::string> PatternDirectory(const Options& options,
+                                            const platform::DosDrives& drives) {
+  if (options.filePatterns.size() != 1) return std::nullopt;
+  std::string pattern = drives.Absolute(options.filePatterns.front());
+  std::size_t slash = pattern.rfind('\\');
+  if (slash == std::string::npos) return std::nullopt;
+  if (pattern.find_first_of("*?", slash) == std::string::npos) return std::nullopt;
+  return platform::WithoutTrailingBackslash(pattern.substr(0, slash + 1));
+}
+
+// Letter case aside, or one directory under two spellings (a link, "..").
+bool SameDirectory(const std::string& a, const std::string& b, const platform::DosDrives& drives) {
+  if (platform::EqualsIgnoringCase(a, b)) return true;
+  auto hostA = drives.ToHost(a);
+  auto hostB = drives.ToHost(b);
+  std::error_code ec;
+  return hostA && hostB && std::filesystem::equivalent(*hostA, *hostB, ec);
+}
+
+}  // namespace
+
+platform::Status ClaimArchiveForDirectory(Archive& archive, const Options& options,
+                                          const platform::DosDrives& drives) {
+  auto directory = PatternDirectory(options, drives);
+  if (!directory) return platform::Status::Ok();
+  const std::string comment = archive.Comment();
+  auto recorded = components::RecordedDirectory(comment);
+  if (!recorded) {
+    // Adopted by its first backup; somebody else's comment is left alone.
+    if (!comment.empty()) return platform::Status::Ok();
+    return archive.SetComment(components::DirectoryRecord(*directory));
+  }
+  if (SameDirectory(*recorded, *directory, drives)) return platform::Status::Ok();
+  return platform::Status::Fail("it holds the backup of " + *recorded + ", not of " + *directory);
+}
+
+}  // namespace bakrun::pkzip
