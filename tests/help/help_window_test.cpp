@@ -15,6 +15,7 @@
 
 #include "platform/dos_drives.h"
 #include "support/dos_path.h"
+#include "support/fake_host.h"
 
 namespace bakrun::winhelp {
 namespace {
@@ -95,6 +96,32 @@ TEST(HelpWindowTest, AHelpFileThatCannotBeReadShowsWhyInTheWindow) {
   EXPECT_TRUE(shown.contains("does not exist"));
   EXPECT_FALSE(window.Contents().isVisible());
   EXPECT_FALSE(window.FindBox().isEnabled());
+}
+
+// The backup log is plain text, newest line last: shown as it stands and scrolled to its
+// end, where the last run's lines are.
+TEST(HelpWindowTest, ALogIsShownAsPlainTextScrolledToItsEnd) {
+  testing::TempDir temp;
+  std::string log;
+  for (int i = 0; i < 400; ++i) {
+    log += "2026-12-30 04:05:06 | ok | C:\\home\\ann\\notes" + std::to_string(i) + " | **x**\r\n";
+  }
+  log += "2026-12-30 04:05:09 | failed | C:\\home\\ann\\gone | the directory does not exist\r\n";
+  auto file = temp.Write("prog/bakrun.log", log);
+  HelpFile help = OpenHelpFile(file.string(), platform::DosDrives());
+  ASSERT_TRUE(help.ok()) << help.error;
+  EXPECT_TRUE(help.log);
+  HelpWindow window(help);
+  window.show();
+  QApplication::processEvents();
+  QString shown = window.Text().toPlainText();
+  EXPECT_TRUE(shown.contains("C:\\home\\ann\\notes0 | **x**"));  // no Markdown
+  EXPECT_TRUE(shown.endsWith("the directory does not exist"));
+  QScrollBar* bar = window.Text().verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_FALSE(window.Contents().isVisible());
+  EXPECT_FALSE(OpenHelpFile("C:\\x\\bakrun.hlp", platform::DosDrives()).log);
 }
 
 }  // namespace

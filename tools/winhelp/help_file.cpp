@@ -1,5 +1,7 @@
 #include "winhelp/help_file.h"
 
+#include "platform/dos_text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -31,6 +33,9 @@ std::string HelpFileArgument(int argc, const char* const* argv) {
 HelpFile OpenHelpFile(std::string_view name, const platform::DosDrives& drives) {
   HelpFile help;
   help.name = std::string(name);
+  help.log = help.name.size() >= 4 &&
+             platform::EqualsIgnoringCase(std::string_view(help.name).substr(help.name.size() - 4),
+                                          ".log");
   if (help.name.empty()) {
     help.error = "No help file was named. Start the help program as: winhelp.exe FILE";
     return help;

@@ -16,6 +16,9 @@ struct HelpFile {
   std::filesystem::path hostPath;  // empty when the name maps to no host file
   std::string text;                // the help text (Markdown) when it could be read
   std::string error;               // why it cannot be shown; empty when it can
+  // A log ("*.log", such as Bakrun's backup log): plain text whose newest line is the
+  // last, shown as it is and scrolled to its end.
+  bool log = false;
   bool ok() const { return error.empty(); }
 };
 

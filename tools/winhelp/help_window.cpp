@@ -53,7 +53,20 @@ HelpWindow::HelpWindow(const HelpFile& help, QWidget* parent)
   layout->addWidget(splitter);
   resize(800, 620);
 
-  if (help.ok()) {
+  if (help.ok() && help.log) {
+    // A log is no Markdown: its backslashes and "|" must show as they are.
+    setWindowTitle(ToQString(help.name));
+    // Lines end with CR LF; the view wants one line break each and none after the last.
+    QString lines = ToQString(help.text);
+    lines.replace("\r\n", "\n");
+    while (lines.endsWith('\n')) lines.chop(1);
+    text_->setPlainText(lines);
+    text_->setLineWrapMode(QTextEdit::NoWrap);
+    contents_->hide();
+    find_->setPlaceholderText("Find in this log (Enter for the next place)");
+    showLogEnd_ = true;
+    ShowEnd();
+  } else if (help.ok()) {
     text_->setMarkdown(ToQString(help.text));
     FillContents();
   } else {
@@ -88,6 +101,18 @@ void HelpWindow::ShowTopic(int row) {
   QTextDocument* document = text_->document();
   QRectF place = document->documentLayout()->blockBoundingRect(block);
   text_->verticalScrollBar()->setValue(static_cast<int>(place.top() - document->documentMargin()));
+}
+
+void HelpWindow::ShowEnd() {
+  text_->moveCursor(QTextCursor::End);
+  text_->ensureCursorVisible();
+  text_->verticalScrollBar()->setValue(text_->verticalScrollBar()->maximum());
+}
+
+void HelpWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The layout of a long text is only complete once the window has its size.
+  if (showLogEnd_) ShowEnd();
 }
 
 bool HelpWindow::FindNext(const QString& text) {

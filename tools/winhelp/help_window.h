@@ -26,11 +26,17 @@ class HelpWindow : public QWidget {
 
   // Scrolls the topic of a contents entry to the top of the text.
   void ShowTopic(int row);
+  // Scrolls to the end of the text, where a log's newest line is.
+  void ShowEnd();
   // Selects the next place of the text after the cursor, wrapping once to the start.
   bool FindNext(const QString& text);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void FillContents();
+  bool showLogEnd_ = false;
 
   QTextBrowser* text_;
   QListWidget* contents_;
