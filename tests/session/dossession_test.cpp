@@ -150,6 +150,28 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = kProgramFailedStatus,
                     .out = "cwd: {ROOT}\nafter\n",
                     .errContains = ""},
+        // Quiet: a good session says nothing at all (cron sends no mail); a failed one
+        // shows all its output once it has ended.
+        SessionCase{.name = "QuietSessionThatWorkedPrintsNothing",
+                    .setup = [](const TempTree& t) { BakrunJob(t, true); },
+                    .arguments = {"--quiet", "--style=2", "{ROOT}/bakrun.pif"},
+                    .status = 0,
+                    .out = "",
+                    .errContains = "",
+                    .present = {"WORK.zip"},
+                    .gone = {"DATA/WORK/WORK.zip"}},
+        SessionCase{.name = "QuietSessionThatFailedShowsItsOutput",
+                    .setup =
+                        [](const TempTree& t) {
+                          PutBuiltPif(t);
+                          t.Put("BAKRUN.bat",
+                                "@ECHO OFF\r\nECHO before\r\nARGS --exit 4\r\nECHO after\r\n");
+                          t.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
+                        },
+                    .arguments = {"--style=2", "--quiet", "{ROOT}/bakrun.pif"},
+                    .status = kProgramFailedStatus,
+                    .out = "before\ncwd: {ROOT}\nafter\n",
+                    .errContains = ""},
         SessionCase{.name = "TheScriptJustWrittenWinsOverAStaleTwinInOtherCase",
                     .setup =
                         [](const TempTree& t) {

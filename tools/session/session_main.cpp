@@ -2,7 +2,7 @@
 // it names from its start-up directory, and shows the output in a console window; with
 // no display it writes the output to standard output and PAUSE goes on at once.
 //
-//   dossession [--style=1|2] PIF
+//   dossession [--style=1|2] [--quiet] PIF
 //
 // Exit status: 0 when the script ran to its end and every program it ran ended well,
 // 3 when it ran to its end but a program could not run or ended with another status
@@ -66,8 +66,38 @@ void CatchStopSignals() {
   for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
 }
 
-int RunWithoutWindow(bakrun::platform::DosFiles& files, const SessionPlan& plan) {
-  StdoutConsole console;
+// Keeps the output in an unnamed temporary file (gone with the session, however it ends)
+// until the session's outcome is known; without such a file it goes out at once.
+class HeldConsole : public bakrun::session::BatchConsole {
+ public:
+  HeldConsole() : file_(std::tmpfile()) {}
+  ~HeldConsole() override {
+    if (file_) std::fclose(file_);
+  }
+  HeldConsole(const HeldConsole&) = delete;
+  HeldConsole& operator=(const HeldConsole&) = delete;
+  void Write(std::string_view bytes) override {
+    if (!file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+      direct_.Write(bytes);
+    }
+  }
+  // Writes what was kept to standard output.
+  void Release() {
+    if (!file_) return;
+    std::rewind(file_);
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) {
+      direct_.Write(std::string_view(buffer, n));
+    }
+  }
+
+ private:
+  std::FILE* file_;
+  StdoutConsole direct_;
+};
+
+int RunScript(bakrun::platform::DosFiles& files, const SessionPlan& plan,
+              bakrun::session::BatchConsole& console) {
   BatchInterpreter interpreter(files, console, nullptr);
   signalledInterpreter.store(&interpreter);
   CatchStopSignals();
@@ -82,6 +112,17 @@ int RunWithoutWindow(bakrun::platform::DosFiles& files, const SessionPlan& plan)
     return 1;
   }
   return interpreter.ProgramFailed() ? bakrun::session::kProgramFailedStatus : 0;
+}
+
+int RunWithoutWindow(bakrun::platform::DosFiles& files, const SessionPlan& plan, bool quiet) {
+  if (!quiet) {
+    StdoutConsole console;
+    return RunScript(files, plan, console);
+  }
+  HeldConsole console;
+  int status = RunScript(files, plan, console);
+  if (status != 0) console.Release();
+  return status;
 }
 
 int RunWithWindow(bakrun::platform::DosFiles& files, SessionPlan plan, int style,
@@ -116,7 +157,7 @@ int main(int argc, char** argv) {
   auto options =
       bakrun::session::ParseSessionArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
-    std::fprintf(stderr, "dossession: %s\nusage: dossession [--style=1|2] PIF\n",
+    std::fprintf(stderr, "dossession: %s\nusage: dossession [--style=1|2] [--quiet] PIF\n",
                  options.error().c_str());
     return 2;
   }
@@ -142,6 +183,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   bakrun::platform::DosFiles files(drives);
-  if (!bakrun::platform::WindowsCanBeSeen()) return RunWithoutWindow(files, *plan);
+  if (!bakrun::platform::WindowsCanBeSeen()) return RunWithoutWindow(files, *plan, options->quiet);
   return RunWithWindow(files, std::move(*plan), options->style, argv[0]);
 }

@@ -62,6 +62,8 @@ Result<SessionOptions> ParseSessionArguments(const std::vector<std::string>& arg
     std::string_view arg = argument;
     if (arg == "--style=1" || arg == "--style=2") {
       options.style = arg.back() - '0';
+    } else if (arg == "--quiet") {
+      options.quiet = true;
     } else if (arg.substr(0, 8) == "--style=") {
       return Status::Fail("unknown window style " + std::string(arg.substr(8)) + " (1 or 2)");
     } else if (!havePif && !arg.empty() && arg[0] != '-') {
@@ -76,7 +78,7 @@ Result<SessionOptions> ParseSessionArguments(const std::vector<std::string>& arg
 }
 
 std::string SessionUsageText() {
-  return "Usage: dossession [--style=1|2] PIF\n"
+  return "Usage: dossession [--style=1|2] [--quiet] PIF\n"
          "       dossession --help | --version\n"
          "\n"
          "Runs the DOS session of a program information file: reads the PIF, runs the batch\n"
@@ -87,6 +89,8 @@ std::string SessionUsageText() {
          "\n"
          "  --style=1  a normal window with the focus (the default)\n"
          "  --style=2  a minimised window\n"
+         "  --quiet    with no display, keep the output and write it to standard output\n"
+         "             only when the session fails\n"
          "\n"
          "Exit status: 0 the script ran to its end and every program it ran ended well,\n"
          "3 it ran to its end but a program could not run or failed, 1 the PIF or the\n"

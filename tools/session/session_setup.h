@@ -19,6 +19,10 @@ struct SessionOptions {
   enum class Request { Run, Help, Version };
   Request request = Request::Run;  // --help or --version, alone, print and end at once
   int style = 1;
+  // Without a window: the output is kept until the session ends and written to standard
+  // output only when the session failed (Bakrun's unattended runs, whose good nights
+  // must send cron no mail).
+  bool quiet = false;
   std::filesystem::path pifFile;
 };
 
