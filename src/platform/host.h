@@ -57,6 +57,13 @@ class Host {
   virtual void UnloadForm(forms::Form& form) = 0;
   // Puts the form above all other windows without moving, sizing or activating it.
   virtual void SetTopmost(forms::Form& form) = 0;
+  // Closes the innermost open modal window (a message box, a text-entry dialog, a modal
+  // form) as its frame's close button would, that is as cancelled; nothing when none is
+  // open. For a run that nobody watches, whose questions must not wait for ever.
+  virtual void CloseModalWindow() = 0;
+  // False when no window can be shown (no display): message boxes then go to standard
+  // error and return at once, and modal forms end as cancelled.
+  virtual bool Interactive() const = 0;
   // Pops a menu up at the mouse pointer as a context menu; returns when it closes.
   virtual void PopupMenu(forms::Form& form, forms::MenuItem& menu) = 0;
   virtual ScreenSize Screen() = 0;

@@ -39,7 +39,10 @@ void ResetInheritedSignals();
 std::string ProgramDirectoryOf(const std::filesystem::path& executable, const DosDrives& drives);
 
 // Holds an advisory lock on the program file while it lives. The system drops the lock
-// when the process dies, so a crash never blocks the next start.
+// when the last process holding its descriptor dies, so a crash never blocks the next
+// start; a DOS session that inherits the descriptor keeps the lock until it has ended,
+// also when the program itself was killed, so that no second run starts on the archive
+// that the orphaned session still writes.
 class InstanceLock {
  public:
   // Takes the lock on the file; AlreadyHeld() is true when another process holds it.
@@ -48,6 +51,8 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
   bool AlreadyHeld() const { return alreadyHeld_; }
+  // The descriptor that holds the lock (close-on-exec); -1 when none is held.
+  int Descriptor() const { return alreadyHeld_ ? -1 : fd_; }
 
  private:
   int fd_ = -1;

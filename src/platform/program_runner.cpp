@@ -1,5 +1,6 @@
 #include "platform/program_runner.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,9 +107,21 @@ Result<pid_t> Spawn(const ProgramLaunch& launch) {
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
+  // A copy without close-on-exec is what the program inherits; ours keeps the flag, so
+  // that no other program started later inherits it.
+  int inherited = -1;
+  if (launch.inheritedDescriptor >= 0) {
+    inherited = ::fcntl(launch.inheritedDescriptor, F_DUPFD, 3);
+    if (inherited < 0) {
+      posix_spawnattr_destroy(&attributes);
+      posix_spawn_file_actions_destroy(&actions);
+      return Status::Fail("Cannot start " + launch.program.string() + ": " + std::strerror(errno));
+    }
+  }
   pid_t pid = 0;
   int error =
       posix_spawn(&pid, launch.program.c_str(), &actions, &attributes, argv.data(), environ);
+  if (inherited >= 0) ::close(inherited);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0)

@@ -21,6 +21,9 @@ struct ProgramLaunch {
   std::filesystem::path program;  // host path of the executable
   std::vector<std::string> arguments;
   std::filesystem::path workingDirectory;
+  // A descriptor the program inherits (and hands on to what it starts); -1 for none.
+  // Every other descriptor of ours is closed on exec.
+  int inheritedDescriptor = -1;
 };
 
 // The file name of the session runner in the program directory.

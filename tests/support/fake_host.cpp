@@ -17,6 +17,32 @@ FakeHost::FakeHost(const fs::path& driveC) : files_(drives) {
 void FakeHost::MessageBox(const std::string& text) {
   messages.push_back(text);
   messageTitles.push_back(ProgramTitle());
+  if (!boxesWaitForAnswer) return;
+  constexpr int kStepMs = 1000;
+  constexpr int kLongestWaitMs = 3600 * 1000;
+  boxWaiting_ = true;
+  boxClosed_ = false;
+  int waited = 0;
+  while (!boxClosed_ && waited < kLongestWaitMs) {
+    AdvanceTime(kStepMs);
+    waited += kStepMs;
+  }
+  boxWaiting_ = false;
+  boxWaitsMs.push_back(waited);
+}
+
+void FakeHost::EndTask(const Task& task) {
+  if (archiver && task.exitStatus == 0) archiver(task);
+  if (onTaskEnd) onTaskEnd(task);
+}
+
+void FakeHost::CloseModalWindow() {
+  ++closedModalWindows;
+  if (boxWaiting_) {
+    boxClosed_ = true;
+  } else if (!modalForms_.empty()) {
+    modalForms_.back()->CancelModal();
+  }
 }
 
 std::optional<std::string> FakeHost::InputBox(const std::string& prompt, const std::string& title,
@@ -38,14 +64,16 @@ void FakeHost::ShowModal(forms::Form& form) {
   }
   auto script = std::move(modalScripts.front());
   modalScripts.pop_front();
+  modalForms_.push_back(&form);
   script(form);
+  modalForms_.pop_back();
 }
 
 void FakeHost::Yield() {
   ++yields;
   if (onYield) onYield(yields);
   for (Task& task : tasks) {
-    if (task.yieldsLeft > 0 && --task.yieldsLeft == 0 && onTaskEnd) onTaskEnd(task);
+    if (task.yieldsLeft > 0 && --task.yieldsLeft == 0) EndTask(task);
   }
 }
 
@@ -77,7 +105,7 @@ platform::TaskHandle FakeHost::StartProgram(const std::string& line, int style) 
   Task task{static_cast<platform::TaskHandle>(tasks.size() + 1000), line, style, taskYields,
             taskExitStatus};
   tasks.push_back(task);
-  if (task.yieldsLeft == 0 && onTaskEnd) onTaskEnd(task);
+  if (task.yieldsLeft == 0) EndTask(task);
   return task.handle;
 }
 

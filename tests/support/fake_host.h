@@ -53,6 +53,8 @@ class FakeHost : public platform::Host {
   int taskExitStatus = 0;   // how each new task ends
   // Decides whether a start succeeds (default: always).
   std::function<bool(const std::string& commandLine, int style)> canStart;
+  // Plays the archiver's part when a task ends well, before onTaskEnd.
+  std::function<void(const Task&)> archiver;
   // Runs when a task ends, e.g. to play the archiver's part.
   std::function<void(const Task&)> onTaskEnd;
   // Runs at every yield, before tasks advance: a user's clicks during a wait.
@@ -83,6 +85,16 @@ class FakeHost : public platform::Host {
   void ShowModal(forms::Form& form) override;
   void UnloadForm(forms::Form& form) override { unloadedForms.push_back(form.Name()); }
   void SetTopmost(forms::Form& form) override { topmostForms.push_back(form.Name()); }
+  // The modal window now open closes as cancelled: a modal form by CancelModal(), a
+  // message box that waits for an answer (boxesWaitForAnswer) by ending its wait.
+  void CloseModalWindow() override;
+  int closedModalWindows = 0;
+  bool interactive = true;
+  bool Interactive() const override { return interactive; }
+  // Message boxes that nobody answers: each waits, the fake clock running on in steps of
+  // a second, until CloseModalWindow() closes it (at most an hour). How long each waited:
+  bool boxesWaitForAnswer = false;
+  std::vector<int> boxWaitsMs;
   void PopupMenu(forms::Form&, forms::MenuItem& menu) override {
     popupMenus.push_back(menu.Name());
   }
@@ -112,7 +124,11 @@ class FakeHost : public platform::Host {
     long long due;
     std::function<void()> tick;
   };
+  void EndTask(const Task& task);
   platform::DosFiles files_;
+  std::vector<forms::Form*> modalForms_;  // innermost last
+  bool boxWaiting_ = false;
+  bool boxClosed_ = false;
   std::map<platform::TimerId, PendingTimer> timers_;
   platform::TimerId nextTimer_ = 1;
   long long clockMs_ = 0;

@@ -78,11 +78,13 @@ QtHost::~QtHost() {
 }
 
 void QtHost::MessageBox(const std::string& text) {
-  if (!options_.interactive) {
+  // An unattended run (a schedule named on the command line) also says it on standard
+  // error, with a display or without: cron mails what a box in an empty session shows.
+  if (!options_.interactive || !options_.commandLine.empty()) {
     std::fprintf(stderr, "%s: %s\n", ProgramTitle().c_str(), text.c_str());
     std::fflush(stderr);
-    return;
   }
+  if (!options_.interactive) return;
   QMessageBox box(QMessageBox::NoIcon, ToQString(ProgramTitle()), ToQString(text), QMessageBox::Ok);
   box.exec();
 }
@@ -162,6 +164,10 @@ void QtHost::SetTopmost(forms::Form& form) {
   WindowFor(form).MakeTopmost();
 }
 
+void QtHost::CloseModalWindow() {
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+}
+
 void QtHost::PopupMenu(forms::Form& form, forms::MenuItem& menu) {
   if (!options_.interactive) return;
   QWidget* parent = WindowOf(form);
@@ -217,6 +223,14 @@ TaskHandle QtHost::StartProgram(const std::string& commandLine, int style) {
   tasks_.ReapEnded();  // help programs started earlier must not linger as zombies
   auto launch = ResolveCommandLine(commandLine, style, files_.Drives(), ProgramDirectory());
   if (!launch) return 0;
+  if (launch->program.filename() == kSessionRunnerName) {
+    // The session holds the instance lock with us, and keeps it when we are killed, until
+    // it has finished its archive.
+    if (instanceLock_) launch->inheritedDescriptor = instanceLock_->Descriptor();
+    // An unattended run prints the session's output only for a job that failed.
+    if (!options_.commandLine.empty())
+      launch->arguments.insert(launch->arguments.begin(), "--quiet");
+  }
   auto pid = Spawn(*launch);
   if (!pid) return 0;
   tasks_.Add(*pid);

@@ -48,6 +48,8 @@ class QtHost : public Host {
   void ShowModal(forms::Form& form) override;
   void UnloadForm(forms::Form& form) override;
   void SetTopmost(forms::Form& form) override;
+  void CloseModalWindow() override;
+  bool Interactive() const override { return options_.interactive; }
   void PopupMenu(forms::Form& form, forms::MenuItem& menu) override;
   ScreenSize Screen() override;
   ScreenSize OuterSize(forms::Form& form) override;
