@@ -3,8 +3,10 @@
 // the one selected directory, and the hidden zip command.
 
 #include "app/main_window.h"
+#include "backup/archive_owner.h"
 #include "backup/backup_job.h"
 #include "backup/batch_script.h"
+#include "backup/run_log.h"
 #include "schedules/list_files.h"
 
 namespace bakrun {
@@ -17,14 +19,27 @@ void pk::BuildAndRunScript() {
   const std::string directory = Caption();
   auto name = backup::ArchiveName(directory);
   if (!name || name->empty()) return;  // a drive root or no path: nothing to archive
+  const std::tm start = Host().LocalTime();
   const std::string& archiver = shared_.Settings[kSlotArchiverDirectory];
   if (archiver.empty()) {
     ShowMessage("Error no path to PKZIP.EXE");
+    JobFailed(start, directory, backup::kNoArchiverReason, true);
+    return;
+  }
+  if (std::string tooLong = backup::ArchiveNameTooLongReason(*name); !tooLong.empty()) {
+    JobFailed(start, directory, tooLong);
     return;
   }
 
   platform::DosFiles& files = Host().Files();
   const backup::OldArchive old = backup::OldArchiveOf(directory, programDirectory_, *name);
+  // One directory, one archive: another directory's backup is never written into, nor
+  // brought in as this one's old archive.
+  if (std::string foreign = backup::ForeignArchiveReason(files, directory, old.archive);
+      !foreign.empty()) {
+    JobFailed(start, directory, foreign);
+    return;
+  }
   const backup::IncludeDecision decision =
       backup::DecideIncludeOld(files, directory, programDirectory_, old, menuinclude.Checked());
   if (!decision.note.empty()) Host().Diagnostic(decision.note);
@@ -34,16 +49,18 @@ void pk::BuildAndRunScript() {
   auto lines = backup::BatchScriptLines(inputs);
   if (!lines) {
     ShowMessage(lines.error());
+    JobFailed(start, directory, lines.error(), true);
     return;
   }
   if (auto written = files.WriteLines("BAKRUN.bat", *lines); !written) {
-    NoteProblem(written.error());
+    JobFailed(start, directory, written.error());
     return;
   }
   // The track line goes in before the archiver runs, so the archive holds it.
   const std::string track = schedules::TrackFilePath(directory);
-  if (auto stamped = files.AppendLine(track, backup::TrackLine(Host().LocalTime())); !stamped) {
-    NoteProblem(backup::TrackLineFailure(directory, files.IsDirectory(directory), stamped.error()));
+  if (auto stamped = files.AppendLine(track, backup::TrackLine(start)); !stamped) {
+    JobFailed(start, directory,
+              backup::TrackLineFailure(files.IsDirectory(directory), stamped.error()));
     return;
   }
   const bool view = menuview.Checked();
@@ -51,27 +68,73 @@ void pk::BuildAndRunScript() {
       Host().StartProgram(view ? "BAKRUN.pif" : "bakrun.pif",
                           view ? platform::kStyleNormal : platform::kStyleMinimised);
   if (session == 0) {
-    NoteProblem(backup::SessionStartFailure(ProgramFile("bakrun.pif"), directory));
+    JobFailed(start, directory, backup::SessionStartFailure(ProgramFile("bakrun.pif")));
     return;
   }
+  // Jobs that do not wait have no outcome to record.
   if (Check1.Value() == 1) return;
   waitingForSession_ = true;
   while (Host().ModuleUsage(session) > 0 && !Host().Ending()) Host().Yield();
   waitingForSession_ = false;
   // The program ends (a signal, the session manager) while the session still works: it is
   // stopped, so that no archiver writes on after the instance lock is gone and a second
-  // run starts on the same archive.
+  // run starts on the same archive. (An exit by the window's own commands waits instead.)
   if (Host().Ending()) {
     Host().StopTask(session);
-    Host().Diagnostic(backup::SessionStopped(directory));
+    Host().Diagnostic(backup::NotBackedUp(directory,
+                                          "the DOS session was stopped, as the "
+                                          "program ended while it ran"));
     if (includeOld) backup::RemoveLeftoverCopy(files, old);
+    JobFailed(start, directory, backup::kJobStopped, true);
     return;
   }
   // The session goes on past a failing archiver, as DOS does, but says so in its exit
-  // status: an unattended run must not report a backup that was not made as done.
+  // status: a backup that was not made must never pass for done.
   if (auto status = Host().TaskExitStatus(session); status && *status != 0) {
-    NoteProblem(backup::SessionFailure(directory, *status));
+    JobFailed(start, directory, backup::SessionFailure(*status));
+  } else {
+    JobSucceeded(start, directory, old.archive);
   }
+  if (exitAfterJob_) FinishExitAfterJob();
+}
+
+void pk::JobSucceeded(const std::tm& start, const std::string& directory,
+                      const std::string& archive) {
+  auto facts = backup::ReadArchiveFacts(Host().Files(), archive);
+  if (!facts) {
+    JobFailed(start, directory, "the archiver made no readable archive " + archive);
+    return;
+  }
+  WriteRunLog(start, true, directory,
+              backup::ArchiveDetail(archive, facts->entries, facts->bytes,
+                                    backup::SecondsBetween(start, Host().LocalTime())));
+}
+
+void pk::JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,
+                   bool alreadyShown) {
+  if (!alreadyShown) NoteProblem(backup::NotBackedUp(directory, reason));
+  failedJobs_.push_back({directory, reason});
+  WriteRunLog(start, false, directory, reason);
+}
+
+void pk::WriteRunLog(const std::tm& start, bool ok, const std::string& directory,
+                     const std::string& detail) {
+  if (auto written =
+          backup::AppendToRunLog(Host().Files(), programDirectory_, {start, ok, directory, detail});
+      !written) {
+    Host().Diagnostic(written.error());
+  }
+}
+
+void pk::ReportFailedJobs() {
+  if (failedJobs_.empty()) return;
+  std::vector<backup::FailedJob> failed = std::move(failedJobs_);
+  failedJobs_.clear();
+  ShowMessage(backup::FailedJobsMessage(failed));
+}
+
+void pk::FinishExitAfterJob() {
+  Host().EndProgram(ExitStatus());
 }
 
 void pk::ZipCommand() {
@@ -79,7 +142,9 @@ void pk::ZipCommand() {
     ShowMessage("A backup is running.");
     return;
   }
+  failedJobs_.clear();
   BuildAndRunScript();
+  if (!Host().Ending()) ReportFailedJobs();
 }
 
 void pk::RunSchedule() {
@@ -88,6 +153,7 @@ void pk::RunSchedule() {
     return;
   }
   CancelRequested = false;
+  failedJobs_.clear();
   push4.SetEnabled(false);
   runningSchedule_ = true;
   const int entries = Combo2.Count();
@@ -97,18 +163,23 @@ void pk::RunSchedule() {
     if (!Combo2.SetListIndex(i)) continue;
     LoadTrackFile();
     SetCaption(Combo2.SelectedText());
+    jobsLeftInRun_ = entries - i - 1;
     BuildAndRunScript();
     if (Host().Ending()) return;  // the exit sequence has seen the run unfinished
     if (CancelRequested) break;
   }
   runningSchedule_ = false;
+  jobsLeftInRun_ = 0;
   if (Check2.Value() == 1) {
+    // The program ends here: what failed is said before the window goes.
+    ReportFailedJobs();
     Unload();
     return;
   }
   ListArchives();
   push4.SetEnabled(true);
   Host().Beep();
+  ReportFailedJobs();
 }
 
 void pk::RunOne() {
@@ -123,6 +194,7 @@ void pk::RunOne() {
     push4.SetEnabled(true);
     return;
   }
+  failedJobs_.clear();
   LoadTrackFile();
   SetCaption(Combo2.SelectedText());
   BuildAndRunScript();
@@ -130,6 +202,7 @@ void pk::RunOne() {
   ListArchives();
   push4.SetEnabled(true);
   Host().Beep();
+  ReportFailedJobs();
 }
 
 }  // namespace bakrun

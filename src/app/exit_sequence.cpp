@@ -8,12 +8,18 @@ namespace bakrun {
 void pk::OnUnload() {
   if (exitStarted_) return;
   exitStarted_ = true;
-  // Ended (by a signal, the session manager or File > Exit) while the schedule still ran:
-  // the job that waited is stopped and those after it never start, which a cron run's
-  // exit status must show.
-  if (runningSchedule_) {
+  // Closed by "&Exit", "&exit" or the frame while a job waits: the job is kept. The
+  // window goes and the files are written as at every exit, but the program stays until
+  // the job's session has ended and its log line is written. A signal or the session
+  // manager stops the job instead.
+  const bool keepJob = waitingForSession_ && !terminating_;
+  if (runningSchedule_ && !keepJob) {
     NoteProblem("The program ended before the schedule's run was over: the backup of " + Caption() +
                 " was stopped, and any directories after it were not backed up");
+  } else if (runningSchedule_ && jobsLeftInRun_ > 0) {
+    NoteProblem("The program was closed during the schedule's run: the backup of " + Caption() +
+                " is finished first, and the " + std::to_string(jobsLeftInRun_) +
+                " directories after it are not backed up");
   }
   const std::string settingsPath = schedules::SettingsPath(programDirectory_);
   settingsFile_.reset();
@@ -24,7 +30,24 @@ void pk::OnUnload() {
     }
     SaveLists();
   }
-  Host().EndProgram(Unattended() && problems_ > 0 ? 1 : 0);
+  if (keepJob) {
+    exitAfterJob_ = true;
+    return;
+  }
+  Host().EndProgram(ExitStatus());
+}
+
+void pk::Terminate() {
+  terminating_ = true;
+  if (!exitStarted_) {
+    Unload();
+    return;
+  }
+  // The exit sequence has run and a kept job still waits: it is stopped now.
+  if (exitAfterJob_ && !Host().Ending()) {
+    NoteProblem("The program was stopped while the backup of " + Caption() + " ran");
+    Host().EndProgram(ExitStatus());
+  }
 }
 
 void pk::SaveLists() {

@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
 
   SharedValues shared;
   pk window(host, shared);
-  host.OnTerminationRequest([&window] { window.Unload(); });
+  host.OnTerminationRequest([&window] { window.Terminate(); });
   QObject::connect(&app, &QGuiApplication::commitDataRequest,
-                   [&window](QSessionManager&) { window.Unload(); });
+                   [&window](QSessionManager&) { window.Terminate(); });
 
   window.Load();
   if (host.Ending()) return host.ExitStatus();

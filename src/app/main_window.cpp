@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "backup/run_log.h"
 #include "help/about_box.h"
 #include "help/help_launcher.h"
 #include "picker/picker_dialog.h"
@@ -74,6 +75,7 @@ pk::pk(platform::Host& host, SharedValues& shared)
       menuhelp(AddMenu("menuhelp", "&Help")),
       manuabout(menuhelp.AddItem("manuabout", "&About")),
       manuindex(menuhelp.AddItem("manuindex", "&Index")),
+      manulog(menuhelp.AddItem("manulog", "Backup &log")),
       shared_(shared) {
   SetFrameBorder(forms::Border::FixedDouble);
   SetIconName("bakrun");
@@ -161,6 +163,7 @@ void pk::WireControls() {
   menupause.onClick = [this] { TogglePauseBetweenBackups(); };
   manuabout.onClick = [this] { ShowAbout(); };
   manuindex.onClick = [this] { ShowHelpIndex(); };
+  manulog.onClick = [this] { ShowRunLog(); };
 }
 
 std::string pk::ProgramFile(const std::string& name) const {
@@ -170,7 +173,25 @@ std::string pk::ProgramFile(const std::string& name) const {
 void pk::ShowMessage(const std::string& text) {
   // Nobody reads a message of an unattended run: it counts against its exit status.
   if (Unattended()) ++problems_;
-  Host().MessageBox(text);
+  ShowUnanswerable([&] { Host().MessageBox(text); });
+}
+
+bool pk::ShowUnanswerable(const std::function<void()>& show) {
+  if (!Unattended()) {
+    show();
+    return false;
+  }
+  // A cron or timer run inside a graphical session shows its boxes where nobody looks:
+  // each tick closes the innermost one, so the run always ends, and its exit status says
+  // it failed. A picker's own box inside it is closed first, then the picker.
+  bool closed = false;
+  platform::TimerId timer = Host().StartTimer(kUnansweredMs, [this, &closed] {
+    closed = true;
+    Host().CloseModalWindow();
+  });
+  show();
+  Host().StopTimer(timer);
+  return closed;
 }
 
 void pk::NoteProblem(const std::string& what) {
@@ -180,7 +201,7 @@ void pk::NoteProblem(const std::string& what) {
 
 void pk::ShowPicker() {
   if (!picker_ || picker_->Unloaded()) picker_ = std::make_unique<modlg>(Host(), shared_);
-  picker_->Open();
+  pickerUnanswered_ = ShowUnanswerable([this] { picker_->Open(); });
   // The program was told to end while the picker was open: no answer to act on.
   if (Host().Ending()) shared_.PickerCancelled = true;
 }
@@ -191,6 +212,18 @@ void pk::ShowAbout() {
 
 void pk::ShowHelpIndex() {
   OpenHelpLauncher(helpLauncher_, Host(), programDirectory_);
+}
+
+void pk::ShowRunLog() {
+  const std::string log = ProgramFile(backup::kRunLogName);
+  if (!FileExists(Host().Files(), log)) {
+    ShowMessage("No backup has run yet: the backup log " + log + " is empty.");
+    return;
+  }
+  // The help program shows a .log as plain text, at its end, where the newest lines are.
+  if (Host().StartProgram("winhelp.exe " + log, platform::kStyleNormal) == 0) {
+    ShowMessage("The help program could not be started: " + ProgramFile("winhelp.exe"));
+  }
 }
 
 }  // namespace bakrun

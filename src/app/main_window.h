@@ -7,10 +7,14 @@
 // they call lives in the libraries below (schedules/, backup/, archives/), which know
 // nothing of this window.
 
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "backup/backup_job.h"
 #include "common/shared_values.h"
 #include "forms/form.h"
 #include "schedules/settings_file.h"
@@ -71,6 +75,7 @@ class pk : public forms::Form {
   forms::MenuItem& menuhelp;
   forms::MenuItem& manuabout;
   forms::MenuItem& manuindex;
+  forms::MenuItem& manulog;  // "Backup &log": the run log in the help program
 
   // --- State that is not in a control. ---
   std::string CatalogueFile;
@@ -91,6 +96,10 @@ class pk : public forms::Form {
   void LoadCommandLineSchedule();
   void ListArchives();
   void SaveLists();
+  // A signal or the session manager ends the program: the exit sequence runs (if it has
+  // not yet) and a job's session still running is stopped. An exit by the window's own
+  // commands instead lets that session finish first.
+  void Terminate();
   // Why an unattended run failed, for its exit status: a job that showed a message or
   // was abandoned by an error.
   int UnattendedProblems() const { return problems_; }
@@ -133,6 +142,7 @@ class pk : public forms::Form {
   void ShowPicker();
   void ShowAbout();
   void ShowHelpIndex();
+  void ShowRunLog();  // Help > "Backup &log"
 
   modlg* Picker() const { return picker_.get(); }
   ZSample* Viewer() const { return viewer_.get(); }
@@ -150,6 +160,27 @@ class pk : public forms::Form {
   // shown on standard error when nobody watches.
   void NoteProblem(const std::string& what);
   void ShowMessage(const std::string& text);
+  // Runs a modal showing (a message box, the picker); in an unattended run it closes by
+  // itself, as if cancelled, when nobody has answered it in kUnansweredMs. True when it
+  // did so.
+  static constexpr int kUnansweredMs = 60000;
+  bool ShowUnanswerable(const std::function<void()>& show);
+  // The start-up's archiver question that nobody could answer: the program directory is
+  // taken when it holds the archiver, as "&Ok" on the picker would.
+  void TakeProgramDirectoryAsArchiver();
+  // The end of a job: its log line, and for a failed one the run's list of failures and
+  // (unless a message already said it) a line on standard error that counts against an
+  // unattended run.
+  void JobSucceeded(const std::tm& start, const std::string& directory, const std::string& archive);
+  void JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,
+                 bool alreadyShown = false);
+  void WriteRunLog(const std::tm& start, bool ok, const std::string& directory,
+                   const std::string& detail);
+  // After the beep of a run: one message naming each failed directory and why.
+  void ReportFailedJobs();
+  // An exit during a job ends the program once that job is over.
+  void FinishExitAfterJob();
+  int ExitStatus() const { return Unattended() && problems_ > 0 ? 1 : 0; }
   bool Unattended() const { return !Host().CommandLine().empty(); }
   std::string ProgramFile(const std::string& name) const;
 
@@ -161,6 +192,11 @@ class pk : public forms::Form {
   bool runningSchedule_ = false;  // from the first job of "&run schedule" to its end
   int problems_ = 0;
   bool exitStarted_ = false;
+  bool terminating_ = false;                   // a signal or the session manager ends the program
+  bool exitAfterJob_ = false;                  // the window has closed; the job's session runs on
+  bool pickerUnanswered_ = false;              // the last picker closed by itself, unanswered
+  int jobsLeftInRun_ = 0;                      // entries of the schedule run after the current one
+  std::vector<backup::FailedJob> failedJobs_;  // of the run in progress
 
   std::unique_ptr<modlg> picker_;
   std::unique_ptr<ZSample> viewer_;

@@ -45,4 +45,17 @@ void pk::LocateArchiver() {
   shared_.Settings[kSlotArchiverDirectory] = shared_.PickedPath;
 }
 
+void pk::TakeProgramDirectoryAsArchiver() {
+  if (!Unattended() || !shared_.PickerCancelled) return;
+  // Cancelled by a user who is there is an answer; only a question nobody could see (no
+  // display) or nobody answered stands for "&Ok" on the program directory.
+  if (Host().Interactive() && !pickerUnanswered_) return;
+  std::string directory = programDirectory_;
+  if (directory.empty() || directory.back() != '\\') directory += '\\';
+  if (!backup::HoldsArchiver(Host().Files(), directory)) return;
+  shared_.Settings[kSlotArchiverDirectory] = directory;
+  Host().Diagnostic("Nobody could answer where PKZIP.EXE is: the program directory " + directory +
+                    " holds it and is taken as the archiver directory (File > Config changes it)");
+}
+
 }  // namespace bakrun

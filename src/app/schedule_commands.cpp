@@ -1,6 +1,8 @@
 // The schedule editing commands of the main window and the selection of list entries.
 
 #include "app/main_window.h"
+#include "backup/archive_owner.h"
+#include "backup/batch_script.h"
 #include "platform/dos_text.h"
 #include "schedules/list_files.h"
 
@@ -18,8 +20,14 @@ void pk::AddToSchedule() {
     return;
   }
   if (schedules::HoldsDirectory(Combo2.Texts(), directory)) return;
+  // Added all the same: the user may mean to fix the other entry.
+  auto sharing = backup::EntrySharingArchive(Combo2.Texts(), directory);
   Combo2.AddItem(directory);
   Combo1.AddItem(directory);
+  if (sharing) {
+    ShowMessage(backup::SharedArchiveWarning(directory, *sharing,
+                                             backup::ArchiveName(directory).value_or("")));
+  }
 }
 
 void pk::RemoveFromSchedule() {

@@ -24,8 +24,11 @@ void pk::Load() {
   StartupChecks();
   if (Host().Ending()) return;
 
-  if (TrimSpaces(shared_.Settings[kSlotArchiverDirectory]).empty()) LocateArchiver();
-  if (Host().Ending()) return;
+  if (TrimSpaces(shared_.Settings[kSlotArchiverDirectory]).empty()) {
+    LocateArchiver();
+    if (Host().Ending()) return;
+    TakeProgramDirectoryAsArchiver();
+  }
 
   CenterForm(*this);
   SetCaption(AppTitle);

@@ -26,23 +26,27 @@ void RemoveLeftoverCopy(const platform::DosFiles& files, const OldArchive& old) 
   if (files.SameContent(old.copyInDirectory, old.archive)) (void)files.Delete(old.copyInDirectory);
 }
 
-std::string TrackLineFailure(const std::string& directory, bool directoryExists,
-                             const std::string& error) {
-  return directory +
-         " is not backed up: " + (directoryExists ? error : "the directory does not exist");
+std::string TrackLineFailure(bool directoryExists, const std::string& error) {
+  return directoryExists ? error : "the directory does not exist";
 }
 
-std::string SessionStartFailure(const std::string& pif, const std::string& directory) {
-  return "Cannot start the DOS session " + pif + " for " + directory;
+std::string SessionStartFailure(const std::string& pif) {
+  return "the DOS session " + pif + " cannot be started";
 }
 
-std::string SessionFailure(const std::string& directory, int exitStatus) {
-  return "The DOS session for " + directory + " ended with status " + std::to_string(exitStatus) +
-         ": a step of the backup failed (see the session's output)";
+std::string SessionFailure(int exitStatus) {
+  return "the archiver ended with status " + std::to_string(exitStatus);
 }
 
-std::string SessionStopped(const std::string& directory) {
-  return "The DOS session for " + directory + " was stopped, as the program ended while it ran";
+std::string NotBackedUp(const std::string& directory, const std::string& reason) {
+  return directory + " is not backed up: " + reason;
+}
+
+std::string FailedJobsMessage(const std::vector<FailedJob>& failed) {
+  std::string text = failed.size() == 1 ? "This backup failed:\n"
+                                        : std::to_string(failed.size()) + " backups failed:\n";
+  for (const FailedJob& job : failed) text += "\n" + job.directory + ": " + job.reason;
+  return text + "\n\nHelp > Backup log keeps every job's result.";
 }
 
 }  // namespace bakrun::backup

@@ -3,6 +3,7 @@
 // old archive lies, whether the job may bring it in, and the texts of its failures.
 
 #include <string>
+#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -36,11 +37,20 @@ IncludeDecision DecideIncludeOld(const platform::DosFiles& files, const std::str
 // directory: it is taken away again, and only while it is that copy.
 void RemoveLeftoverCopy(const platform::DosFiles& files, const OldArchive& old);
 
-// The texts of a job's failures.
-std::string TrackLineFailure(const std::string& directory, bool directoryExists,
-                             const std::string& error);
-std::string SessionStartFailure(const std::string& pif, const std::string& directory);
-std::string SessionFailure(const std::string& directory, int exitStatus);
-std::string SessionStopped(const std::string& directory);
+// The reasons a job failed, in the words the run log, the end-of-run message and
+// standard error give them.
+std::string TrackLineFailure(bool directoryExists, const std::string& error);
+std::string SessionStartFailure(const std::string& pif);
+std::string SessionFailure(int exitStatus);
+inline constexpr const char* kJobStopped = "stopped";
+inline constexpr const char* kNoArchiverReason = "no path to PKZIP.EXE";
+// A failed job's line on standard error: "C:\x is not backed up: REASON".
+std::string NotBackedUp(const std::string& directory, const std::string& reason);
+// The one message at the end of a run with failed jobs: each directory and why.
+struct FailedJob {
+  std::string directory;
+  std::string reason;
+};
+std::string FailedJobsMessage(const std::vector<FailedJob>& failed);
 
 }  // namespace bakrun::backup

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
+#include <vector>
 
 #include "app/main_window.h"
+#include "components/archive_record.h"
+#include "components/zip_info.h"
 #include "support/fake_host.h"
 #include "support/settings_text.h"
 #include "support/temp_dir.h"
@@ -19,6 +25,35 @@ class MainWindowTest : public ::testing::Test {
     std::filesystem::create_directories(temp.path() / "prog");
     host.programDirectory = "C:\\prog";
     host.SetProgramTitle(BuiltInTitle);
+    host.archiver = [this](const FakeHost::Task&) { PlayArchiver(); };
+  }
+
+  // What PKZIP.EXE does for the script's archiver line, as far as the window can see it:
+  // the archive is there, a ZIP, recording the directory it was made from (an empty
+  // archive with the record as its comment). An archive that already is a ZIP is kept.
+  void PlayArchiver() {
+    auto script = host.Files().ReadLines("C:\\prog\\BAKRUN.bat");
+    if (!script) return;
+    for (const std::string& line : *script) {
+      std::istringstream words(line);
+      std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
+      if (word.size() < 3 || word[0].find("PKZIP") == std::string::npos) continue;
+      const std::string archive = word[word.size() - 2];
+      std::string spec = word.back();
+      const std::string directory = spec.substr(0, spec.rfind('\\'));
+      auto host_path = host.drives.ToHost(archive);
+      if (!host_path) return;
+      components::ZipInfo info(host.drives);
+      info.SetZipFile(archive);
+      if (info.LastError().empty()) return;
+      const std::string comment = components::DirectoryRecord(directory);
+      std::string eocd("PK\x05\x06", 4);
+      eocd += std::string(16, '\0');
+      eocd += static_cast<char>(comment.size() & 0xFF);
+      eocd += static_cast<char>(comment.size() >> 8);
+      eocd += comment;
+      std::ofstream(*host_path, std::ios::binary) << eocd;
+    }
   }
 
   // A settings file with the given slots; the archiver directory is C:\prog\ unless set.

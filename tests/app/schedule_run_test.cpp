@@ -101,7 +101,8 @@ TEST_F(ScheduleRunTest, CancelDuringTheFirstOfThreeJobsStopsAfterIt) {
   };
   w().push4.Click();
   EXPECT_EQ(host.tasks.size(), 1u);
-  EXPECT_EQ(w().List1.Texts(), (std::vector<std::string>{"OLD.zip"}));  // refreshed at the end
+  // Refreshed at the end: the first job's archive is there.
+  EXPECT_EQ(w().List1.Texts(), (std::vector<std::string>{"A.zip", "OLD.zip"}));
   EXPECT_EQ(host.beeps, 1);
   // "run one" after a cancel runs normally.
   w().Combo2.SetListIndex(1);
@@ -137,7 +138,12 @@ TEST_F(ScheduleRunTest, EntriesWithoutAnArchiveNameOrDirectoryAreSkipped) {
   w().push4.Click();
   ASSERT_EQ(host.tasks.size(), 1u);
   EXPECT_EQ(captions, (std::vector<std::string>{"C:\\DATA\\OK"}));
-  EXPECT_TRUE(host.messages.empty());
+  // After the beep one message names the directory that failed, and only that one.
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0],
+            "This backup failed:\n\nC:\\GONE: the directory does not exist\n\n"
+            "Help > Backup log keeps every job's result.");
+  EXPECT_EQ(host.messageTitles[0], "Bakrun 2.30");
   // The vanished directory's job was abandoned after its script was written.
   ASSERT_EQ(host.diagnostics.size(), 1u);
   EXPECT_NE(host.diagnostics[0].find("C:\\GONE is not backed up: the directory does not exist"),
@@ -176,7 +182,9 @@ TEST_F(ScheduleRunTest, TheJobsOwnChecks) {
   EXPECT_EQ(host.messages, (std::vector<std::string>{"Zip What ?"}));
   w().SetCaption("C:\\DATA\\A");
   w().ZipCommand();
-  EXPECT_EQ(host.messages.back(), "Error no path to PKZIP.EXE");
+  ASSERT_EQ(host.messages.size(), 3u);
+  EXPECT_EQ(host.messages[1], "Error no path to PKZIP.EXE");
+  EXPECT_NE(host.messages[2].find("C:\\DATA\\A: no path to PKZIP.EXE"), std::string::npos);
   EXPECT_FALSE(temp.Exists("prog/BAKRUN.bat"));
   EXPECT_FALSE(temp.Exists("DATA/A/bakrun.trk"));
 }
@@ -216,9 +224,14 @@ TEST_F(ScheduleRunTest, ASessionWhoseArchiverFailedCountsAgainstTheRun) {
   w().push4.Click();
   EXPECT_EQ(host.tasks.size(), 2u);  // the run goes on
   ASSERT_EQ(host.diagnostics.size(), 2u);
-  EXPECT_NE(host.diagnostics[0].find("C:\\DATA\\A ended with status 3"), std::string::npos);
+  EXPECT_EQ(host.diagnostics[0], "C:\\DATA\\A is not backed up: the archiver ended with status 3");
   EXPECT_EQ(w().UnattendedProblems(), 2);
-  EXPECT_TRUE(host.messages.empty());  // no message box: the session showed what failed
+  // A failed backup never looks like a good one: the run's end says which and why.
+  EXPECT_EQ(host.messages, (std::vector<std::string>{
+                               "2 backups failed:\n\n"
+                               "C:\\DATA\\A: the archiver ended with status 3\n"
+                               "C:\\DATA\\B: the archiver ended with status 3\n\n"
+                               "Help > Backup log keeps every job's result."}));
 }
 
 TEST_F(ScheduleRunTest, ASessionThatCannotStartAbandonsTheJob) {
@@ -264,7 +277,7 @@ TEST_F(ScheduleRunTest, AnUnattendedRunEndedWhileAJobWaitsFails) {
   host.onYield = [this](int yield) {
     if (yield != 1) return;
     temp.Write("DATA/A/A.zip", "old archive");  // the session's copy line has run
-    window->Unload();                           // as the signal handler does
+    window->Terminate();                        // as the signal handler does
   };
   Start();
   EXPECT_EQ(host.tasks.size(), 1u);  // the second job never started

@@ -1,0 +1,70 @@
+#include "backup/archive_owner.h"
+
+#include "backup/batch_script.h"
+
+#include "components/archive_record.h"
+#include "components/zip_info.h"
+#include "platform/dos_text.h"
+
+namespace bakrun::backup {
+
+std::optional<std::string> RecordedOwner(const platform::DosFiles& files,
+                                         const std::string& archive) {
+  if (!files.Exists(archive)) return std::nullopt;
+  components::ZipInfo info(files.Drives());
+  info.SetZipFile(archive);
+  return components::RecordedDirectory(info.ArchiveComment());
+}
+
+bool SameDirectory(const platform::DosFiles& files, const std::string& a, const std::string& b) {
+  return platform::EqualsIgnoringCase(a, b) || files.SameFile(a, b);
+}
+
+std::string ForeignArchiveReason(const platform::DosFiles& files, const std::string& directory,
+                                 const std::string& archive) {
+  auto owner = RecordedOwner(files, archive);
+  if (!owner || SameDirectory(files, *owner, directory)) return {};
+  return "its archive " + archive + " holds the backup of " + *owner +
+         " (one directory, one archive: back up their parent, or rename one of them)";
+}
+
+std::optional<std::string> EntrySharingArchive(const std::vector<std::string>& entries,
+                                               const std::string& directory) {
+  auto name = ArchiveName(directory);
+  if (!name || name->empty()) return std::nullopt;
+  for (const std::string& entry : entries) {
+    auto other = ArchiveName(entry);
+    if (other && platform::EqualsIgnoringCase(*other, *name) &&
+        !platform::EqualsIgnoringCase(entry, directory)) {
+      return entry;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string SharedArchiveWarning(const std::string& added, const std::string& other,
+                                 const std::string& archiveName) {
+  return added + " and " + other + " would both be backed up into " + archiveName +
+         ".zip. One directory, one archive: the archive keeps the first one backed up, and "
+         "the other's backup fails. Back up their parent directory instead, or rename one "
+         "of them.";
+}
+
+std::optional<ArchiveFacts> ReadArchiveFacts(const platform::DosFiles& files,
+                                             const std::string& archive) {
+  auto length = files.FileLength(archive);
+  if (!length) return std::nullopt;
+  components::ZipInfo info(files.Drives());
+  info.SetZipFile(archive);
+  if (!info.LastError().empty()) return std::nullopt;
+  return ArchiveFacts{info.ItemCount(), *length};
+}
+
+std::string ArchiveNameTooLongReason(const std::string& name) {
+  const std::string file = name + ".zip";
+  if (file.size() <= kLongestFileName) return {};
+  return "its archive name would be " + std::to_string(file.size()) + " bytes long, longer than " +
+         std::to_string(kLongestFileName) + " bytes (the longest file name)";
+}
+
+}  // namespace bakrun::backup

@@ -1,0 +1,51 @@
+#pragma once
+// One directory, one archive: the directory an archive records that it was made from
+// (its ZIP comment, which PKZIP.EXE writes on the first backup into it), and whether a
+// job for another directory may write into it. Two directories ending in the same name
+// ("C:\work\notes", "C:\home\notes") would otherwise mix their files in one "notes.zip".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace bakrun::backup {
+
+// The directory the archive records; none for a missing archive, one that cannot be
+// read, or one without a record (which the first job that updates it adopts).
+std::optional<std::string> RecordedOwner(const platform::DosFiles& files,
+                                         const std::string& archive);
+
+// True when both paths name one directory: letter case aside, or through a link or "..".
+bool SameDirectory(const platform::DosFiles& files, const std::string& a, const std::string& b);
+
+// Why `directory` may not be backed up into `archive`: the archive holds another
+// directory's backup. Empty when it may.
+std::string ForeignArchiveReason(const platform::DosFiles& files, const std::string& directory,
+                                 const std::string& archive);
+
+// An entry of the list, other than `directory` itself, whose archive name is the same
+// (letter case aside); none when no other entry shares it.
+std::optional<std::string> EntrySharingArchive(const std::vector<std::string>& entries,
+                                               const std::string& directory);
+// What "a&dd" says when it adds a directory whose archive another entry already uses.
+std::string SharedArchiveWarning(const std::string& added, const std::string& other,
+                                 const std::string& archiveName);
+
+// What a good job's log line tells of its archive.
+struct ArchiveFacts {
+  int entries = 0;
+  std::uint64_t bytes = 0;
+};
+// None when the archive is missing or cannot be read as one.
+std::optional<ArchiveFacts> ReadArchiveFacts(const platform::DosFiles& files,
+                                             const std::string& archive);
+
+// The archive name of the directory as a file name ("notes.zip") must fit in one name of
+// the file system; empty when it does, else why not.
+inline constexpr std::size_t kLongestFileName = 255;
+std::string ArchiveNameTooLongReason(const std::string& name);
+
+}  // namespace bakrun::backup
