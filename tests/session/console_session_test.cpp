@@ -1,11 +1,16 @@
 // The session window on Qt's offscreen platform: title, window style, PAUSE released by
-// a key press in the window, closing at the end or when the user closes it.
+// a key press in the window or by closing it, closing at the end or when the user closes
+// it, and what the window shows.
 
 #include "session/console_session.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QTest>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -98,14 +103,72 @@ TEST_F(ConsoleSessionTest, WithoutCloseOnExitTheWindowStaysUntilClosed) {
   EXPECT_EQ(*endStatus, 0);
 }
 
-TEST_F(ConsoleSessionTest, ClosingTheWindowStopsTheScript) {
-  auto session = Start("@ECHO OFF\r\nPAUSE\r\nECHO after\r\n", 1, true);
+TEST_F(ConsoleSessionTest, ClosingTheWindowAtPauseIsTheKeyItWaitsFor) {
+  // The backup before the pause has finished: closing the window there must not fail it.
+  auto session = Start("@ECHO OFF\r\nECHO done\r\nPAUSE\r\nECHO after\r\n", 1, false);
   ASSERT_TRUE(ProcessEventsUntil([&] { return session->Keys().Waiting(); }));
   session->Window().close();
   ASSERT_TRUE(ProcessEventsUntil([&] { return endStatus.has_value(); }));
+  EXPECT_EQ(*endStatus, 0);
+  EXPECT_EQ(Shown(*session), "done\nPress any key to continue . . .\nafter");
+  EXPECT_FALSE(session->Window().isVisible());  // closed, though the PIF keeps it open
+}
+
+TEST_F(ConsoleSessionTest, ClosingTheWindowWhileAProgramRunsStopsTheScript) {
+  PutHelper("ARGS.EXE");
+  auto session = Start("@ECHO OFF\r\nT:\\ARGS --sleep\r\nECHO after\r\n", 1, true);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Shown(*session) == "sleeping"; }));
+  session->Window().close();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return endStatus.has_value(); }));
   EXPECT_EQ(*endStatus, 1);
-  EXPECT_EQ(Shown(*session), "Press any key to continue . . .");
+  EXPECT_EQ(Shown(*session), "sleeping");
   EXPECT_FALSE(session->Window().isVisible());
+}
+
+// What the window shows: every one of the 80 columns, the rows that scrolled off the
+// 25-row grid, and the same text for copying and for assistive tools.
+TEST_F(ConsoleSessionTest, TheWindowShowsAllColumnsAndKeepsAScrollback) {
+  std::string script = "@ECHO OFF\r\n";
+  const std::string wide = std::string(79, 'x') + "Z";  // column 80 ends in Z
+  script += "ECHO " + wide + "\r\n";
+  for (int i = 1; i <= 60; ++i) script += "ECHO line " + std::to_string(i) + "\r\n";
+  auto session = Start(script, 1, false);
+  ConsoleWindow& window = session->Window();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !session->ScriptRunning(); }));
+  window.Refresh();
+
+  // The viewport holds a whole row of the widest text the font draws.
+  const double rowWidth =
+      QFontMetricsF(window.font()).horizontalAdvance(QString::fromStdString(wide));
+  EXPECT_LE(rowWidth + 2 * window.document()->documentMargin(), window.viewport()->width());
+
+  // The grid holds the last 25 rows; the view holds every line.
+  EXPECT_EQ(session->Window().Screen().Scrollback().size(), 61u - 25u + 1u);
+  QStringList lines = window.toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), 61);
+  EXPECT_EQ(lines[0].toStdString(), wide);
+  EXPECT_EQ(lines[60], "line 60");
+
+  // The user scrolls back to the top, and output does not pull the view down.
+  window.verticalScrollBar()->setValue(0);
+  window.Append("more\n");
+  window.Refresh();
+  EXPECT_EQ(window.verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(window.toPlainText().endsWith("line 60\nmore"));
+
+  // Select all and copy: the keys are the view's, not a key for the session.
+  QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(window.textCursor().selectedText().size(), window.toPlainText().size());
+
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&window);
+  ASSERT_NE(access, nullptr);
+  ASSERT_NE(access->textInterface(), nullptr);
+  const QString spoken =
+      access->textInterface()->text(0, access->textInterface()->characterCount());
+  EXPECT_TRUE(spoken.startsWith(QString::fromStdString(wide)));
+  EXPECT_TRUE(spoken.contains("line 37"));
+  EXPECT_EQ(access->text(QAccessible::Name), "Bakrun");
+  window.close();
 }
 
 }  // namespace

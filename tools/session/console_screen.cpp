@@ -93,6 +93,9 @@ void ConsoleScreen::NewLine() {
     ++row_;
     return;
   }
+  scrollback_.push_back(std::move(rows_.front()));
+  if (scrollback_.size() > kScrollbackRows) scrollback_.pop_front();
+  ++scrolledOff_;
   rows_.erase(rows_.begin());
   rows_.emplace_back();
 }

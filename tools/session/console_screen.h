@@ -4,8 +4,11 @@
 // two writes is joined); CR returns to the start of the line, so a progress line that
 // rewrites itself stays one line; LF starts a new line; BS steps back; TAB goes to the
 // next multiple of 8. Writing past the last column wraps before the next character, so
-// an 80-character line followed by LF does not leave an empty line.
+// an 80-character line followed by LF does not leave an empty line. Rows that scroll off
+// the top are kept as a scrollback of the last kScrollbackRows rows.
 
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,8 @@ namespace bakrun::session {
 
 class ConsoleScreen {
  public:
+  static constexpr std::size_t kScrollbackRows = 2000;
+
   ConsoleScreen(int columns = 80, int rows = 25);
 
   void Put(std::string_view bytes);
@@ -25,6 +30,10 @@ class ConsoleScreen {
   std::string RowUtf8(int index) const;
   // All rows as UTF-8, joined with '\n', without trailing empty rows.
   std::string Text() const;
+  // Rows that scrolled off the top, oldest first (at most kScrollbackRows), and how many
+  // rows have scrolled off in all.
+  const std::deque<std::u32string>& Scrollback() const { return scrollback_; }
+  std::uint64_t ScrolledOff() const { return scrolledOff_; }
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
 
@@ -35,6 +44,8 @@ class ConsoleScreen {
 
   int columns_;
   std::vector<std::u32string> rows_;
+  std::deque<std::u32string> scrollback_;
+  std::uint64_t scrolledOff_ = 0;
   int row_ = 0;
   int column_ = 0;  // may equal columns_: the wrap happens at the next character
   char32_t partial_ = 0;

@@ -78,12 +78,21 @@ void ConsoleSession::ScriptEnded(const platform::Status& result) {
     status_ = 1;
   }
   if (status_ == 0 && interpreter_->ProgramFailed()) status_ = kProgramFailedStatus;
-  if (stopping_ || plan_.pif.closeOnExit) return End(status_);
+  window_.Refresh();
+  if (stopping_ || closeAtEnd_ || plan_.pif.closeOnExit) return End(status_);
   // As Windows marks a finished DOS program whose window stays open.
   window_.setWindowTitle(QStringLiteral("Inactive ") + window_.windowTitle());
 }
 
 bool ConsoleSession::CloseRequested() {
+  if (running_ && keys_.Waiting() && !stopping_) {
+    // A close at "Press any key to continue . . ." is the key it waits for: the script
+    // goes on to its end (later pauses too) and the window closes then. Stopping it
+    // here would fail a backup that had already finished.
+    closeAtEnd_ = true;
+    keys_.Close();
+    return false;
+  }
   if (running_) {
     Stop();
     return false;  // the window closes once the script has stopped

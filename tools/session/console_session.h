@@ -8,7 +8,8 @@
 // The session is over when the script has ended and the PIF says "close on exit" (the
 // window closes), or, without that flag, when the user closes the window. Closing the
 // window while the script runs stops it: the running program gets SIGTERM (SIGKILL on a
-// second try) and the rest of the script is skipped.
+// second try) and the rest of the script is skipped. Closing it while PAUSE waits is the
+// key PAUSE waits for: the script runs to its end and the window closes.
 
 #include <atomic>
 #include <functional>
@@ -62,6 +63,7 @@ class ConsoleSession {
   bool running_ = false;
   bool stopping_ = false;
   bool ended_ = false;
+  bool closeAtEnd_ = false;  // the user closed the window at a PAUSE
   int status_ = 0;
 };
 
