@@ -18,6 +18,8 @@
 #include "forms/qt/window_look.h"
 #include "picker/picker_dialog.h"
 #include "platform/qt/qt_host.h"
+#include "support/gui_wait.h"
+#include "support/modal_answer.h"
 #include "support/settings_text.h"
 #include "support/temp_dir.h"
 
@@ -87,8 +89,7 @@ TEST_F(MainWindowGuiTest, ControlsStandAtTheirTwipsPlaceInPixels) {
 TEST_F(MainWindowGuiTest, TabOrderStartsAtTheScheduleListAndWraps) {
   QApplication::setActiveWindow(frame);
   frame->activateWindow();
-  QTest::qWait(20);
-  EXPECT_EQ(QApplication::focusWidget(), Widget(window->Combo2));
+  QTRY_ASSERT_EQ(QApplication::focusWidget(), Widget(window->Combo2));
   const std::vector<const forms::Control*> order = {
       &window->Combo2,   &window->Check2, &window->List1, &window->push4,
       &window->Command5, &window->push2,  &window->push6, &window->push13,
@@ -179,24 +180,28 @@ TEST_F(MainWindowGuiTest, AltWithTheAcceleratorPressesTheButton) {
   window->Combo1.AddItem("C:\\DATA");
   ASSERT_NE(QApplication::focusWidget(), nullptr);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);  // "&exit"
-  QTest::qWait(300);  // a button pressed by its accelerator shows the press, then clicks
-  EXPECT_TRUE(host->Ending());
+  // A button pressed by its accelerator shows the press, then clicks.
+  QTRY_EXPECT_TRUE(host->Ending());
   EXPECT_EQ(temp.Read("prog/bakrun.cat"), "C:\\DATA\r\n");
 }
 
 // Right presses pop the options menu up on the panel's own surface only.
 TEST_F(MainWindowGuiTest, ContextMenuOnlyOnThePanelSurface) {
+  // A shown menu runs its own loop until it closes, so the press returns only once the
+  // watcher has seen and closed it; a press that shows none returns at once.
   auto pressAndSee = [&](QWidget* target, QPoint at) {
-    bool popped = false;
-    QTimer::singleShot(50, [&] {
+    QString popped;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
       if (QWidget* popup = QApplication::activePopupWidget()) {
-        popped = popup->objectName() == "menuopt";
+        popped = popup->objectName();
         popup->close();
       }
     });
+    watcher.start(10);
     QTest::mousePress(target, Qt::RightButton, {}, at);
-    QTest::qWait(100);
-    return popped;
+    QCoreApplication::processEvents();  // a menu shown by a posted event would come now
+    return popped == "menuopt";
   };
   QWidget* panel = Widget(window->Panel1);
   EXPECT_TRUE(pressAndSee(panel, QPoint(250, 190)));
@@ -229,16 +234,19 @@ TEST(FirstStartGuiTest, ArchiverAndOptionsSurviveTheNextStart) {
   SharedValues shared;
   std::unique_ptr<platform::QtHost> host;
   auto window = start(shared, host);
-  bool pressedOk = false;
-  QTimer::singleShot(200, [&] {
-    if (auto* picker = window->Picker()) {
-      QWidget* ok = host->WindowOf(*picker)->WidgetOf(picker->Cmd_Disp);
-      QTest::mouseClick(ok, Qt::LeftButton);
-      pressedOk = true;
-    }
-  });
+  auto pickerWindow = [&]() -> forms::qt::FormWindow* {
+    modlg* picker = window->Picker();
+    return picker ? host->WindowOf(*picker) : nullptr;
+  };
+  ModalAnswer pressOk(
+      pickerWindow,
+      [&](QWidget&) {
+        QTest::mouseClick(pickerWindow()->WidgetOf(window->Picker()->Cmd_Disp), Qt::LeftButton);
+      },
+      [&](QWidget&) { window->Picker()->ClickCancel(); });
   window->Load();  // the first start asks for the archiver directory
-  ASSERT_TRUE(pressedOk);
+  ASSERT_TRUE(pressOk.Acted());
+  ASSERT_FALSE(pressOk.GaveUp()) << "the picker stayed open after \"&Ok\"";
   EXPECT_EQ(shared.Settings[kSlotArchiverDirectory], "C:\\prog\\");
   window->Show();
   window->menuback.Click();

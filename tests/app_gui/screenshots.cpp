@@ -13,6 +13,7 @@
 #include "help/about_box.h"
 #include "picker/picker_dialog.h"
 #include "platform/qt/qt_host.h"
+#include "support/modal_answer.h"
 #include "support/run_program.h"
 #include "support/settings_text.h"
 #include "support/temp_dir.h"
@@ -81,14 +82,15 @@ int main(int argc, char** argv) {
 
   shared.PickerRequest = kPickDirectory;
   shared.PickerPrompt = "Enter the directory that contains PKZIP.EXE";
-  QTimer::singleShot(200, [&] {
-    if (modlg* picker = window.Picker()) {
-      if (auto* pickerFrame = host.WindowOf(*picker))
-        ok = pickerFrame->grab().save(out + "/picker.png") && ok;
-      picker->ClickCancel();
-    }
-  });
+  testing::ModalAnswer grabPicker(
+      [&]() -> QWidget* { return window.Picker() ? host.WindowOf(*window.Picker()) : nullptr; },
+      [&](QWidget& picker) {
+        ok = picker.grab().save(out + "/picker.png") && ok;
+        window.Picker()->ClickCancel();
+      },
+      [&](QWidget&) { window.Picker()->ClickCancel(); });
   window.ShowPicker();
+  ok = grabPicker.Acted() && !grabPicker.GaveUp() && ok;
   std::printf("%s main_window.png, context_menu.png, about.png, viewer.png, picker.png in %s\n",
               ok ? "saved" : "FAILED to save", argv[1]);
   return ok ? 0 : 1;

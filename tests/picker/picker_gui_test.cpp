@@ -18,6 +18,7 @@
 #include "forms/qt/form_window.h"
 #include "picker/picker_dialog.h"
 #include "platform/qt/qt_host.h"
+#include "support/modal_answer.h"
 #include "support/temp_dir.h"
 
 namespace bakrun::picker {
@@ -62,30 +63,17 @@ class PickerGuiTest : public ::testing::Test {
   }
 
   // Opens the picker as the caller does and runs `act` on its window while the modal
-  // loop runs. A watchdog cancels a showing that the actions left open, so a fault ends
-  // the test instead of hanging it.
+  // loop runs; a showing that the actions left open is cancelled, so a fault ends the
+  // test instead of hanging it.
   void OpenAndAct(const std::string& request, const std::function<void(FormWindow&)>& act) {
     shared.PickerRequest = request;
     if (!picker || picker->Unloaded()) picker = std::make_unique<modlg>(host, shared);
-    bool acted = false;
-    bool timedOut = false;
-    QTimer::singleShot(0, [&] {
-      FormWindow* window = host.WindowOf(*picker);
-      ASSERT_NE(window, nullptr);
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-      act(*window);
-      acted = true;
-    });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-      timedOut = true;
-      if (!picker->Unloaded()) picker->ClickCancel();
-    });
-    watchdog.start(10000);
+    testing::ModalAnswer answer([&]() -> QWidget* { return host.WindowOf(*picker); },
+                                [&](QWidget& window) { act(static_cast<FormWindow&>(window)); },
+                                [&](QWidget&) { picker->ClickCancel(); });
     picker->Open();
-    EXPECT_TRUE(acted);
-    EXPECT_FALSE(timedOut) << "the picker was still open";
+    EXPECT_TRUE(answer.Acted());
+    EXPECT_FALSE(answer.GaveUp()) << "the picker was still open";
   }
 
   testing::TempDir temp;
