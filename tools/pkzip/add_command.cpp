@@ -260,10 +260,14 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     // only say "Read error" with no reason.
     const bool fileFailed = !failures.first.empty();
     if (fileFailed) report.Problem(failures.first);
-    report.Problem("Can't write ZIP file " + zipDos + ": " +
-                   (fileFailed ? "a file could not be read" : closed.error()) +
-                   "; it is not changed");
-    outcome.Fail(failures.first.empty() ? kExitZipFileError : kExitCannotOpenFile);
+    std::string why = closed.error();
+    if (failures.firstFailedCheck)
+      why = "an entry failed its check";
+    else if (fileFailed)
+      why = "a file could not be read";
+    report.Problem("Can't write ZIP file " + zipDos + ": " + why + "; it is not changed");
+    outcome.Fail(!fileFailed || failures.firstFailedCheck ? kExitZipFileError
+                                                          : kExitCannotOpenFile);
     return outcome.Code();
   }
   return outcome.Code();

@@ -4,7 +4,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
+#include <string>
 
 #include "command_line.h"
 #include "host_files.h"
@@ -77,14 +79,87 @@ std::size_t MakeJoinable(unsigned char* data, std::size_t length) {
   return joined + 4;
 }
 
+std::mutex testBreakMutex;
+std::string testBreakName;
+
+void BreakForTesting(const std::filesystem::path& path, UnitOutput& output) {
+  std::lock_guard lock(testBreakMutex);
+  if (testBreakName.empty() || output.stored || output.length == 0) return;
+  const std::string name = path.string();
+  if (name.size() < testBreakName.size() ||
+      name.compare(name.size() - testBreakName.size(), testBreakName.size(), testBreakName) != 0)
+    return;
+  output.data[output.length / 2] ^= 0x5A;
+}
+
+UnitOutput CheckFailed(const std::string& why) {
+  UnitOutput output =
+      Failed("its deflated data does not inflate back to the bytes read (" + why + ")");
+  output.checkFailed = true;
+  return output;
+}
+
+// Inflates a chunk that is not the last on its own with zlib: it must end without a final
+// block, all its bytes used (inflate then wants more input).
+std::optional<std::string> InflateOpenChunk(const unsigned char* data, std::size_t length,
+                                            unsigned char* out, std::size_t capacity,
+                                            std::size_t& produced) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -15) != Z_OK) return "no inflater";
+  stream.next_in = const_cast<unsigned char*>(data);
+  stream.avail_in = static_cast<uInt>(length);
+  stream.next_out = out;
+  stream.avail_out = static_cast<uInt>(capacity);
+  int status = inflate(&stream, Z_FINISH);
+  produced = capacity - stream.avail_out;
+  const bool allRead = stream.avail_in == 0;
+  inflateEnd(&stream);
+  if (status == Z_STREAM_END) return "a final block inside the stream";
+  if (status != Z_BUF_ERROR) return "broken deflate data";
+  if (!allRead) return "bytes after the data";
+  return std::nullopt;
+}
+
 }  // namespace
 
+void BreakDeflateUnitsForTesting(const std::string& name) {
+  std::lock_guard lock(testBreakMutex);
+  testBreakName = name;
+}
+
 UnitCompressor::UnitCompressor(int level) : level_(level) {
-  if (level_ != kLevelStore) compressor_ = libdeflate_alloc_compressor(level_);
+  if (level_ != kLevelStore) {
+    compressor_ = libdeflate_alloc_compressor(level_);
+    decompressor_ = libdeflate_alloc_decompressor();
+  }
 }
 
 UnitCompressor::~UnitCompressor() {
   libdeflate_free_compressor(compressor_);
+  libdeflate_free_decompressor(decompressor_);
+}
+
+bool UnitCompressor::CheckInflates(UnitOutput& output, unsigned char* scratch, bool finalChunk) {
+  const std::size_t expected = output.inputLength;
+  std::size_t produced = 0;
+  std::optional<std::string> broken;
+  if (finalChunk) {
+    // One whole stream: libdeflate inflates it into the room of exactly the bytes read.
+    std::size_t used = 0;
+    libdeflate_result result = libdeflate_deflate_decompress_ex(
+        decompressor_, output.data.get(), output.length, scratch, expected, &used, &produced);
+    if (result != LIBDEFLATE_SUCCESS)
+      broken = "broken deflate data";
+    else if (used != output.length)
+      broken = "bytes after the data";
+  } else {
+    broken = InflateOpenChunk(output.data.get(), output.length, scratch, expected, produced);
+  }
+  if (!broken && produced != expected) broken = "wrong length";
+  if (!broken && libdeflate_crc32(0, scratch, produced) != output.crc) broken = "wrong CRC";
+  if (!broken) return true;
+  output = CheckFailed(*broken);
+  return false;
 }
 
 UnitOutput UnitCompressor::WholeFile(const FileToCompress& source, std::uint64_t size) {
@@ -106,6 +181,8 @@ UnitOutput UnitCompressor::WholeFile(const FileToCompress& source, std::uint64_t
     if (n > 0) {
       output.data = std::move(compressed);
       output.length = n;
+      BreakForTesting(source.hostPath, output);
+      CheckInflates(output, input.get(), true);
       return output;
     }
   }
@@ -142,6 +219,8 @@ UnitOutput UnitCompressor::Chunk(const FileToCompress& source, std::uint64_t off
     output.length = MakeJoinable(output.data.get(), output.length);
     if (output.length == 0) return Failed("deflate gave a stream that does not decode");
   }
+  BreakForTesting(source.hostPath, output);
+  CheckInflates(output, input.get(), last);
   return output;
 }
 

@@ -9,6 +9,12 @@
 // block is cleared, and an empty stored block follows it, which ends the chunk on a byte
 // boundary as zlib's sync flush does. That walk costs a fraction of the deflate, and
 // libdeflate deflates about twice as fast as zlib at the same level.
+//
+// Every deflated unit is checked before it is handed on: it must inflate back to exactly
+// the bytes read, by CRC-32 and length (inflated into the input buffer, which is no
+// longer needed, so the check costs no memory). A chunk is inflated on its own: it must
+// end on a byte boundary without a final block, the last chunk with one. Chunks share no
+// history, so chunks that pass one by one also inflate right end to end.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +23,7 @@
 #include <string>
 
 struct libdeflate_compressor;
+struct libdeflate_decompressor;
 
 namespace bakrun::pkzip {
 
@@ -29,7 +36,13 @@ struct UnitOutput {
   std::uint32_t crc = 0;
   std::uint64_t inputLength = 0;  // bytes read from the file
   std::string error;              // empty on success
+  bool checkFailed = false;       // the error is a failed check of the deflated data
 };
+
+// Test hook: units read from a file whose name ends in `name` get one byte of their
+// deflated data flipped before the check, as a faulty compressor would leave them.
+// Empty (the default) breaks nothing.
+void BreakDeflateUnitsForTesting(const std::string& name);
 
 // One per worker thread: it keeps the thread's libdeflate compressor.
 class UnitCompressor {
@@ -46,8 +59,12 @@ class UnitCompressor {
                    bool last);
 
  private:
+  // Fails the unit when its deflated data does not give back the bytes read.
+  bool CheckInflates(UnitOutput& output, unsigned char* scratch, bool finalChunk);
+
   int level_;
   libdeflate_compressor* compressor_ = nullptr;
+  libdeflate_decompressor* decompressor_ = nullptr;
 };
 
 }  // namespace bakrun::pkzip

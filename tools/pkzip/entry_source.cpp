@@ -98,7 +98,10 @@ zip_int64_t EntrySource::Stat(zip_stat_t* st) {
 
 zip_int64_t EntrySource::Fail(const std::string& reason) {
   bool interrupted = Interrupted();
-  failures_.Note(interrupted ? "Interrupted" : "Can't read " + job_.dosPath + ": " + reason);
+  if (!interrupted && compressor_.FailedCheck(entry_))
+    failures_.Note("Check failed for " + job_.dosPath + ": " + reason, true);
+  else
+    failures_.Note(interrupted ? "Interrupted" : "Can't read " + job_.dosPath + ": " + reason);
   zip_error_set(&error_, interrupted ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
   return -1;
 }

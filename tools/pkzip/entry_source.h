@@ -31,8 +31,11 @@ struct EntryJob {
 // The first error any source met, so that the run's message can name the file.
 struct SourceFailures {
   std::string first;
-  void Note(const std::string& message) {
-    if (first.empty()) first = message;
+  bool firstFailedCheck = false;  // the first was a deflated entry that did not check out
+  void Note(const std::string& message, bool failedCheck = false) {
+    if (!first.empty()) return;
+    first = message;
+    firstFailedCheck = failedCheck;
   }
 };
 

@@ -63,17 +63,25 @@ void ParallelCompressor::Start() {
   for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
 }
 
+bool ParallelCompressor::CanTakeNext() const {
+  return nextUnit_ < units_.size() &&
+         (bytesTaken_ == 0 || bytesTaken_ + units_[nextUnit_].length <= limits_.bytesInFlight);
+}
+
 void ParallelCompressor::Work() {
   UnitCompressor compressor(level_);
   std::unique_lock lock(mutex_);
   for (;;) {
-    workAvailable_.wait(lock, [this] {
-      return stopping_ || nextUnit_ >= units_.size() || bytesTaken_ == 0 ||
-             bytesTaken_ + units_[nextUnit_].length <= limits_.bytesInFlight;
-    });
-    if (stopping_ || nextUnit_ >= units_.size() || Interrupted()) return;
-    Unit& unit = units_[nextUnit_++];
+    workAvailable_.wait(
+        lock, [this] { return stopping_ || nextUnit_ >= units_.size() || CanTakeNext(); });
+    if (stopping_ || nextUnit_ >= units_.size() || Interrupted()) {
+      workAvailable_.notify_one();  // the next idle worker sees the end too
+      return;
+    }
+    const std::size_t index = nextUnit_++;
+    Unit& unit = units_[index];
     bytesTaken_ += unit.length;
+    if (CanTakeNext()) workAvailable_.notify_one();
     const FileToCompress& file = entries_[unit.entry].file;
     lock.unlock();
     UnitOutput output = unit.chunk ? compressor.Chunk(file, unit.offset, unit.length, unit.last)
@@ -81,7 +89,7 @@ void ParallelCompressor::Work() {
     lock.lock();
     unit.output = std::move(output);
     unit.done = true;
-    unitDone_.notify_all();
+    if (writerWaitsFor_ == index) unitDone_.notify_one();
   }
 }
 
@@ -89,7 +97,9 @@ Status ParallelCompressor::WaitFor(std::size_t unit, std::unique_lock<std::mutex
   while (!units_[unit].done) {
     // A signal cannot wake a condition variable, so the wait looks at the flag now and then.
     if (Interrupted()) return Status::Fail("Interrupted");
+    writerWaitsFor_ = unit;
     unitDone_.wait_for(lock, std::chrono::milliseconds(100));
+    writerWaitsFor_ = kNoUnit;
   }
   const std::string& error = units_[unit].output.error;
   return error.empty() ? Status::Ok() : Status::Fail(error);
@@ -99,7 +109,7 @@ void ParallelCompressor::Release(std::size_t unit) {
   Unit& done = units_[unit];
   done.output.data.reset();
   bytesTaken_ -= done.length;
-  workAvailable_.notify_all();
+  if (CanTakeNext()) workAvailable_.notify_one();
 }
 
 Result<EntryPreview> ParallelCompressor::Preview(std::size_t entry) {
@@ -151,6 +161,15 @@ Result<std::size_t> ParallelCompressor::Read(std::size_t entry, unsigned char* b
     e.offsetInUnit = 0;
   }
   return std::size_t{0};
+}
+
+bool ParallelCompressor::FailedCheck(std::size_t entry) const {
+  std::lock_guard lock(mutex_);
+  const Entry& e = entries_[entry];
+  for (std::size_t u = e.firstUnit; u < e.firstUnit + e.unitCount; ++u) {
+    if (units_[u].done && units_[u].output.checkFailed) return true;
+  }
+  return false;
 }
 
 EntryTotals ParallelCompressor::Totals(std::size_t entry) const {

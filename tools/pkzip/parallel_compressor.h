@@ -70,6 +70,8 @@ class ParallelCompressor {
   platform::Result<std::size_t> Read(std::size_t entry, unsigned char* buffer, std::size_t length);
   // Valid once Read has returned 0.
   EntryTotals Totals(std::size_t entry) const;
+  // True when the entry failed because its deflated data did not check out.
+  bool FailedCheck(std::size_t entry) const;
 
  private:
   struct Unit {
@@ -95,6 +97,8 @@ class ParallelCompressor {
   static Unit MakeUnit(std::size_t entry, std::uint64_t offset, std::uint64_t length, bool chunk,
                        bool last);
   void Work();
+  // Under the lock: a worker may take the next unit now.
+  bool CanTakeNext() const;
   // Waits (under the lock) until the unit is done; fails when interrupted.
   platform::Status WaitFor(std::size_t unit, std::unique_lock<std::mutex>& lock);
   void Release(std::size_t unit);  // under the lock
@@ -105,8 +109,12 @@ class ParallelCompressor {
   std::vector<Unit> units_;
 
   mutable std::mutex mutex_;
+  // Each waiter is woken only when it can go on: a worker when a unit may be taken, the
+  // writer when the unit it waits for is done.
   std::condition_variable workAvailable_;
   std::condition_variable unitDone_;
+  static constexpr std::size_t kNoUnit = static_cast<std::size_t>(-1);
+  std::size_t writerWaitsFor_ = kNoUnit;
   std::size_t nextUnit_ = 0;
   std::uint64_t bytesTaken_ = 0;
   bool stopping_ = false;
