@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "archive_file.h"
 #include "dos_time.h"
 #include "host_files.h"
 #include "platform/dos_files.h"
@@ -72,9 +73,18 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
     if (platform::IsReadOnlyFile(old)) return Status::Fail("it is read-only");
     replaced = {true, old.st_uid, old.st_gid, static_cast<unsigned>(old.st_mode & 07777)};
   }
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), create ? ZIP_CREATE : 0, &error);
-  if (zip == nullptr) return Status::Fail(ZipErrorText(error));
+  auto file = OpenArchiveFile(path);
+  if (!file) return file.status();
+  zip_error_t details;
+  zip_error_init(&details);
+  zip_t* zip = zip_open_from_source(*file, create ? ZIP_CREATE : 0, &details);
+  if (zip == nullptr) {
+    zip_source_free(*file);
+    std::string text = zip_error_strerror(&details);
+    zip_error_fini(&details);
+    return Status::Fail(text);
+  }
+  zip_error_fini(&details);
   zip_register_cancel_callback_with_state(zip, CancelOnInterrupt, nullptr, nullptr);
   return Archive(zip, std::move(path), replaced);
 }

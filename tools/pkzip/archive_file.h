@@ -1,0 +1,30 @@
+#pragma once
+// The archive's file as libzip reads and writes it: a libzip source over plain file I/O,
+// in place of libzip's own file source, for two things that one cannot do.
+//
+// - Durability: the new archive is written to a temporary file beside the old one
+//   (NAME.XXXXXX, as libzip names it), which is flushed to the disk (fsync) before it is
+//   renamed over the old file, and the directory is flushed after the rename. A power
+//   cut leaves the old archive or the complete new one, never a renamed file whose data
+//   never reached the disk.
+// - Large writes: libzip writes an entry's local header, its data, then seeks back and
+//   writes the header again with the final sizes, in small pieces. Writes collect in a
+//   buffer of a few megabytes, and a seek back into it changes the buffer only: each
+//   header reaches the file once, in writes of the buffer's size. Reads of the old
+//   archive are served from a read-ahead buffer of the same kind.
+//
+// Only bytes pass through here; the ZIP format stays libzip's.
+
+#include <zip.h>
+
+#include <filesystem>
+
+#include "platform/status.h"
+
+namespace bakrun::pkzip {
+
+// A source for zip_open_from_source on the file at `path` (missing until written when the
+// archive is new). libzip owns it once zip_open_from_source succeeds; free it otherwise.
+platform::Result<zip_source_t*> OpenArchiveFile(const std::filesystem::path& path);
+
+}  // namespace bakrun::pkzip
