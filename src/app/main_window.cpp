@@ -66,6 +66,7 @@ pk::pk(platform::Host& host, SharedValues& shared)
       Timer1(AddTimer("Timer1", 5000)),
       menufile(AddMenu("menufile", "&File")),
       menuconfig(menufile.AddItem("menuconfig", "&Config")),
+      menurestore(menufile.AddItem("menurestore", "&Restore...")),
       menuexit(menufile.AddItem("menuexit", "&Exit")),
       menuopt(AddMenu("menuopt", "O&ptions")),
       menuinclude(Option(menuopt, "menuinclude", "&Include old archive")),
@@ -156,6 +157,7 @@ void pk::WireControls() {
   Timer1.onTimer = [this] { Unload(); };
 
   menuconfig.onClick = [this] { LocateArchiver(); };
+  menurestore.onClick = [this] { RestoreSelectedArchive(); };
   menuexit.onClick = [this] { Unload(); };
   menuinclude.onClick = [this] { ToggleIncludeOldArchive(); };
   menuback.onClick = [this] { ToggleBackupSubdirs(); };

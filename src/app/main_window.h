@@ -66,6 +66,7 @@ class pk : public forms::Form {
 
   forms::MenuItem& menufile;
   forms::MenuItem& menuconfig;
+  forms::MenuItem& menurestore;  // "&Restore...": restores the archive selected in List1
   forms::MenuItem& menuexit;
   forms::MenuItem& menuopt;
   forms::MenuItem& menuinclude;
@@ -136,6 +137,9 @@ class pk : public forms::Form {
   void CopySelectedArchive();
   void DeleteSelectedArchive();
   void OpenSelectedArchive();  // "move" and the double click on List1
+  // File > "&Restore...": restores the selected archive into a directory that the user
+  // picks, through a DOS session as a backup runs, never overwriting a file.
+  void RestoreSelectedArchive();
 
   // --- Other windows ---
   // Shows the picker modally with the request values already set.
@@ -183,6 +187,15 @@ class pk : public forms::Form {
   int ExitStatus() const { return Unattended() && problems_ > 0 ? 1 : 0; }
   bool Unattended() const { return !Host().CommandLine().empty(); }
   std::string ProgramFile(const std::string& name) const;
+  // Starts the DOS session on the script just written (minimised or in a window, as
+  // "&View Zip Activity" says) and waits for its end, the window handling input meanwhile.
+  // A program that ends meanwhile stops the session.
+  struct SessionEnd {
+    bool started = false;
+    bool stopped = false;           // the program ended while the session ran
+    std::optional<int> exitStatus;  // when known
+  };
+  SessionEnd RunScriptSession();
 
   SharedValues& shared_;
   std::string programDirectory_;

@@ -21,23 +21,27 @@ std::string Word(const std::string& value) {
   return "\"" + value + "\"";
 }
 
+// A value must stand in the script as one plain word: a double quote would end its
+// quoting, a line break or other control character would start a command of its own,
+// and "*" or "?" would turn the copy and del lines into wildcards over other files.
+// Names what would break the word; nullptr for a plain word.
+const char* WhatBreaksTheWord(const std::string& value) {
+  for (char c : value) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"') return "a double quote";
+    if (c == '*' || c == '?') return "a wildcard";
+    if (byte < 0x20 || byte == 0x7F) return "a control character";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 platform::Result<platform::TextLines> BatchScriptLines(const ScriptInputs& in) {
-  // A value must stand in the script as one plain word: a double quote would end its
-  // quoting, a line break or other control character would start a command of its own,
-  // and "*" or "?" would turn the copy and del lines into wildcards over other files.
   for (const std::string* value : {&in.directory, &in.programDirectory, &in.archiverDirectory}) {
-    for (char c : *value) {
-      unsigned char byte = static_cast<unsigned char>(c);
-      const char* what = c == '"'                      ? "a double quote"
-                         : c == '*' || c == '?'        ? "a wildcard"
-                         : byte < 0x20 || byte == 0x7F ? "a control character"
-                                                       : nullptr;
-      if (what) {
-        return platform::Status::Fail("Cannot back up " + in.directory + ": the path " + *value +
-                                      " holds " + what);
-      }
+    if (const char* what = WhatBreaksTheWord(*value)) {
+      return platform::Status::Fail("Cannot back up " + in.directory + ": the path " + *value +
+                                    " holds " + what);
     }
   }
   const std::string name = ArchiveName(in.directory).value_or("");
@@ -51,6 +55,22 @@ platform::Result<platform::TextLines> BatchScriptLines(const ScriptInputs& in) {
   lines.push_back(Word(in.archiverDirectory + "PKZIP") + " " + in.switches + " " + Word(archive) +
                   " " + Word(in.directory + "\\*.*") + " ");
   if (include) lines.push_back("del " + Word(in.directory + "\\" + name + ".zip"));
+  if (in.pause) lines.push_back("Pause");
+  return lines;
+}
+
+platform::Result<platform::TextLines> RestoreScriptLines(const RestoreInputs& in) {
+  for (const std::string* value :
+       {&in.archive, &in.targetDirectory, &in.archiverDirectory, &in.keptList}) {
+    if (const char* what = WhatBreaksTheWord(*value)) {
+      return platform::Status::Fail("Cannot restore " + in.archive + ": the path " + *value +
+                                    " holds " + what);
+    }
+  }
+  platform::TextLines lines;
+  // The target ends with a backslash, which is how PKUNZIP tells it from a file spec.
+  lines.push_back(Word(in.archiverDirectory + "PKUNZIP") + " -d " + Word("-k" + in.keptList) + " " +
+                  Word(in.archive) + " " + Word(in.targetDirectory));
   if (in.pause) lines.push_back("Pause");
   return lines;
 }

@@ -1,0 +1,99 @@
+// File > "&Restore...": the archive selected in "Current backups" restored into a
+// directory that the user picks. PKUNZIP runs in the DOS session as the archiver does for
+// a backup (its line in BAKRUN.bat, so the console shows its progress), restoring the
+// stored paths and never overwriting a file; the files it kept are listed in the program
+// directory, and one message says how many. The job's line goes to the run log.
+
+#include "app/main_window.h"
+#include "backup/batch_script.h"
+#include "backup/restore_job.h"
+#include "backup/run_log.h"
+
+namespace bakrun {
+
+void pk::RestoreSelectedArchive() {
+  if (List1.ListIndex() < 0) return;  // nothing selected: nothing to restore, as "copy"
+  // The restore writes BAKRUN.bat, which a job's session may still be running.
+  if (BackupRunning()) {
+    ShowMessage("A backup is running.");
+    return;
+  }
+  const std::string& archiver = shared_.Settings[kSlotArchiverDirectory];
+  if (archiver.empty()) {
+    ShowMessage("Error no path to PKUNZIP.EXE");
+    return;
+  }
+  const std::string archive = ProgramFile(List1.SelectedText());
+  shared_.PickerRequest = kPickDirectory;
+  shared_.PickerPrompt = "Restore into which directory?";
+  ShowPicker();
+  if (shared_.PickerCancelled) return;
+  const std::string target = shared_.PickedPath;
+
+  platform::DosFiles& files = Host().Files();
+  const std::tm start = Host().LocalTime();
+  auto log = [&](bool ok, const std::string& detail) {
+    if (auto logged = backup::AppendToRunLog(files, programDirectory_, {start, ok, target, detail});
+        !logged) {
+      Host().Diagnostic(logged.error());
+    }
+  };
+  auto fail = [&](const std::string& message) {
+    ShowMessage(message);
+    log(false, message);
+  };
+  const std::string keptList = ProgramFile(backup::kKeptListName);
+  auto lines =
+      backup::RestoreScriptLines({archive, target, archiver, keptList, menupause.Checked()});
+  if (!lines) return fail(lines.error());
+  // An old list must not pass for this restore's, should PKUNZIP not get to write one.
+  if (files.Exists(keptList)) {
+    if (auto removed = files.Delete(keptList); !removed) return fail(removed.error());
+  }
+  if (auto written = files.WriteLines("BAKRUN.bat", *lines); !written) return fail(written.error());
+
+  SessionEnd end = RunScriptSession();
+  if (!end.started) return fail(backup::RestoreStartFailure(ProgramFile("bakrun.pif"), archive));
+  if (end.stopped) {
+    Host().Diagnostic(backup::RestoreStopped(archive));
+    log(false, backup::RestoreStopped(archive));
+    return;
+  }
+  auto kept = files.ReadLines(keptList);
+  const std::size_t keptCount = kept ? kept->size() : 0;
+  std::string message;
+  if (end.exitStatus && *end.exitStatus != 0) {
+    message = backup::RestoreFailedMessage(archive, target, *end.exitStatus);
+    log(false, message);
+  } else {
+    log(true, backup::RestoreDetail(archive, keptCount, keptList));
+  }
+  if (keptCount > 0) {
+    message +=
+        (message.empty() ? "" : ". ") + backup::KeptFilesMessage(keptCount, target, keptList);
+  }
+  if (!message.empty()) ShowMessage(message);
+  Host().Beep();
+}
+
+pk::SessionEnd pk::RunScriptSession() {
+  SessionEnd end;
+  const bool view = menuview.Checked();
+  platform::TaskHandle session =
+      Host().StartProgram(view ? "BAKRUN.pif" : "bakrun.pif",
+                          view ? platform::kStyleNormal : platform::kStyleMinimised);
+  if (session == 0) return end;
+  end.started = true;
+  waitingForSession_ = true;
+  while (Host().ModuleUsage(session) > 0 && !Host().Ending()) Host().Yield();
+  waitingForSession_ = false;
+  if (Host().Ending()) {
+    Host().StopTask(session);
+    end.stopped = true;
+    return end;
+  }
+  end.exitStatus = Host().TaskExitStatus(session);
+  return end;
+}
+
+}  // namespace bakrun

@@ -1,0 +1,197 @@
+// File > "&Restore...": the selected archive restored into a picked directory through the
+// DOS session, never overwriting; the kept files in one message; the run log's line; and
+// the rule that a restore and a backup never share BAKRUN.bat while a session runs.
+
+#include <gtest/gtest.h>
+
+#include "main_window_fixture.h"
+#include "picker/picker_dialog.h"
+
+namespace bakrun::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RestoreCommandTest : public MainWindowTest {
+ protected:
+  void StartWith(SlotValues slots = {}) {
+    WriteSettings(slots);
+    temp.Write("prog/sch.cfg", "C:\\data\\work\r\n");
+    fs::create_directories(temp.path() / "data" / "work");
+    temp.Write("prog/work.zip", "the archive");
+    temp.Write("prog/other.zip", "another archive");
+    Start();
+    // The session's part: the script as it saw it; PKUNZIP's list of kept files.
+    host.onTaskEnd = [this](const FakeHost::Task&) {
+      scripts.push_back(Read("prog/BAKRUN.bat"));
+      if (!keptByPkunzip.empty()) temp.Write("prog/bakrun.skp", keptByPkunzip);
+    };
+  }
+  void Select(const std::string& name) {
+    auto texts = w().List1.Texts();
+    w().List1.SetListIndex(
+        static_cast<int>(std::find(texts.begin(), texts.end(), name) - texts.begin()));
+  }
+  std::string Log() const { return temp.Exists("prog/bakrun.log") ? Read("prog/bakrun.log") : ""; }
+  pk& w() { return *window; }
+  std::vector<std::string> scripts;
+  std::string keptByPkunzip;
+};
+
+TEST_F(RestoreCommandTest, SitsBelowConfigInTheFileMenu) {
+  StartWith();
+  std::vector<std::string> items;
+  for (const auto& item : w().menufile.Items()) items.push_back(item->Caption());
+  EXPECT_EQ(items, (std::vector<std::string>{"&Config", "&Restore...", "&Exit"}));
+}
+
+TEST_F(RestoreCommandTest, RunsPkunzipOnTheSelectedArchiveInTheSession) {
+  StartWith();
+  Select("work.zip");
+  std::string prompt;
+  host.modalScripts.push_back([&](forms::Form& picker) {
+    prompt = dynamic_cast<picker::modlg&>(picker).Label3.Caption();
+    shared.PickerCancelled = false;
+    shared.PickedPath = "C:\\home\\ann\\back again\\";
+    picker.Hide();
+  });
+  w().menurestore.Click();
+  EXPECT_EQ(prompt, "Restore into which directory?");
+  EXPECT_EQ(shared.PickerRequest, "?dir");
+  ASSERT_EQ(host.tasks.size(), 1u);
+  EXPECT_EQ(host.tasks[0].commandLine, "bakrun.pif");
+  EXPECT_EQ(host.tasks[0].style, platform::kStyleMinimised);
+  EXPECT_EQ(scripts,
+            (std::vector<std::string>{"C:\\prog\\PKUNZIP -d -kC:\\prog\\bakrun.skp "
+                                      "C:\\prog\\work.zip \"C:\\home\\ann\\back again\\\"\r\n"}));
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(host.beeps, 1);
+  EXPECT_EQ(Log(),
+            "2026-12-30 04:05:06 | ok | C:\\home\\ann\\back again\\ | restored "
+            "C:\\prog\\work.zip\r\n");
+}
+
+TEST_F(RestoreCommandTest, ViewAndPauseShowTheConsoleAsForABackup) {
+  StartWith({{kSlotViewZipActivity, "1"}, {kSlotPauseBetweenBackups, "1"}});
+  Select("other.zip");
+  AnswerPicker("C:\\r\\");
+  w().menurestore.Click();
+  ASSERT_EQ(host.tasks.size(), 1u);
+  EXPECT_EQ(host.tasks[0].commandLine, "BAKRUN.pif");
+  EXPECT_EQ(host.tasks[0].style, platform::kStyleNormal);
+  EXPECT_EQ(scripts[0],
+            "C:\\prog\\PKUNZIP -d -kC:\\prog\\bakrun.skp C:\\prog\\other.zip C:\\r\\\r\nPause\r\n");
+}
+
+TEST_F(RestoreCommandTest, KeptFilesAreCountedInOneMessageNamingTheirList) {
+  StartWith();
+  Select("work.zip");
+  keptByPkunzip = "C:\\r\\a.txt\r\nC:\\r\\sub\\b.txt\r\nC:\\r\\c d.txt\r\n";
+  AnswerPicker("C:\\r\\");
+  w().menurestore.Click();
+  EXPECT_EQ(host.messages,
+            (std::vector<std::string>{"3 files were not restored, as files of those names are "
+                                      "already in C:\\r\\: they are listed in "
+                                      "C:\\prog\\bakrun.skp"}));
+  EXPECT_NE(Log().find("| ok | C:\\r\\ | restored C:\\prog\\work.zip, 3 existing kept "
+                       "(C:\\prog\\bakrun.skp)"),
+            std::string::npos)
+      << Log();
+
+  // The next restore keeps nothing: the old list is gone before it starts, so it is not
+  // counted again.
+  keptByPkunzip.clear();
+  AnswerPicker("C:\\r2\\");
+  w().menurestore.Click();
+  EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_FALSE(temp.Exists("prog/bakrun.skp"));
+}
+
+TEST_F(RestoreCommandTest, AFailedSessionIsReportedAndLoggedAsFailed) {
+  StartWith();
+  Select("work.zip");
+  keptByPkunzip = "C:\\r\\a.txt\r\n";
+  host.taskExitStatus = 3;
+  AnswerPicker("C:\\r\\");
+  w().menurestore.Click();
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0],
+            "Not everything of C:\\prog\\work.zip was restored into C:\\r\\: PKUNZIP reported a "
+            "problem (the DOS session ended with status 3). 1 file was not restored, as a file "
+            "of that name is already in C:\\r\\: it is listed in C:\\prog\\bakrun.skp");
+  EXPECT_NE(Log().find(" | failed | C:\\r\\ | Not everything of C:\\prog\\work.zip"),
+            std::string::npos)
+      << Log();
+}
+
+TEST_F(RestoreCommandTest, DoesNothingWithoutASelectionOrAPickedDirectory) {
+  StartWith();
+  w().menurestore.Click();  // nothing selected, as "copy"
+  EXPECT_TRUE(host.shownModal.empty());
+  Select("work.zip");
+  w().menurestore.Click();  // the picker is cancelled
+  EXPECT_EQ(host.shownModal.size(), 1u);
+  EXPECT_TRUE(host.tasks.empty());
+  EXPECT_FALSE(temp.Exists("prog/BAKRUN.bat"));
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(RestoreCommandTest, ARestoreAndABackupNeverShareTheScriptWhileASessionRuns) {
+  StartWith();
+  // A restore asked for while a backup's session runs is refused.
+  w().Combo2.SetListIndex(0);
+  Select("work.zip");
+  host.onYield = [&](int n) {
+    if (n == 1) w().menurestore.Click();
+  };
+  w().push13.Click();
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"A backup is running."}));
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(scripts[0].substr(0, 16), "C:\\prog\\PKZIP   ");
+
+  // A backup asked for while a restore's session runs is refused too.
+  host.messages.clear();
+  Select("work.zip");  // the run listed the archives anew
+  host.onYield = [&, first = host.yields + 1](int n) {
+    if (n == first) {
+      w().push13.Click();
+      w().ZipCommand();
+      w().RunSchedule();
+      w().menurestore.Click();
+    }
+  };
+  AnswerPicker("C:\\r\\");
+  w().menurestore.Click();
+  EXPECT_EQ(host.messages, (std::vector<std::string>(4, "A backup is running.")));
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_EQ(scripts[1].substr(0, 16), "C:\\prog\\PKUNZIP ");
+}
+
+TEST_F(RestoreCommandTest, AProgramEndingMeanwhileStopsTheRestoresSession) {
+  StartWith();
+  Select("work.zip");
+  host.onYield = [&](int n) {
+    if (n == 1) host.EndProgram(0);
+  };
+  AnswerPicker("C:\\r\\");
+  w().menurestore.Click();
+  ASSERT_EQ(host.tasks.size(), 1u);
+  EXPECT_EQ(host.stoppedTasks, (std::vector<platform::TaskHandle>{host.tasks[0].handle}));
+  EXPECT_NE(Log().find("| failed | C:\\r\\ | The restore of C:\\prog\\work.zip was stopped"),
+            std::string::npos)
+      << Log();
+}
+
+TEST_F(RestoreCommandTest, AValueThatIsNoPlainWordIsRefused) {
+  StartWith();
+  Select("work.zip");
+  AnswerPicker("C:\\a\"b\\");
+  w().menurestore.Click();
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"Cannot restore C:\\prog\\work.zip: the path "
+                                                     "C:\\a\"b\\ holds a double quote"}));
+  EXPECT_TRUE(host.tasks.empty());
+}
+
+}  // namespace
+}  // namespace bakrun::testing
