@@ -7,7 +7,6 @@
 #include "app/main_window.h"
 #include "backup/batch_script.h"
 #include "backup/restore_job.h"
-#include "backup/run_log.h"
 
 namespace bakrun {
 
@@ -32,12 +31,7 @@ void pk::RestoreSelectedArchive() {
 
   platform::DosFiles& files = Host().Files();
   const std::tm start = Host().LocalTime();
-  auto log = [&](bool ok, const std::string& detail) {
-    if (auto logged = backup::AppendToRunLog(files, programDirectory_, {start, ok, target, detail});
-        !logged) {
-      Host().Diagnostic(logged.error());
-    }
-  };
+  auto log = [&](bool ok, const std::string& detail) { WriteRunLog(start, ok, target, detail); };
   auto fail = [&](const std::string& message) {
     ShowMessage(message);
     log(false, message);
@@ -71,6 +65,12 @@ void pk::RestoreSelectedArchive() {
   if (keptCount > 0) {
     message +=
         (message.empty() ? "" : ". ") + backup::KeptFilesMessage(keptCount, target, keptList);
+  }
+  if (exitAfterJob_) {
+    // The window closed while the restore ran: nobody reads a box any more.
+    if (!message.empty()) Host().Diagnostic(message);
+    FinishExitAfterJob();
+    return;
   }
   if (!message.empty()) ShowMessage(message);
   Host().Beep();

@@ -168,11 +168,13 @@ TEST_F(RestoreCommandTest, ARestoreAndABackupNeverShareTheScriptWhileASessionRun
   EXPECT_EQ(scripts[1].substr(0, 16), "C:\\prog\\PKUNZIP ");
 }
 
-TEST_F(RestoreCommandTest, AProgramEndingMeanwhileStopsTheRestoresSession) {
+// A signal stops the restore's session, as it stops a backup's; an exit by the window
+// lets the restore finish first, and then the program ends.
+TEST_F(RestoreCommandTest, EndingTheProgramMeanwhile) {
   StartWith();
   Select("work.zip");
   host.onYield = [&](int n) {
-    if (n == 1) host.EndProgram(0);
+    if (n == 1) w().Terminate();
   };
   AnswerPicker("C:\\r\\");
   w().menurestore.Click();
@@ -181,6 +183,27 @@ TEST_F(RestoreCommandTest, AProgramEndingMeanwhileStopsTheRestoresSession) {
   EXPECT_NE(Log().find("| failed | C:\\r\\ | The restore of C:\\prog\\work.zip was stopped"),
             std::string::npos)
       << Log();
+
+  window.reset();
+  host.endStatus.reset();
+  host.stoppedTasks.clear();
+  fs::remove(temp.path() / "prog" / "bakrun.log");
+  Start();
+  Select("work.zip");
+  keptByPkunzip = "C:\\r\\a.txt\r\n";
+  host.onYield = [&, first = host.yields + 1](int n) {
+    if (n == first) w().menuexit.Click();
+  };
+  AnswerPicker("C:\\r\\");
+  w().menurestore.Click();
+  EXPECT_TRUE(host.stoppedTasks.empty());
+  EXPECT_EQ(host.endStatus, 0);
+  EXPECT_NE(Log().find("| ok | C:\\r\\ | restored C:\\prog\\work.zip, 1 existing kept"),
+            std::string::npos)
+      << Log();
+  EXPECT_TRUE(host.messages.empty());  // the window is gone: the count goes to standard error
+  ASSERT_FALSE(host.diagnostics.empty());
+  EXPECT_NE(host.diagnostics.back().find("1 file was not restored"), std::string::npos);
 }
 
 TEST_F(RestoreCommandTest, AValueThatIsNoPlainWordIsRefused) {
