@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "backup/batch_script.h"
 #include "backup/restore_job.h"
+#include "picker/picker_dialog.h"
 
 namespace bakrun {
 
@@ -24,7 +25,16 @@ void pk::RestoreSelectedArchive() {
   }
   const std::string archive = ProgramFile(List1.SelectedText());
   shared_.PickerRequest = kPickDirectory;
-  shared_.PickerPrompt = "Restore into which directory?";
+  const std::string prompt = "Restore into which directory?";
+  if (picker_ && !picker_->Unloaded()) {
+    // A picker made earlier shows a prompt only when it is made; where a restore puts its
+    // files matters too much to ask without saying so, so it is shown on this one too
+    // (the picker blanks it again when it closes), and no prompt is left over for later.
+    picker_->Label3.SetCaption(prompt);
+    picker_->Label3.SetVisible(true);
+  } else {
+    shared_.PickerPrompt = prompt;
+  }
   ShowPicker();
   if (shared_.PickerCancelled) return;
   const std::string target = shared_.PickedPath;

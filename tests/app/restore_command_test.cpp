@@ -57,6 +57,7 @@ TEST_F(RestoreCommandTest, RunsPkunzipOnTheSelectedArchiveInTheSession) {
   });
   w().menurestore.Click();
   EXPECT_EQ(prompt, "Restore into which directory?");
+  EXPECT_TRUE(shared.PickerPrompt.empty());
   EXPECT_EQ(shared.PickerRequest, "?dir");
   ASSERT_EQ(host.tasks.size(), 1u);
   EXPECT_EQ(host.tasks[0].commandLine, "bakrun.pif");
@@ -74,8 +75,19 @@ TEST_F(RestoreCommandTest, RunsPkunzipOnTheSelectedArchiveInTheSession) {
 TEST_F(RestoreCommandTest, ViewAndPauseShowTheConsoleAsForABackup) {
   StartWith({{kSlotViewZipActivity, "1"}, {kSlotPauseBetweenBackups, "1"}});
   Select("other.zip");
-  AnswerPicker("C:\\r\\");
+  w().push10.Click();  // "copy" makes the picker first (and is cancelled)
+  Select("other.zip");
+  std::string prompt;
+  host.modalScripts.push_back([&](forms::Form& picker) {
+    prompt = dynamic_cast<picker::modlg&>(picker).Label3.Caption();
+    shared.PickerCancelled = false;
+    shared.PickedPath = "C:\\r\\";
+    picker.Hide();
+  });
   w().menurestore.Click();
+  // The picker, made for "copy", shows the restore's prompt all the same.
+  EXPECT_EQ(prompt, "Restore into which directory?");
+  EXPECT_TRUE(shared.PickerPrompt.empty());
   ASSERT_EQ(host.tasks.size(), 1u);
   EXPECT_EQ(host.tasks[0].commandLine, "BAKRUN.pif");
   EXPECT_EQ(host.tasks[0].style, platform::kStyleNormal);
