@@ -11,7 +11,7 @@ program=$work/bakrun
 rm -rf "$work"
 mkdir -p "$work" "$program"
 cp -r "$root/demo/sample" "$work/sample"
-for file in bakrun bakrun.pif bakrun.hlp winhelp.exe PKZIP.EXE dossession drives.cfg; do
+for file in bakrun bakrun.pif bakrun.hlp winhelp.exe PKZIP.EXE PKUNZIP.EXE dossession drives.cfg; do
   if [ -e "$build/bakrun/$file" ]; then cp -p "$build/bakrun/$file" "$program/"; fi
 done
 
