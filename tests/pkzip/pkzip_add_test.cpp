@@ -338,6 +338,40 @@ TEST_F(PkzipTest, SymbolicLinksAreStoredAsLinksAndNothingIsReadThroughThem) {
   }
 }
 
+// A backup holds the private files of its directory: a new archive is its owner's only,
+// whatever the umask (an existing one keeps its mode, see above).
+TEST_F(PkzipTest, ANewArchiveIsReadableByItsOwnerOnly) {
+  WriteTree();
+  for (const char* umask : {"000", "022", "077"}) {
+    std::string archive = std::string("U") + umask + ".zip";
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     std::string("umask ") + umask + "; exec \"$@\"", "sh"};
+    for (std::string& word : PkzipCommand({"-pr", Dos(archive), Dos("tree")}))
+      argv.push_back(std::move(word));
+    ASSERT_EQ(RunProgram({.argv = argv, .workingDirectory = temp.path()}).status, 0) << umask;
+    struct stat st {};
+    ASSERT_EQ(::stat(Host(archive).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "umask " << umask;
+  }
+}
+
+// The archive of a directory with a long name has a long name too (up to 255 bytes); the
+// temporary file beside it must still fit (libzip's added ".XXXXXX" to the whole name).
+TEST_F(PkzipTest, AnArchiveNameOfUpTo255BytesCanBeWritten) {
+  WriteTree();
+  for (std::size_t length : {245u, 251u}) {
+    std::string archive = std::string(length, 'd') + ".zip";
+    ProgramRun run = Pkzip({"-pr", Dos(archive), Dos("tree")});
+    ASSERT_EQ(run.status, 0) << length << run.err;
+    EXPECT_TRUE(UnzipTestPasses(Host(archive))) << length;
+    temp.Write("tree/top.txt", "changed " + std::to_string(length));
+    ProgramRun update = Pkzip({"-pr", Dos(archive), Dos("tree")});
+    ASSERT_EQ(update.status, 0) << length << update.err;
+    EXPECT_EQ(UnzipContent(Host(archive), "top.txt"), "changed " + std::to_string(length));
+  }
+  EXPECT_EQ(TemporaryFilesBelow(temp.path()), std::vector<std::string>{});
+}
+
 TEST_F(PkzipTest, ArchiveNameWithoutExtensionGetsZip) {
   WriteTree();
   ProgramRun run = Pkzip({"-p", Dos("NAMED"), Dos("tree\\top.txt")});

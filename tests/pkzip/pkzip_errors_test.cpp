@@ -51,9 +51,7 @@ TEST_P(PkzipErrorTest, FailsNamingTheCauseAndLeavesTheArchiveAlone) {
   if (existed) {
     EXPECT_TRUE(temp.Read("OUT.zip") == before);
   }
-  for (const std::string& file : FilesBelow(temp.path())) {
-    EXPECT_EQ(file.find("OUT.zip."), std::string::npos) << "left behind: " << file;
-  }
+  EXPECT_EQ(TemporaryFilesBelow(temp.path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,9 +158,7 @@ TEST_F(PkzipTest, InterruptedRunLeavesTheOldArchiveOrACompleteNewOne) {
       EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip"))) << delayMs;
       old = temp.Read("OUT.zip");
     }
-    for (const std::string& file : FilesBelow(temp.path())) {
-      EXPECT_EQ(file.find("OUT.zip."), std::string::npos) << "left behind: " << file;
-    }
+    EXPECT_EQ(TemporaryFilesBelow(temp.path()), std::vector<std::string>{}) << delayMs;
     // Something to do in the next round.
     temp.Write("tree/big0.txt", CompressibleText(6 << 20, 100 + delayMs));
   }

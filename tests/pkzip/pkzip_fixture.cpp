@@ -118,6 +118,16 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::vector<std::string> TemporaryFilesBelow(const fs::path& directory) {
+  std::vector<std::string> temporary;
+  for (const std::string& file : FilesBelow(directory)) {
+    std::string name = fs::path(file).filename().string();
+    if (name.starts_with(".pkzip-") || name.find(".zip.") != std::string::npos)
+      temporary.push_back(file);
+  }
+  return temporary;
+}
+
 std::vector<std::string> FilesBelow(const fs::path& directory) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(directory)) {

@@ -58,4 +58,8 @@ std::vector<std::string> Lines(const std::string& text);
 // Names of every file below a directory, relative to it.
 std::vector<std::string> FilesBelow(const std::filesystem::path& directory);
 
+// Temporary files of PKZIP.EXE ("name.zip.XXXXXX" of libzip, ".pkzip-XXXXXX" of ours) below
+// a directory: a run must never leave one behind.
+std::vector<std::string> TemporaryFilesBelow(const std::filesystem::path& directory);
+
 }  // namespace bakrun::testing

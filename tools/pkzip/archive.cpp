@@ -243,9 +243,10 @@ Status Archive::Close() {
   return failure;
 }
 
-// libzip's new file is ours, with its own mode: it takes the old file's back, so that an
-// archive of another user that root updates stays theirs. Giving a file away needs the
-// right to; without it the file stays ours.
+// The new file took the old one's owner and mode before its data (archive_file.cpp), so
+// that an archive of another user that root updates stays theirs; this only checks the
+// file that the rename put in place. Giving a file away needs the right to; without it
+// the file stays ours.
 void Archive::KeepOwnerAndMode() const {
   struct stat now {};
   if (!replaced_.exists || ::stat(path_.c_str(), &now) != 0) return;

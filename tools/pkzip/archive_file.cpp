@@ -11,6 +11,16 @@
 #include <string>
 
 namespace bakrun::pkzip {
+
+bool IsTemporaryName(const std::string& name) {
+  const std::string prefix = kTemporaryPrefix;
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  return std::all_of(
+      name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      });
+}
+
 namespace {
 
 constexpr std::size_t kWriteBuffer = 4 << 20;
@@ -192,20 +202,21 @@ zip_int64_t ArchiveFile::Seek(void* data, zip_uint64_t length) {
 
 zip_int64_t ArchiveFile::BeginWrite() {
   RollBack();
-  std::string name = path_.string() + ".XXXXXX";
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  // A short name of our own: libzip's NAME.XXXXXX passed 255 bytes for a long archive name.
+  std::string name = (path_.parent_path() / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);  // 0600, whatever the umask
   if (fd < 0) return Fail(ZIP_ER_TMPOPEN, errno);
-  // As libzip's own file source: the old file's mode, or what a new file would get.
+  // A new archive stays its owner's only: a backup holds the private files of its
+  // directory. A replaced one gets its old owner first (giving a file away needs the
+  // right to; without it the file stays ours) and then its old mode, before any data, so
+  // that the new file never has other readers than the old one had.
   struct stat old {};
-  mode_t mode = 0;
   if (::stat(path_.c_str(), &old) == 0) {
-    mode = old.st_mode & 0777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid))
+      (void)::fchown(fd, old.st_uid, old.st_gid);
+    (void)::fchmod(fd, old.st_mode & 07777);
   }
-  (void)::fchmod(fd, mode);
   writeFd_ = fd;
   temporary_ = std::move(name);
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<unsigned char[]>(kWriteBuffer);
