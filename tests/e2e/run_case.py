@@ -86,15 +86,16 @@ def main():
             if bakrun.returncode != expect.get("exit_status", 0):
                 fail("exit status %d, expected %d" % (bakrun.returncode, expect.get("exit_status", 0)))
         for text in expect.get("stderr", []):
-            if text.replace("{root}", dos(root)) not in stderr:
+            if text.replace("{root}", dos(root)).replace("{prog}", dos(prog)) not in stderr:
                 fail("standard error lacks %r" % text)
 
-        # Each archive is named after the last component of its directory.
+        # Each archive is named after the last component of its directory; of two
+        # directories with the same last name, the archive belongs to the first.
         archived_directories = {}
         for line in case["schedule"]:
             if line.startswith("{root}\\"):
                 rel = line[len("{root}\\"):].replace("\\", "/")
-                archived_directories[rel.split("/")[-1].lower() + ".zip"] = rel
+                archived_directories.setdefault(rel.split("/")[-1].lower() + ".zip", rel)
         for name, entries in expect.get("archives", {}).items():
             archive = os.path.join(prog, name)
             if not os.path.exists(archive):
