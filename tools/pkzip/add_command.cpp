@@ -16,6 +16,7 @@
 #include "host_files.h"
 #include "link_source.h"
 #include "parallel_compressor.h"
+#include "parallel_for.h"
 #include "platform/dos_text.h"
 #include "unchanged_check.h"
 
@@ -96,16 +97,22 @@ void CheckUnchanged(std::vector<PlannedFile>& plan, Report& report, RunOutcome& 
 }
 
 // A file that cannot be opened now is reported and left out, so that it cannot make the
-// whole archive fail later.
+// whole archive fail later. The opens run on every processor: on many small files they
+// would otherwise hold up the start of the compression.
 void DropUnreadable(std::vector<PlannedFile>& plan, Report& report, RunOutcome& outcome) {
-  for (PlannedFile& planned : plan) {
-    if (planned.step != Step::Add && planned.step != Step::Replace) continue;
-    if (planned.file->linkTarget) continue;  // read already, by the scan
+  std::vector<std::string> errors(plan.size());
+  ForEachIndexInParallel(plan.size(), UsableProcessors(), [&](std::size_t i) {
+    const PlannedFile& planned = plan[i];
+    if (planned.step != Step::Add && planned.step != Step::Replace) return;
+    if (planned.file->linkTarget) return;  // read already, by the scan
     auto file = ReadOnlyFile::Open(planned.file->hostPath, planned.file->facts.identity);
-    if (file) continue;
-    report.Problem("Can't open " + planned.file->dosPath + ": " + file.error());
+    if (!file) errors[i] = file.error();
+  });
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (errors[i].empty()) continue;
+    report.Problem("Can't open " + plan[i].file->dosPath + ": " + errors[i]);
     outcome.Fail(kExitCannotOpenFile);
-    planned.step = Step::Skip;
+    plan[i].step = Step::Skip;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,13 +80,14 @@ std::size_t MakeJoinable(unsigned char* data, std::size_t length) {
   return joined + 4;
 }
 
+std::atomic<bool> testBreakSet{false};
 std::mutex testBreakMutex;
 std::string testBreakName;
 
-void BreakForTesting(const std::filesystem::path& path, UnitOutput& output) {
+void BreakForTesting(const std::string& name, UnitOutput& output) {
+  if (!testBreakSet.load(std::memory_order_relaxed)) return;
   std::lock_guard lock(testBreakMutex);
   if (testBreakName.empty() || output.stored || output.length == 0) return;
-  const std::string name = path.string();
   if (name.size() < testBreakName.size() ||
       name.compare(name.size() - testBreakName.size(), testBreakName.size(), testBreakName) != 0)
     return;
@@ -125,6 +127,7 @@ std::optional<std::string> InflateOpenChunk(const unsigned char* data, std::size
 void BreakDeflateUnitsForTesting(const std::string& name) {
   std::lock_guard lock(testBreakMutex);
   testBreakName = name;
+  testBreakSet = !name.empty();
 }
 
 UnitCompressor::UnitCompressor(int level) : level_(level) {

@@ -102,8 +102,8 @@ class Scanner {
         linkTarget = std::move(*target);
       }
       std::string entryName = request_.storePaths ? prefix + name : name;
-      Take(FoundFile{hostPath, platform::JoinDos(dosDir, name), std::move(entryName), *facts,
-                     std::move(linkTarget)});
+      Take(FoundFile{hostPath.native(), platform::JoinDos(dosDir, name), std::move(entryName),
+                     *facts, std::move(linkTarget)});
     }
     if (!request_.recurse) return;
     for (const std::string& name : subdirectories) {

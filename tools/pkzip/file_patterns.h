@@ -22,7 +22,9 @@
 namespace bakrun::pkzip {
 
 struct FoundFile {
-  std::filesystem::path hostPath;
+  // The host path as a plain string: a std::filesystem::path also keeps each of its
+  // components, hundreds of bytes a file on a tree of a million files.
+  std::string hostPath;
   std::string dosPath;    // for messages
   std::string entryName;  // as stored in the archive
   HostFileFacts facts;    // of the name itself (a link's own, not its target's)

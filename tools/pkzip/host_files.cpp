@@ -76,7 +76,7 @@ platform::Result<std::string> ReadLinkTarget(const std::filesystem::path& path) 
   }
 }
 
-platform::Result<ReadOnlyFile> ReadOnlyFile::Open(const std::filesystem::path& path,
+platform::Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path,
                                                   const FileIdentity& expected) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {

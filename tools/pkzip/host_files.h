@@ -49,8 +49,7 @@ class ReadOnlyFile {
   // Opens the file the scan saw at `path`, and only that one: a symbolic link is refused
   // and so is another file put in its place since (another identity), so that a name
   // swapped for a link while PKZIP runs cannot make it read a file outside the tree.
-  static platform::Result<ReadOnlyFile> Open(const std::filesystem::path& path,
-                                             const FileIdentity& expected);
+  static platform::Result<ReadOnlyFile> Open(const std::string& path, const FileIdentity& expected);
   ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
   ~ReadOnlyFile();

@@ -31,7 +31,7 @@ struct CompressionLimits {
 };
 
 struct FileToCompress {
-  std::filesystem::path hostPath;
+  std::string hostPath;
   std::uint64_t size = 0;  // as the scan saw it
   FileIdentity identity;   // as the scan saw it: no other file is read in its place
 };

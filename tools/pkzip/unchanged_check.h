@@ -14,7 +14,7 @@
 namespace bakrun::pkzip {
 
 struct FileToCheck {
-  std::filesystem::path path;
+  std::string path;
   FileIdentity identity;  // as the scan saw it: no other file is read in its place
 };
 
