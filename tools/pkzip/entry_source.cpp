@@ -46,7 +46,7 @@ zip_int64_t EntrySource::Handle(void* data, zip_uint64_t length, zip_source_cmd_
     case ZIP_SOURCE_CLOSE:
       if (finished_ && !reported_) {
         EntryTotals totals = compressor_.Totals(entry_);
-        report_.EntryDone(job_.replacing, job_.name, totals.stored, totals.size,
+        report_.EntryDone(job_.replacing, std::string(job_.name), totals.stored, totals.size,
                           totals.compressedSize);
         reported_ = true;
       }
@@ -99,9 +99,10 @@ zip_int64_t EntrySource::Stat(zip_stat_t* st) {
 zip_int64_t EntrySource::Fail(const std::string& reason) {
   bool interrupted = Interrupted();
   if (!interrupted && compressor_.FailedCheck(entry_))
-    failures_.Note("Check failed for " + job_.dosPath + ": " + reason, true);
+    failures_.Note("Check failed for " + std::string(job_.dosPath) + ": " + reason, true);
   else
-    failures_.Note(interrupted ? "Interrupted" : "Can't read " + job_.dosPath + ": " + reason);
+    failures_.Note(interrupted ? "Interrupted"
+                               : "Can't read " + std::string(job_.dosPath) + ": " + reason);
   zip_error_set(&error_, interrupted ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
   return -1;
 }

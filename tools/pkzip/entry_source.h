@@ -15,15 +15,18 @@
 #include <cstddef>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "parallel_compressor.h"
 #include "report.h"
 
 namespace bakrun::pkzip {
 
+// The names are views of the found file's own, which outlive every source of the run:
+// copies would cost two strings a file on a tree of a million files.
 struct EntryJob {
-  std::string name;  // as stored
-  std::string dosPath;
+  std::string_view name;  // as stored
+  std::string_view dosPath;
   std::time_t mtime = 0;
   bool replacing = false;  // "Updating:" rather than "Adding:"
 };
