@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <random>
+#include <set>
 #include <thread>
 
 #include "pkzip_fixture.h"
@@ -162,6 +164,75 @@ TEST_F(PkzipTest, InterruptedRunLeavesTheOldArchiveOrACompleteNewOne) {
     // Something to do in the next round.
     temp.Write("tree/big0.txt", CompressibleText(6 << 20, 100 + delayMs));
   }
+}
+
+// Waits until a run has its temporary file beside the archive (it holds the lock then and
+// is writing); false when the run ended first or nothing came within ten seconds.
+bool WaitForTemporaryFile(const fs::path& directory) {
+  for (int i = 0; i < 2000; ++i) {
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      if (entry.path().filename().string().starts_with(".pkzip-")) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// kill -9 leaves the temporary file of a run that was writing; the next run on the
+// archive removes it (and any other of PKZIP's), and leaves other files alone.
+TEST_F(PkzipTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
+  for (int i = 0; i < 4; ++i)
+    temp.Write("tree/big" + std::to_string(i) + ".txt", CompressibleText(6 << 20, 40 + i));
+  temp.Write("OUT.zip.backup", "the user's own file");
+  temp.Write(".pkzip-notes.txt", "not a temporary name either");
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int round = 0; round < 3; ++round) {
+    fs::remove(Host("OUT.zip"));
+    StartedProgram started({.argv = PkzipCommand({"-ex", Dos("OUT.zip"), Dos("tree")}),
+                            .workingDirectory = temp.path()});
+    bool writing = WaitForTemporaryFile(temp.path());
+    int delayMs = static_cast<int>(random() % 400);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    started.Signal(SIGKILL);
+    ProgramRun killed = started.Wait();
+    if (killed.status == 0) continue;  // it was done before the signal came
+    ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+    ASSERT_TRUE(writing) << "no temporary file seen";
+    // Its own, beside the user's two look-alikes.
+    ASSERT_EQ(TemporaryFilesBelow(temp.path()).size(), 3u) << "killed after " << delayMs << " ms";
+
+    temp.Write("small/one.txt", "one\r\n");
+    ProgramRun next = Pkzip({"", Dos("OUT.zip"), Dos("small")});
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
+    // Only the user's look-alikes stay.
+    EXPECT_EQ(TemporaryFilesBelow(temp.path()),
+              (std::vector<std::string>{".pkzip-notes.txt", "OUT.zip.backup"}))
+        << "killed after " << delayMs << " ms";
+  }
+}
+
+// Two runs on one archive at once: the second waits for the first and then adds to its
+// result, so neither run's entries are lost and the first run's temporary file is never
+// taken for a leftover.
+TEST_F(PkzipTest, ASecondRunOnTheSameArchiveWaitsForTheFirst) {
+  for (int i = 0; i < 3; ++i)
+    temp.Write("first/big" + std::to_string(i) + ".txt", CompressibleText(4 << 20, 60 + i));
+  temp.Write("second/small.txt", "second run\r\n");
+  StartedProgram first({.argv = PkzipCommand({"-ex", Dos("OUT.zip"), Dos("first")}),
+                        .workingDirectory = temp.path()});
+  ASSERT_TRUE(WaitForTemporaryFile(temp.path()));
+  ProgramRun second = Pkzip({"", Dos("OUT.zip"), Dos("second")});
+  ProgramRun firstRun = first.Wait();
+  ASSERT_EQ(firstRun.status, 0) << firstRun.err;
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("Waiting: another PKZIP is writing"), std::string::npos) << second.out;
+  std::set<std::string> names;
+  for (const auto& [name, entry] : ZipEntries(Host("OUT.zip"))) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{"big0.txt", "big1.txt", "big2.txt", "small.txt"}));
+  EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
+  EXPECT_EQ(TemporaryFilesBelow(temp.path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   std::vector<std::unique_ptr<LinkSource>> links;
   SourceFailures failures;
 
-  auto archive = Archive::Open(*zipHost, options.action != Action::Freshen);
+  auto archive =
+      Archive::Open(*zipHost, options.action != Action::Freshen, [&] { report.Waiting(zipDos); });
   if (!archive) {
     report.Problem("Can't open ZIP file " + zipDos + ": " + archive.error());
     outcome.Fail(kExitZipFileError);

@@ -60,13 +60,17 @@ EntryKind KindOf(const StoredEntry& entry, std::uint8_t system, std::uint32_t at
 
 }  // namespace
 
-Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create) {
+Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create,
+                              const std::function<void()>& waiting) {
   std::error_code ec;
   std::filesystem::path path = hostPath;
   if (std::filesystem::is_symlink(hostPath, ec)) {
     path = std::filesystem::weakly_canonical(hostPath, ec);
     if (ec) return Status::Fail("Can't follow the link: " + ec.message());
   }
+  auto lock = ArchiveLock::Take(path.parent_path(), waiting);
+  if (!lock) return lock.status();
+  lock->RemoveLeftovers();
   ReplacedFile replaced;
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0) {
@@ -86,7 +90,7 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
   }
   zip_error_fini(&details);
   zip_register_cancel_callback_with_state(zip, CancelOnInterrupt, nullptr, nullptr);
-  return Archive(zip, std::move(path), replaced);
+  return Archive(zip, std::move(path), replaced, std::move(*lock));
 }
 
 Result<Archive> Archive::OpenForReading(const std::filesystem::path& hostPath) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_lock.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {
@@ -50,11 +51,18 @@ class Archive {
   // Opens an existing archive; with `create` a missing one is started empty. A symbolic
   // link is followed, so that the file it names is updated and the link stays; a
   // read-only archive is refused, as DOS refuses to write it.
-  static platform::Result<Archive> Open(const std::filesystem::path& hostPath, bool create);
+  // The archive's directory is locked until the Archive is gone, and the temporary files
+  // of killed runs there are removed (archive_lock.h); `waiting` is called once when
+  // another run holds the lock.
+  static platform::Result<Archive> Open(const std::filesystem::path& hostPath, bool create,
+                                        const std::function<void()>& waiting = {});
   // Opens an existing archive to read it only, as a restore does.
   static platform::Result<Archive> OpenForReading(const std::filesystem::path& hostPath);
   Archive(Archive&& other) noexcept
-      : zip_(other.zip_), path_(std::move(other.path_)), replaced_(other.replaced_) {
+      : lock_(std::move(other.lock_)),
+        zip_(other.zip_),
+        path_(std::move(other.path_)),
+        replaced_(other.replaced_) {
     other.zip_ = nullptr;
   }
   Archive& operator=(Archive&&) = delete;
@@ -96,10 +104,11 @@ class Archive {
   void Discard();
 
  private:
-  Archive(zip_t* zip, std::filesystem::path path, ReplacedFile replaced)
-      : zip_(zip), path_(std::move(path)), replaced_(replaced) {}
+  Archive(zip_t* zip, std::filesystem::path path, ReplacedFile replaced, ArchiveLock lock = {})
+      : lock_(std::move(lock)), zip_(zip), path_(std::move(path)), replaced_(replaced) {}
   platform::Status Failure(const std::string& what) const;
   void KeepOwnerAndMode() const;
+  ArchiveLock lock_;  // first in, last out: held until the archive is written or discarded
   zip_t* zip_ = nullptr;
   std::filesystem::path path_;  // the archive's file, past any symbolic link
   ReplacedFile replaced_;

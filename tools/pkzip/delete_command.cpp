@@ -20,7 +20,7 @@ ExitCode RunDelete(const Options& options, const platform::DosDrives& drives, Re
     report.Problem("Can't change ZIP file " + zipDos + ": " + writable.error());
     return kExitCannotCreate;
   }
-  auto archive = Archive::Open(*zipHost, false);
+  auto archive = Archive::Open(*zipHost, false, [&] { report.Waiting(zipDos); });
   if (!archive) {
     report.Problem("Can't open ZIP file " + zipDos + ": " + archive.error());
     return kExitZipFileError;

@@ -19,6 +19,10 @@ void Report::EntryDone(bool replacing, const std::string& name, bool stored, std
        std::to_string(stored ? 0 : SavedPercent(size, compressedSize)) + "%), done.");
 }
 
+void Report::Waiting(const std::string& zipDosPath) {
+  Line("Waiting: another PKZIP is writing in the directory of " + zipDosPath);
+}
+
 void Report::Deleted(const std::string& name) {
   Line("Deleting: " + name);
 }

@@ -25,6 +25,8 @@ class Report {
   void EntryDone(bool replacing, const std::string& name, bool stored, std::uint64_t size,
                  std::uint64_t compressedSize);
   void Deleted(const std::string& name);
+  // Another PKZIP.EXE is writing in the archive's directory: this run waits for it.
+  void Waiting(const std::string& zipDosPath);
   void Line(const std::string& text);
   void Text(const std::string& text);  // as it stands, line ends included
   void Problem(const std::string& message);
