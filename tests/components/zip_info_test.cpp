@@ -92,10 +92,10 @@ TEST_F(ZipInfoTest, ReadsAnInfoZipArchiveAsZipfileAndUnzipDo) {
     int method;
     const char* comment;
   } expected[] = {
-      {"docs/sub/readme.txt", 6, 0, ""},
-      {"empty.dat", 0, 0, ""},
-      {"big.txt", 15000, 8, "a file comment"},
-      {"stored.txt", 6, 0, ""},
+      {.name = "docs/sub/readme.txt", .size = 6, .method = 0, .comment = ""},
+      {.name = "empty.dat", .size = 0, .method = 0, .comment = ""},
+      {.name = "big.txt", .size = 15000, .method = 8, .comment = "a file comment"},
+      {.name = "stored.txt", .size = 6, .method = 0, .comment = ""},
   };
   for (const auto& e : expected) {
     SCOPED_TRACE(e.name);
@@ -162,12 +162,17 @@ TEST_F(ZipInfoTest, ShowsTheStoredDosDateAndTimeWhereLocalTimeCannotGiveThemBack
     const char* date;
     const char* time;
   } cases[] = {
-      {"(2021, 3, 28, 2, 30, 0)", "2021-03-28", "02:30:00"},    // inside the spring-forward gap
-      {"(2021, 3, 28, 3, 30, 0)", "2021-03-28", "03:30:00"},    // the same instant, stored apart
-      {"(2021, 10, 31, 2, 30, 0)", "2021-10-31", "02:30:00"},   // happens twice
-      {"(2000, 0, 15, 25, 61, 62)", "2000-00-15", "25:61:62"},  // out-of-range fields
-      {"(1980, 1, 1, 0, 0, 0)", "1980-01-01", "00:00:00"},
-      {"(2107, 12, 31, 23, 59, 58)", "2107-12-31", "23:59:58"},  // the last DOS stamp
+      {.dateTime = "(2021, 3, 28, 2, 30, 0)", .date = "2021-03-28", .time = "02:30:00"},
+      // inside the spring-forward gap
+      {.dateTime = "(2021, 3, 28, 3, 30, 0)", .date = "2021-03-28", .time = "03:30:00"},
+      // the same instant, stored apart
+      {.dateTime = "(2021, 10, 31, 2, 30, 0)", .date = "2021-10-31", .time = "02:30:00"},
+      // happens twice
+      {.dateTime = "(2000, 0, 15, 25, 61, 62)", .date = "2000-00-15", .time = "25:61:62"},
+      // out-of-range fields
+      {.dateTime = "(1980, 1, 1, 0, 0, 0)", .date = "1980-01-01", .time = "00:00:00"},
+      {.dateTime = "(2107, 12, 31, 23, 59, 58)", .date = "2107-12-31", .time = "23:59:58"},
+      // the last DOS stamp
   };
   std::string entries = "[";
   for (const auto& c : cases)

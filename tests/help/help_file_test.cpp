@@ -55,12 +55,13 @@ TEST_F(HelpFileTest, AHelpFileThatCannotBeShownGivesAMessageNamingIt) {
     std::string reason;
   };
   const Case cases[] = {
-      {"C:\\Program Files\\bakrun.hlp", "does not exist"},
-      {"C:\\bakrun.hlp", "is a directory"},
-      {"C:\\empty.hlp", "is empty"},
-      {"C:\\old.hlp", "not a text help file"},
-      {"C:\\pipe.hlp", "not a regular file"},  // and no wait for a writer
-      {"Q:\\bakrun.hlp", "Invalid drive Q:"},
+      {.name = "C:\\Program Files\\bakrun.hlp", .reason = "does not exist"},
+      {.name = "C:\\bakrun.hlp", .reason = "is a directory"},
+      {.name = "C:\\empty.hlp", .reason = "is empty"},
+      {.name = "C:\\old.hlp", .reason = "not a text help file"},
+      {.name = "C:\\pipe.hlp", .reason = "not a regular file"},
+      // and no wait for a writer
+      {.name = "Q:\\bakrun.hlp", .reason = "Invalid drive Q:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -25,15 +25,17 @@ TEST(DosDrives, AbsolutePathsResolveAgainstTheCurrentDirectoryOfTheirDrive) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"WORK", "C:\\DATA\\WORK"},
-      {"WORK\\..\\x", "C:\\DATA\\x"},
-      {"\\top", "C:\\top"},
-      {"C:\\", "C:\\"},
-      {"c:\\data\\\\work\\", "C:\\data\\work"},  // repeated and trailing backslashes collapse
-      {"D:file", "D:\\sub\\file"},               // drive-relative
-      {"D:\\", "D:\\"},
-      {"C:\\a/b", "C:\\a\\b"},
-      {"..\\..\\..", "C:\\"},
+      {.in = "WORK", .out = "C:\\DATA\\WORK"},
+      {.in = "WORK\\..\\x", .out = "C:\\DATA\\x"},
+      {.in = "\\top", .out = "C:\\top"},
+      {.in = "C:\\", .out = "C:\\"},
+      {.in = "c:\\data\\\\work\\", .out = "C:\\data\\work"},
+      // repeated and trailing backslashes collapse
+      {.in = "D:file", .out = "D:\\sub\\file"},
+      // drive-relative
+      {.in = "D:\\", .out = "D:\\"},
+      {.in = "C:\\a/b", .out = "C:\\a\\b"},
+      {.in = "..\\..\\..", .out = "C:\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(drives.Absolute(c.in), c.out) << c.in;
 }
@@ -49,11 +51,14 @@ TEST(DosDrives, HostPathLookupIgnoresCaseWithExactMatchFirst) {
     const char* dos;
     const char* host;  // relative to the drive root
   } cases[] = {
-      {"C:\\DATA\\WORK\\REPORT.TXT", "Data/Work/Report.TXT"},  // the first in byte order wins
-      {"C:\\data\\work\\report.txt", "Data/Work/report.txt"},  // exact match first
-      {"C:\\Data\\Work\\Report.TXT", "Data/Work/Report.TXT"},
-      {"C:\\DATA\\new\\file", "Data/new/file"},  // missing parts are kept as given
-      {"C:\\", ""},
+      {.dos = "C:\\DATA\\WORK\\REPORT.TXT", .host = "Data/Work/Report.TXT"},
+      // the first in byte order wins
+      {.dos = "C:\\data\\work\\report.txt", .host = "Data/Work/report.txt"},
+      // exact match first
+      {.dos = "C:\\Data\\Work\\Report.TXT", .host = "Data/Work/Report.TXT"},
+      {.dos = "C:\\DATA\\new\\file", .host = "Data/new/file"},
+      // missing parts are kept as given
+      {.dos = "C:\\", .host = ""},
   };
   for (const auto& c : cases) {
     auto host = drives.ToHost(c.dos);

@@ -27,16 +27,20 @@ TEST(SplitLines, AcceptsEveryLineEnd) {
     std::string bytes;
     TextLines lines;
   } cases[] = {
-      {"", {}},
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\nb\n", {"a", "b"}},
-      {"a\rb\r", {"a", "b"}},
-      {"a\r\nb", {"a", "b"}},    // missing end on the last line
-      {"a\r\n\r\n", {"a", ""}},  // an empty last line
-      {"\r\n", {""}},
-      {"a\n\rb", {"a", "", "b"}},  // LF then a lone CR: two ends
-      {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},
-      {"caf\xc3\xa9\r\n\xff\xfe\r\n", {"caf\xc3\xa9", "\xff\xfe"}},  // bytes kept as they are
+      {.bytes = "", .lines = {}},
+      {.bytes = "a\r\nb\r\n", .lines = {"a", "b"}},
+      {.bytes = "a\nb\n", .lines = {"a", "b"}},
+      {.bytes = "a\rb\r", .lines = {"a", "b"}},
+      {.bytes = "a\r\nb", .lines = {"a", "b"}},
+      // missing end on the last line
+      {.bytes = "a\r\n\r\n", .lines = {"a", ""}},
+      // an empty last line
+      {.bytes = "\r\n", .lines = {""}},
+      {.bytes = "a\n\rb", .lines = {"a", "", "b"}},
+      // LF then a lone CR: two ends
+      {.bytes = std::string("x\0y\r\n", 5), .lines = {std::string("x\0y", 3)}},
+      {.bytes = "caf\xc3\xa9\r\n\xff\xfe\r\n", .lines = {"caf\xc3\xa9", "\xff\xfe"}},
+      // bytes kept as they are
   };
   for (const auto& c : cases)
     EXPECT_EQ(SplitLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
@@ -84,15 +88,15 @@ TEST_F(DosFilesTest, FailuresNameThePath) {
     const char* what;
     Status status;
   } cases[] = {
-      {"read missing", files.ReadLines("C:\\missing.cfg").status()},
-      {"read directory", files.ReadLines("C:\\adir").status()},
-      {"write over directory", files.WriteLines("C:\\adir", {"x"})},
-      {"write into missing dir", files.WriteLines("C:\\nodir\\x.cfg", {"x"})},
-      {"delete missing", files.Delete("C:\\missing.zip")},
-      {"delete directory", files.Delete("C:\\adir")},
-      {"copy missing", files.Copy("C:\\missing.zip", "C:\\adir\\m.zip")},
-      {"make existing", files.MakeDirectory("C:\\adir")},
-      {"length of directory", files.FileLength("C:\\adir").status()},
+      {.what = "read missing", .status = files.ReadLines("C:\\missing.cfg").status()},
+      {.what = "read directory", .status = files.ReadLines("C:\\adir").status()},
+      {.what = "write over directory", .status = files.WriteLines("C:\\adir", {"x"})},
+      {.what = "write into missing dir", .status = files.WriteLines("C:\\nodir\\x.cfg", {"x"})},
+      {.what = "delete missing", .status = files.Delete("C:\\missing.zip")},
+      {.what = "delete directory", .status = files.Delete("C:\\adir")},
+      {.what = "copy missing", .status = files.Copy("C:\\missing.zip", "C:\\adir\\m.zip")},
+      {.what = "make existing", .status = files.MakeDirectory("C:\\adir")},
+      {.what = "length of directory", .status = files.FileLength("C:\\adir").status()},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(c.status.ok()) << c.what;
@@ -181,10 +185,10 @@ TEST_F(DosFilesTest, NamedPipesAndDevicesAreRefusedWithoutWaiting) {
     const char* what;
     Status status;
   } cases[] = {
-      {"read", files.ReadLines("C:\\pipe").status()},
-      {"append", files.AppendLine("C:\\pipe", "x")},
-      {"create", files.CreateIfMissing("C:\\pipe")},
-      {"copy", files.Copy("C:\\pipe", "C:\\copy")},
+      {.what = "read", .status = files.ReadLines("C:\\pipe").status()},
+      {.what = "append", .status = files.AppendLine("C:\\pipe", "x")},
+      {.what = "create", .status = files.CreateIfMissing("C:\\pipe")},
+      {.what = "copy", .status = files.Copy("C:\\pipe", "C:\\copy")},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(c.status.ok()) << c.what;

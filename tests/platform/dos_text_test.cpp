@@ -13,22 +13,24 @@ struct PatternCase {
 
 TEST(DosPattern, MatchesAsDosDoes) {
   const PatternCase cases[] = {
-      {"*.*", "README", true},  // every name, also without a dot
-      {"*.*", "a.b.c", true},
-      {"*.*", ".hidden", true},
-      {"*", "anything.txt", true},
-      {"*.cfg", "A.CFG", true},  // case ignored
-      {"*.cfg", "weekly", false},
-      {"*.cfg", "x.cfg.bak", false},
-      {"*.zip", "WORK.zip", true},
-      {"?.txt", "a.txt", true},
-      {"?.txt", "ab.txt", false},
-      {"READ*.*", "README", true},
-      {"pkzip.exe", "PKZIP.EXE", true},
-      {"pkzip.exe", "pkzip.ex", false},
-      {"a*b*c", "aXbYc", true},
-      {"a*b*c", "aXbY", false},
-      {"", "x", false},
+      {.pattern = "*.*", .name = "README", .matches = true},
+      // every name, also without a dot
+      {.pattern = "*.*", .name = "a.b.c", .matches = true},
+      {.pattern = "*.*", .name = ".hidden", .matches = true},
+      {.pattern = "*", .name = "anything.txt", .matches = true},
+      {.pattern = "*.cfg", .name = "A.CFG", .matches = true},
+      // case ignored
+      {.pattern = "*.cfg", .name = "weekly", .matches = false},
+      {.pattern = "*.cfg", .name = "x.cfg.bak", .matches = false},
+      {.pattern = "*.zip", .name = "WORK.zip", .matches = true},
+      {.pattern = "?.txt", .name = "a.txt", .matches = true},
+      {.pattern = "?.txt", .name = "ab.txt", .matches = false},
+      {.pattern = "READ*.*", .name = "README", .matches = true},
+      {.pattern = "pkzip.exe", .name = "PKZIP.EXE", .matches = true},
+      {.pattern = "pkzip.exe", .name = "pkzip.ex", .matches = false},
+      {.pattern = "a*b*c", .name = "aXbYc", .matches = true},
+      {.pattern = "a*b*c", .name = "aXbY", .matches = false},
+      {.pattern = "", .name = "x", .matches = false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;

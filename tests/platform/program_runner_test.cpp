@@ -90,8 +90,8 @@ TEST(TaskTableStop, EndsATaskByTermOrAfterTheGraceByKill) {
     const char* script;
     int status;
   } cases[] = {
-      {"exec sleep 30", 128 + SIGTERM},
-      {"trap '' TERM; while :; do :; done", 128 + SIGKILL},
+      {.script = "exec sleep 30", .status = 128 + SIGTERM},
+      {.script = "trap '' TERM; while :; do :; done", .status = 128 + SIGKILL},
   };
   for (const Case& c : cases) {
     auto pid = Spawn({"/bin/sh", {std::string("-c"), c.script}, fs::current_path()});

@@ -113,8 +113,10 @@ TEST(PifCodec, RefusesWhatIsNotAnIntactPif) {
   std::string lastCoveredByteChanged = good;
   lastCoveredByteChanged[0x170] ^= 0x01;
   for (const Case& c :
-       {Case{"empty", ""}, Case{"short", shortFile}, Case{"no heading", noHeading},
-        Case{"title changed", titleChanged}, Case{"byte 0x170 changed", lastCoveredByteChanged}}) {
+       {Case{.what = "empty", .image = ""}, Case{.what = "short", .image = shortFile},
+        Case{.what = "no heading", .image = noHeading},
+        Case{.what = "title changed", .image = titleChanged},
+        Case{.what = "byte 0x170 changed", .image = lastCoveredByteChanged}}) {
     EXPECT_FALSE(DecodePif(c.image)) << c.what;
   }
   // Byte 0 lies outside the checksum.

@@ -148,13 +148,15 @@ TEST_F(ZSampleTest, ShowsTheDataOfTheSelectedEntry) {
     const char* line;
     Details details;
   } cases[] = {
-      {"check.txt",
-       {"9 bytes", "CBF43926", "2024-03-05", "", "check.txt", "None", "14:27:36", "9 bytes"}},
-      {"empty.txt",
-       {"0 bytes", "00000000", "1999-12-31", "", "empty.txt", "None", "23:59:58", "0 bytes"}},
-      {"big.txt",
-       {bigCompressed + " bytes", bigCrc, "2010-06-07", "", "big.txt", "Deflated", "08:09:10",
-        "20000 bytes"}},
+      {.line = "check.txt",
+       .details = {"9 bytes", "CBF43926", "2024-03-05", "", "check.txt", "None", "14:27:36",
+                   "9 bytes"}},
+      {.line = "empty.txt",
+       .details = {"0 bytes", "00000000", "1999-12-31", "", "empty.txt", "None", "23:59:58",
+                   "0 bytes"}},
+      {.line = "big.txt",
+       .details = {bigCompressed + " bytes", bigCrc, "2010-06-07", "", "big.txt", "Deflated",
+                   "08:09:10", "20000 bytes"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ClickOn(c.line), c.details) << c.line;
 }
@@ -354,7 +356,9 @@ TEST_F(ZSampleTest, SitsCentredAtTheTopOfTheScreen) {
   const struct {
     int screenWidth;
     int left;
-  } cases[] = {{1024 * 15, 4072}, {800 * 15, 2392}, {7215, 0}};
+  } cases[] = {{.screenWidth = 1024 * 15, .left = 4072},
+               {.screenWidth = 800 * 15, .left = 2392},
+               {.screenWidth = 7215, .left = 0}};
   for (const auto& c : cases) {
     viewer.reset();
     host.screen = {c.screenWidth, 600 * 15};
@@ -384,14 +388,14 @@ TEST_F(ZSampleTest, IsLaidOutAtItsTwipsPlaces) {
     const char* captionLabel;
     const char* valueLabel;
   } rows[] = {
-      {"ItemCompressed:", "Label3", "ItemCompressed"},
-      {"ItemCRC:", "Label4", "ItemCRC"},
-      {"ItemDate:", "Label7", "ItemDate"},
-      {"ItemFileComment:", "Label5", "ItemFileComment"},
-      {"ItemFileName:", "Label2", "ItemFileName"},
-      {"ItemMethod:", "Label12", "ItemMethod"},
-      {"ItemTime:", "Label10", "ItemTime"},
-      {"ItemUncompressed:", "Label8", "ItemUncompressed"},
+      {.caption = "ItemCompressed:", .captionLabel = "Label3", .valueLabel = "ItemCompressed"},
+      {.caption = "ItemCRC:", .captionLabel = "Label4", .valueLabel = "ItemCRC"},
+      {.caption = "ItemDate:", .captionLabel = "Label7", .valueLabel = "ItemDate"},
+      {.caption = "ItemFileComment:", .captionLabel = "Label5", .valueLabel = "ItemFileComment"},
+      {.caption = "ItemFileName:", .captionLabel = "Label2", .valueLabel = "ItemFileName"},
+      {.caption = "ItemMethod:", .captionLabel = "Label12", .valueLabel = "ItemMethod"},
+      {.caption = "ItemTime:", .captionLabel = "Label10", .valueLabel = "ItemTime"},
+      {.caption = "ItemUncompressed:", .captionLabel = "Label8", .valueLabel = "ItemUncompressed"},
   };
   int top = 480;
   for (const auto& row : rows) {

@@ -10,9 +10,13 @@ TEST(MethodName, NamesEveryCode) {
     int code;
     const char* name;
   } cases[] = {
-      {0, "None"},     {1, "Shrunk"},   {2, "Reduced"},   {3, "Reduced"},     {4, "Reduced"},
-      {5, "Reduced"},  {6, "Imploded"}, {7, "Tokenized"}, {8, "Deflated"},    {9, "Unknown"},
-      {12, "Unknown"}, {99, "Unknown"}, {-1, "Unknown"},  {65535, "Unknown"},
+      {.code = 0, .name = "None"},     {.code = 1, .name = "Shrunk"},
+      {.code = 2, .name = "Reduced"},  {.code = 3, .name = "Reduced"},
+      {.code = 4, .name = "Reduced"},  {.code = 5, .name = "Reduced"},
+      {.code = 6, .name = "Imploded"}, {.code = 7, .name = "Tokenized"},
+      {.code = 8, .name = "Deflated"}, {.code = 9, .name = "Unknown"},
+      {.code = 12, .name = "Unknown"}, {.code = 99, .name = "Unknown"},
+      {.code = -1, .name = "Unknown"}, {.code = 65535, .name = "Unknown"},
   };
   for (const auto& c : cases) EXPECT_EQ(MethodName(c.code), c.name) << "code " << c.code;
 }
