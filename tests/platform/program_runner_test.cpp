@@ -85,20 +85,24 @@ TEST_F(ProgramRunnerTest, ShellCharactersStayPlainText) {
 }
 
 // Stopping a task: SIGTERM first; one that ignores it is killed once the grace is over.
+// Each script leaves a file "ready" once its trap is set, and the stop waits for it.
 TEST(TaskTableStop, EndsATaskByTermOrAfterTheGraceByKill) {
   struct Case {
     const char* script;
     int status;
   } cases[] = {
-      {.script = "exec sleep 30", .status = 128 + SIGTERM},
-      {.script = "trap '' TERM; while :; do :; done", .status = 128 + SIGKILL},
+      {.script = ": > ready; exec sleep 30", .status = 128 + SIGTERM},
+      {.script = "trap '' TERM; : > ready; while :; do :; done", .status = 128 + SIGKILL},
   };
   for (const Case& c : cases) {
-    auto pid = Spawn({"/bin/sh", {std::string("-c"), c.script}, fs::current_path()});
+    TempDir temp;
+    auto pid = Spawn({"/bin/sh", {std::string("-c"), c.script}, temp.path()});
     ASSERT_TRUE(pid) << pid.error();
     TaskTable tasks;
     tasks.Add(*pid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the trap be set
+    for (int i = 0; i < 500 && !temp.Exists("ready"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(temp.Exists("ready")) << c.script;
     tasks.Stop(*pid, 300);
     EXPECT_EQ(tasks.ModuleUsage(*pid), 0) << c.script;
     EXPECT_EQ(tasks.ExitStatus(*pid), c.status) << c.script;
