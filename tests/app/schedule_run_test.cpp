@@ -227,11 +227,11 @@ TEST_F(ScheduleRunTest, ASessionWhoseArchiverFailedCountsAgainstTheRun) {
   EXPECT_EQ(host.diagnostics[0], "C:\\DATA\\A is not backed up: the archiver ended with status 3");
   EXPECT_EQ(w().UnattendedProblems(), 2);
   // A failed backup never looks like a good one: the run's end says which and why.
-  EXPECT_EQ(host.messages, (std::vector<std::string>{
-                               "2 backups failed:\n\n"
-                               "C:\\DATA\\A: the archiver ended with status 3\n"
-                               "C:\\DATA\\B: the archiver ended with status 3\n\n"
-                               "Help > Backup log keeps every job's result."}));
+  EXPECT_EQ(host.messages,
+            (std::vector<std::string>{"2 backups failed:\n\n"
+                                      "C:\\DATA\\A: the archiver ended with status 3\n"
+                                      "C:\\DATA\\B: the archiver ended with status 3\n\n"
+                                      "Help > Backup log keeps every job's result."}));
 }
 
 TEST_F(ScheduleRunTest, ASessionThatCannotStartAbandonsTheJob) {
