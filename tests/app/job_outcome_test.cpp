@@ -332,5 +332,24 @@ TEST_F(JobOutcomeTest, AnExitDuringAJobLetsItFinishFirst) {
   EXPECT_TRUE(host.endStatus.has_value());
 }
 
+// Help > "Backup &log", below "&Index", opens the log in the help program, which shows a
+// .log at its end; before the first job there is nothing to show.
+TEST_F(JobOutcomeTest, BackupLogInTheHelpMenuOpensTheLogInTheHelpProgram) {
+  StartWith({"C:\\DATA\\A"});
+  std::vector<std::string> help;
+  for (const auto& item : w().menuhelp.Items()) help.push_back(item->Caption());
+  EXPECT_EQ(help, (std::vector<std::string>{"&About", "&Index", "Backup &log"}));
+  w().manulog.Click();
+  EXPECT_TRUE(host.tasks.empty());
+  EXPECT_EQ(host.messages,
+            (std::vector<std::string>{
+                "No backup has run yet: the backup log C:\\prog\\bakrun.log is empty."}));
+  w().push4.Click();
+  w().manulog.Click();
+  ASSERT_EQ(host.tasks.size(), 2u);
+  EXPECT_EQ(host.tasks[1].commandLine, "winhelp.exe C:\\prog\\bakrun.log");
+  EXPECT_EQ(host.tasks[1].style, platform::kStyleNormal);
+}
+
 }  // namespace
 }  // namespace bakrun::testing
