@@ -5,6 +5,7 @@
 // directory, and one message says how many. The job's line goes to the run log.
 
 #include "app/main_window.h"
+#include "backup/archiver_location.h"
 #include "backup/batch_script.h"
 #include "backup/restore_job.h"
 #include "picker/picker_dialog.h"
@@ -21,6 +22,11 @@ void pk::RestoreSelectedArchive() {
   const std::string& archiver = shared_.Settings[kSlotArchiverDirectory];
   if (archiver.empty()) {
     ShowMessage("Error no path to PKUNZIP.EXE");
+    return;
+  }
+  // A DOS session would only say that the program could not run.
+  if (!backup::HoldsRestorer(Host().Files(), archiver)) {
+    ShowMessage("No restore program found, i.e. PKUNZIP.EXE, in: " + archiver);
     return;
   }
   const std::string archive = ProgramFile(List1.SelectedText());

@@ -8,4 +8,8 @@ bool HoldsArchiver(const platform::DosFiles& files, const std::string& directory
   return FileExists(files, directory + "pkzip.exe");
 }
 
+bool HoldsRestorer(const platform::DosFiles& files, const std::string& directory) {
+  return FileExists(files, directory + "pkunzip.exe");
+}
+
 }  // namespace bakrun::backup

@@ -1,5 +1,5 @@
 #pragma once
-// The directory that holds the archiver program.
+// The directory that holds the archiver program (and the restorer beside it).
 
 #include <string>
 
@@ -10,5 +10,8 @@ namespace bakrun::backup {
 // The directory (ending with a backslash) holds a non-empty "pkzip.exe". Names are
 // looked up without regard to case, so PKZIP.EXE counts too.
 bool HoldsArchiver(const platform::DosFiles& files, const std::string& directory);
+
+// The same directory holds a non-empty "pkunzip.exe", the restorer beside the archiver.
+bool HoldsRestorer(const platform::DosFiles& files, const std::string& directory);
 
 }  // namespace bakrun::backup

@@ -20,6 +20,7 @@ class RestoreCommandTest : public MainWindowTest {
     fs::create_directories(temp.path() / "data" / "work");
     temp.Write("prog/work.zip", "the archive");
     temp.Write("prog/other.zip", "another archive");
+    temp.Write("prog/PKUNZIP.EXE", "the restorer");
     Start();
     // The session's part: the script as it saw it; PKUNZIP's list of kept files.
     host.onTaskEnd = [this](const FakeHost::Task&) {
@@ -216,6 +217,22 @@ TEST_F(RestoreCommandTest, EndingTheProgramMeanwhile) {
   EXPECT_TRUE(host.messages.empty());  // the window is gone: the count goes to standard error
   ASSERT_FALSE(host.diagnostics.empty());
   EXPECT_NE(host.diagnostics.back().find("1 file was not restored"), std::string::npos);
+}
+
+TEST_F(RestoreCommandTest, NeedsPkunzipInTheArchiverDirectory) {
+  StartWith({{kSlotArchiverDirectory, "C:\\dos\\"}});
+  temp.Write("dos/PKZIP.EXE", "an archiver without its restorer");
+  Select("work.zip");
+  w().menurestore.Click();
+  EXPECT_EQ(
+      host.messages,
+      (std::vector<std::string>{"No restore program found, i.e. PKUNZIP.EXE, in: C:\\dos\\"}));
+  EXPECT_TRUE(host.shownModal.empty());
+  temp.Write("dos/pkunzip.exe", "the restorer, in lower case");
+  AnswerPicker("C:\\r\\");
+  w().menurestore.Click();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(scripts[0].substr(0, 17), "C:\\dos\\PKUNZIP -d");
 }
 
 TEST_F(RestoreCommandTest, AValueThatIsNoPlainWordIsRefused) {
