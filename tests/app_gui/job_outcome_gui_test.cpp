@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <memory>
 
 #include "app/main_window.h"
 #include "forms/qt/form_window.h"
 #include "platform/qt/qt_host.h"
+#include "support/dos_path.h"
 #include "support/gui_wait.h"
+#include "support/modal_answer.h"
 #include "support/settings_text.h"
 #include "support/temp_dir.h"
 
@@ -31,15 +34,21 @@ TEST(QtHostGuiTest, CloseModalWindowClosesTheOpenBoxOrDialogAsCancelled) {
   platform::DosDrives drives;
   drives.MapDrive('C', temp.path());
   platform::QtHost host(drives, {true, "", temp.path() / "bakrun"});
-  int closes = 0;
-  QTimer::singleShot(50, [&] {
-    ++closes;
-    host.CloseModalWindow();
-  });
-  host.MessageBox("nobody reads this");  // returns only once closed
-  EXPECT_EQ(closes, 1);
-  QTimer::singleShot(50, [&] { host.CloseModalWindow(); });
+  // Each showing returns only once closed; the answer closes it once it is shown, and a
+  // box still open after the answer's deadline fails the test instead of hanging it.
+  auto closeWhenShown = [&] {
+    return std::make_unique<ModalAnswer>([] { return QApplication::activeModalWidget(); },
+                                         [&](QWidget&) { host.CloseModalWindow(); },
+                                         [](QWidget& box) { box.close(); });
+  };
+  auto box = closeWhenShown();
+  host.MessageBox("nobody reads this");
+  EXPECT_TRUE(box->Acted());
+  EXPECT_FALSE(box->GaveUp()) << "CloseModalWindow left the message box open";
+  auto dialog = closeWhenShown();
   EXPECT_EQ(host.InputBox("Enter new filename", "", "x"), std::nullopt);
+  EXPECT_TRUE(dialog->Acted());
+  EXPECT_FALSE(dialog->GaveUp()) << "CloseModalWindow left the dialog open";
   host.CloseModalWindow();  // none open: nothing happens
 }
 
@@ -56,11 +65,8 @@ TEST(ExitDuringJobGuiTest, ClosingTheWindowLetsTheRunningSessionFinish) {
   temp.Write("prog/PKZIP.EXE", "#!/bin/sh\nsleep 1\necho done > \"$0.ran\"\n");
   fs::permissions(prog / "PKZIP.EXE", fs::perms::owner_all);
   temp.Write("data/a.txt", "a");
-  const std::string dos = "C:" + temp.path().string();
-  std::string data = dos + "/data";
-  std::replace(data.begin(), data.end(), '/', '\\');
-  std::string progDos = dos + "/prog/";
-  std::replace(progDos.begin(), progDos.end(), '/', '\\');
+  const std::string data = DosPathOf(temp.path() / "data");
+  const std::string progDos = DosPathOf(prog) + "\\";
   temp.Write("prog/bakrun.fil", SettingsFileText({{kSlotArchiverDirectory, progDos}}));
   temp.Write("prog/sch.cfg", data + "\r\n");
 
@@ -71,13 +77,12 @@ TEST(ExitDuringJobGuiTest, ClosingTheWindowLetsTheRunningSessionFinish) {
   auto window = std::make_unique<pk>(host, shared);
   window->Load();
   window->Show();
-  bool closedWhileRunning = false;
-  QTimer::singleShot(300, [&] {
-    closedWhileRunning = window->BackupRunning();
-    host.WindowOf(*window)->close();  // the frame's close box
-  });
+  // The frame's close box, once the job's session runs.
+  ModalAnswer closeWhileRunning(
+      [&]() -> QWidget* { return window->BackupRunning() ? host.WindowOf(*window) : nullptr; },
+      [](QWidget& frame) { frame.close(); }, [](QWidget&) {});
   window->push4.Click();  // returns once the kept job is over
-  EXPECT_TRUE(closedWhileRunning);
+  EXPECT_TRUE(closeWhileRunning.Acted()) << "the job ended before the window was closed";
   EXPECT_TRUE(host.Ending());
   EXPECT_EQ(host.ExitStatus(), 0);
   EXPECT_TRUE(fs::exists(prog / "PKZIP.EXE.ran"));  // the archiver ran to its end
