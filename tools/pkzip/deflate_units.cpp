@@ -33,7 +33,8 @@ UnitOutput Failed(std::string message) {
 // Turns a complete raw deflate stream into one that continues: the final bit of its last
 // block is cleared and an empty stored block is appended after that block. `data` has
 // room for kJoinBytes more; returns the new length, or 0 when the stream is broken.
-std::size_t MakeJoinable(unsigned char* data, std::size_t length) {
+// `closingBit` tells where the appended block's final bit lies (it is 0).
+std::size_t MakeJoinable(unsigned char* data, std::size_t length, std::uint64_t& closingBit) {
   z_stream stream{};
   if (inflateInit2(&stream, -15) != Z_OK) return 0;
   stream.next_in = data;
@@ -77,6 +78,7 @@ std::size_t MakeJoinable(unsigned char* data, std::size_t length) {
   data[joined + 1] = 0x00;
   data[joined + 2] = 0xFF;
   data[joined + 3] = 0xFF;
+  closingBit = *end;
   return joined + 4;
 }
 
@@ -101,27 +103,6 @@ UnitOutput CheckFailed(const std::string& why) {
   return output;
 }
 
-// Inflates a chunk that is not the last on its own with zlib: it must end without a final
-// block, all its bytes used (inflate then wants more input).
-std::optional<std::string> InflateOpenChunk(const unsigned char* data, std::size_t length,
-                                            unsigned char* out, std::size_t capacity,
-                                            std::size_t& produced) {
-  z_stream stream{};
-  if (inflateInit2(&stream, -15) != Z_OK) return "no inflater";
-  stream.next_in = const_cast<unsigned char*>(data);
-  stream.avail_in = static_cast<uInt>(length);
-  stream.next_out = out;
-  stream.avail_out = static_cast<uInt>(capacity);
-  int status = inflate(&stream, Z_FINISH);
-  produced = capacity - stream.avail_out;
-  const bool allRead = stream.avail_in == 0;
-  inflateEnd(&stream);
-  if (status == Z_STREAM_END) return "a final block inside the stream";
-  if (status != Z_BUF_ERROR) return "broken deflate data";
-  if (!allRead) return "bytes after the data";
-  return std::nullopt;
-}
-
 }  // namespace
 
 void BreakDeflateUnitsForTesting(const std::string& name) {
@@ -142,22 +123,18 @@ UnitCompressor::~UnitCompressor() {
   libdeflate_free_decompressor(decompressor_);
 }
 
-bool UnitCompressor::CheckInflates(UnitOutput& output, unsigned char* scratch, bool finalChunk) {
+bool UnitCompressor::CheckInflates(UnitOutput& output, unsigned char* scratch) {
   const std::size_t expected = output.inputLength;
   std::size_t produced = 0;
   std::optional<std::string> broken;
-  if (finalChunk) {
-    // One whole stream: libdeflate inflates it into the room of exactly the bytes read.
-    std::size_t used = 0;
-    libdeflate_result result = libdeflate_deflate_decompress_ex(
-        decompressor_, output.data.get(), output.length, scratch, expected, &used, &produced);
-    if (result != LIBDEFLATE_SUCCESS)
-      broken = "broken deflate data";
-    else if (used != output.length)
-      broken = "bytes after the data";
-  } else {
-    broken = InflateOpenChunk(output.data.get(), output.length, scratch, expected, produced);
-  }
+  // One whole stream: libdeflate inflates it into the room of exactly the bytes read.
+  std::size_t used = 0;
+  libdeflate_result result = libdeflate_deflate_decompress_ex(
+      decompressor_, output.data.get(), output.length, scratch, expected, &used, &produced);
+  if (result != LIBDEFLATE_SUCCESS)
+    broken = "broken deflate data";
+  else if (used != output.length)
+    broken = "bytes after the data";
   if (!broken && produced != expected) broken = "wrong length";
   if (!broken && libdeflate_crc32(0, scratch, produced) != output.crc) broken = "wrong CRC";
   if (!broken) return true;
@@ -185,7 +162,7 @@ UnitOutput UnitCompressor::WholeFile(const FileToCompress& source, std::uint64_t
       output.data = std::move(compressed);
       output.length = n;
       BreakForTesting(source.hostPath, output);
-      CheckInflates(output, input.get(), true);
+      CheckInflates(output, input.get());
       return output;
     }
   }
@@ -218,12 +195,17 @@ UnitOutput UnitCompressor::Chunk(const FileToCompress& source, std::uint64_t off
   output.length = libdeflate_deflate_compress(compressor_, input.get(), chunkLength,
                                               output.data.get(), capacity - kJoinBytes);
   if (output.length == 0) return Failed("deflate failed");
+  std::uint64_t closingBit = 0;
   if (!last) {
-    output.length = MakeJoinable(output.data.get(), output.length);
+    output.length = MakeJoinable(output.data.get(), output.length, closingBit);
     if (output.length == 0) return Failed("deflate gave a stream that does not decode");
   }
   BreakForTesting(source.hostPath, output);
-  CheckInflates(output, input.get(), last);
+  // A chunk that goes on is checked as the joined bytes stand, with its closing empty
+  // block marked final for the check only: so one inflate pass covers the join too.
+  const auto closing = static_cast<unsigned char>(1u << (closingBit % 8));
+  if (!last) output.data[closingBit / 8] |= closing;
+  if (CheckInflates(output, input.get()) && !last) output.data[closingBit / 8] &= ~closing;
   return output;
 }
 

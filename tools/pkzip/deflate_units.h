@@ -12,9 +12,10 @@
 //
 // Every deflated unit is checked before it is handed on: it must inflate back to exactly
 // the bytes read, by CRC-32 and length (inflated into the input buffer, which is no
-// longer needed, so the check costs no memory). A chunk is inflated on its own: it must
-// end on a byte boundary without a final block, the last chunk with one. Chunks share no
-// history, so chunks that pass one by one also inflate right end to end.
+// longer needed, so the check costs no memory). A chunk is inflated on its own, the
+// empty block that closes a chunk that goes on marked final for the check: it must give
+// back its bytes and end exactly there. Chunks share no history, so chunks that pass one
+// by one also inflate right end to end.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,7 +61,7 @@ class UnitCompressor {
 
  private:
   // Fails the unit when its deflated data does not give back the bytes read.
-  bool CheckInflates(UnitOutput& output, unsigned char* scratch, bool finalChunk);
+  bool CheckInflates(UnitOutput& output, unsigned char* scratch);
 
   int level_;
   libdeflate_compressor* compressor_ = nullptr;
