@@ -179,8 +179,8 @@ TEST_F(PkzipTest, LevelOptionsSetTheDeflateLevelOrStore) {
 }
 
 // Files above the whole-file limit (8 MiB) are deflated in chunks that are joined into one
-// stream, at the normal and at the near-optimal maximal level; with -e0 they are stored
-// chunk by chunk.
+// stream, at the normal and at the near-optimal maximal level; with -e0, or when deflate
+// does not shrink them (random bytes), they are stored chunk by chunk.
 TEST_F(PkzipTest, LargeFilesComeBackWholeFromChunks) {
   std::string text = CompressibleText(21 << 20, 7);
   std::string noise = RandomBytes((9 << 20) + 12345, 8);
@@ -198,6 +198,9 @@ TEST_F(PkzipTest, LargeFilesComeBackWholeFromChunks) {
     EXPECT_TRUE(UnzipContent(Host("BIG.zip"), "noise.bin") == noise) << level;
     auto entries = ZipEntries(Host("BIG.zip"));
     EXPECT_EQ(entries["text.txt"].method, method) << level;
+    // What deflate cannot shrink is stored, also when it is cut into chunks.
+    EXPECT_EQ(entries["noise.bin"].method, "stor") << level;
+    EXPECT_NE(run.out.find("Adding: noise.bin  Storing (0%)"), std::string::npos) << run.out;
   }
   EXPECT_LT(fs::file_size(Host("BIG.zip")), text.size() + noise.size() + 1000);
 }

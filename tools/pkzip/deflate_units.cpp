@@ -173,7 +173,7 @@ UnitOutput UnitCompressor::WholeFile(const FileToCompress& source, std::uint64_t
 }
 
 UnitOutput UnitCompressor::Chunk(const FileToCompress& source, std::uint64_t offset,
-                                 std::uint64_t length, bool last) {
+                                 std::uint64_t length, bool last, ChunkStorage storage) {
   auto file = ReadOnlyFile::Open(source.hostPath, source.identity);
   if (!file) return Failed(file.error());
   auto input = Allocate(length);
@@ -184,17 +184,21 @@ UnitOutput UnitCompressor::Chunk(const FileToCompress& source, std::uint64_t off
   UnitOutput output;
   output.inputLength = chunkLength;
   output.crc = libdeflate_crc32(0, input.get(), chunkLength);
-  if (compressor_ == nullptr) {
+  auto storeAsItIs = [&] {
     output.data = std::move(input);
     output.length = chunkLength;
     output.stored = true;
-    return output;
-  }
+    return std::move(output);
+  };
+  if (compressor_ == nullptr || storage == ChunkStorage::Store) return storeAsItIs();
   std::size_t capacity = libdeflate_deflate_compress_bound(compressor_, chunkLength) + kJoinBytes;
   output.data = Allocate(capacity);
   output.length = libdeflate_deflate_compress(compressor_, input.get(), chunkLength,
                                               output.data.get(), capacity - kJoinBytes);
   if (output.length == 0) return Failed("deflate failed");
+  if (storage == ChunkStorage::DeflateUnlessLarger && output.length >= chunkLength) {
+    return storeAsItIs();
+  }
   std::uint64_t closingBit = 0;
   if (!last) {
     output.length = MakeJoinable(output.data.get(), output.length, closingBit);

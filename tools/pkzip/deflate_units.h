@@ -45,6 +45,16 @@ struct UnitOutput {
 // Empty (the default) breaks nothing.
 void BreakDeflateUnitsForTesting(const std::string& name);
 
+// How a chunk's bytes go into the entry. The first chunk decides for the whole file: when
+// deflate does not shrink it, the file is taken for data that does not compress (random,
+// already compressed) and every chunk is stored as it is, so that the entry's method is
+// "Stored" and the entry no larger than the file; otherwise every chunk is deflated.
+enum class ChunkStorage {
+  Deflate,
+  DeflateUnlessLarger,  // the first chunk: its own bytes when deflate does not shrink them
+  Store,
+};
+
 // One per worker thread: it keeps the thread's libdeflate compressor.
 class UnitCompressor {
  public:
@@ -57,7 +67,7 @@ class UnitCompressor {
   UnitOutput WholeFile(const FileToCompress& file, std::uint64_t size);
   // One chunk of a large file: `length` bytes at `offset`; `last` finishes the stream.
   UnitOutput Chunk(const FileToCompress& file, std::uint64_t offset, std::uint64_t length,
-                   bool last);
+                   bool last, ChunkStorage storage);
 
  private:
   // Fails the unit when its deflated data does not give back the bytes read.

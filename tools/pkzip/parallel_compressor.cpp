@@ -54,6 +54,7 @@ ParallelCompressor::~ParallelCompressor() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  firstChunkDone_.notify_all();
   workAvailable_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
@@ -82,13 +83,23 @@ void ParallelCompressor::Work() {
     Unit& unit = units_[index];
     bytesTaken_ += unit.length;
     if (CanTakeNext()) workAvailable_.notify_one();
-    const FileToCompress& file = entries_[unit.entry].file;
+    const Entry& entry = entries_[unit.entry];
+    const FileToCompress& file = entry.file;
+    const bool firstChunk = unit.chunk && index == entry.firstUnit;
+    ChunkStorage storage = firstChunk ? ChunkStorage::DeflateUnlessLarger : ChunkStorage::Deflate;
+    if (unit.chunk && !firstChunk) {
+      // The first chunk, taken before this one, decides how the file's chunks are kept.
+      firstChunkDone_.wait(lock, [&] { return stopping_ || units_[entry.firstUnit].done; });
+      if (units_[entry.firstUnit].output.stored) storage = ChunkStorage::Store;
+    }
     lock.unlock();
-    UnitOutput output = unit.chunk ? compressor.Chunk(file, unit.offset, unit.length, unit.last)
-                                   : compressor.WholeFile(file, unit.length);
+    UnitOutput output = unit.chunk
+                            ? compressor.Chunk(file, unit.offset, unit.length, unit.last, storage)
+                            : compressor.WholeFile(file, unit.length);
     lock.lock();
     unit.output = std::move(output);
     unit.done = true;
+    if (firstChunk) firstChunkDone_.notify_all();
     if (writerWaitsFor_ == index) unitDone_.notify_one();
   }
 }

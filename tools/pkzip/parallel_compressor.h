@@ -37,8 +37,8 @@ struct FileToCompress {
 };
 
 // What the entry's header needs before its data. A whole file is compressed before this
-// is answered, so everything is known; a chunked one is always deflated and its CRC and
-// sizes are known only once its data has been read.
+// is answered, so everything is known; of a chunked one the method (see ChunkStorage),
+// CRC and sizes are known only once its data has been read.
 struct EntryPreview {
   bool complete = false;  // stored, crc and compressedSize are final
   bool stored = false;
@@ -113,6 +113,7 @@ class ParallelCompressor {
   // writer when the unit it waits for is done.
   std::condition_variable workAvailable_;
   std::condition_variable unitDone_;
+  std::condition_variable firstChunkDone_;  // a large file's first chunk decided its storage
   static constexpr std::size_t kNoUnit = static_cast<std::size_t>(-1);
   std::size_t writerWaitsFor_ = kNoUnit;
   std::size_t nextUnit_ = 0;
