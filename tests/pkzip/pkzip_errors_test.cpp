@@ -197,7 +197,8 @@ TEST_F(PkzipTest, InterruptedRunLeavesTheOldArchiveOrACompleteNewOne) {
 bool WaitForTemporaryFile(const fs::path& directory) {
   for (int i = 0; i < 2000; ++i) {
     for (const auto& entry : fs::directory_iterator(directory)) {
-      if (entry.path().filename().string().starts_with(".pkzip-")) return true;
+      std::string name = entry.path().filename().string();
+      if (name.starts_with(".pkzip-") && name.size() == 13) return true;  // .pkzip-XXXXXX
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
