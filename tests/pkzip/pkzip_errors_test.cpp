@@ -16,6 +16,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// An archive of one stored entry "a.txt" ("hello\n") whose sizes are in its ZIP64 extra
+// fields, as given: all ones is what a broken or hostile writer leaves there.
+std::string Zip64Archive(std::uint64_t size, std::uint64_t compressedSize) {
+  std::string bytes;
+  auto put = [&bytes](std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  const std::string name = "a.txt", data = "hello\n";
+  const std::uint32_t crc = 0x363A3020;
+  auto extra = [&] { put(1, 2), put(16, 2), put(size, 8), put(compressedSize, 8); };
+  put(0x04034b50, 4), put(45, 2), put(0, 2), put(0, 2), put(0, 2), put(0x21, 2), put(crc, 4);
+  put(0xFFFFFFFF, 4), put(0xFFFFFFFF, 4), put(name.size(), 2), put(20, 2);
+  bytes += name;
+  extra();
+  bytes += data;
+  const std::size_t directory = bytes.size();
+  put(0x02014b50, 4), put(0x031e, 2), put(45, 2), put(0, 2), put(0, 2), put(0, 2), put(0x21, 2);
+  put(crc, 4), put(0xFFFFFFFF, 4), put(0xFFFFFFFF, 4), put(name.size(), 2), put(20, 2);
+  put(0, 2), put(0, 2), put(0, 2), put(0100644u << 16, 4), put(0, 4);
+  bytes += name;
+  extra();
+  const std::size_t directorySize = bytes.size() - directory;
+  put(0x06054b50, 4), put(0, 2), put(0, 2), put(1, 2), put(1, 2), put(directorySize, 4);
+  put(directory, 4), put(0, 2);
+  return bytes;
+}
+
 struct ErrorCase {
   const char* name;
   std::string archiveBytes;        // written as OUT.zip before the run; empty: no archive
@@ -107,6 +134,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 .archiveBytes = {},
                                 .words = {"-v", "@OUT.zip"},
                                 .status = 13,
+                                .message = "@OUT.zip"},
+                      ErrorCase{.name = "ViewOfAnEntryWhoseZip64SizeOverflows",
+                                .archiveBytes = Zip64Archive(~0ull, 6),
+                                .words = {"-v", "@OUT.zip"},
+                                .status = 3,
+                                .message = "a.txt: its size (18446744073709551615 bytes) passes"},
+                      ErrorCase{.name = "ViewOfAnEntryWhoseZip64CompressedSizeOverflows",
+                                .archiveBytes = Zip64Archive(6, ~0ull),
+                                .words = {"-v", "@OUT.zip"},
+                                .status = 3,
+                                .message = "the archive is broken"},
+                      ErrorCase{.name = "AddToAnEntryWhoseZip64CompressedSizeOverflows",
+                                .archiveBytes = Zip64Archive(6, ~0ull),
+                                .words = {"", "@OUT.zip", "@tree\\top.txt"},
+                                .status = 3,
                                 .message = "@OUT.zip"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 

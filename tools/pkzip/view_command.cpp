@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "components/zip_info.h"
 #include "entry_names.h"
@@ -43,6 +46,23 @@ std::string MethodName(int method) {
   }
 }
 
+// Sizes that no entry can have: its compressed data reaches past the archive's end, or
+// its size (or the sum of the sizes so far) passes what a file can hold. libzip refuses
+// to copy such an entry, so the listing must not show it as an ordinary one (ZIP64
+// fields of all ones showed as 18446744073709551615 bytes).
+std::optional<std::string> ImpossibleSizes(std::uint64_t size, std::uint64_t compressed,
+                                           std::uint64_t archiveSize, std::uint64_t totalSoFar) {
+  constexpr std::uint64_t kLargestFile = std::numeric_limits<std::int64_t>::max();
+  if (compressed > archiveSize) {
+    return "its compressed size (" + std::to_string(compressed) + " bytes) passes the archive's " +
+           std::to_string(archiveSize) + " bytes";
+  }
+  if (size > kLargestFile || totalSoFar > kLargestFile - size) {
+    return "its size (" + std::to_string(size) + " bytes) passes what a file can hold";
+  }
+  return std::nullopt;
+}
+
 std::string Format(const char* format, auto... values) {
   char line[512];
   std::snprintf(line, sizeof line, format, values...);
@@ -54,7 +74,8 @@ std::string Format(const char* format, auto... values) {
 ExitCode RunView(const Options& options, const platform::DosDrives& drives, Report& report) {
   std::string zipDos = drives.Absolute(options.zipFile);
   auto zipHost = drives.ToHost(zipDos);
-  if (!zipHost || !ExamineFile(*zipHost)) {
+  auto archiveFacts = zipHost ? ExamineFile(*zipHost) : std::nullopt;
+  if (!archiveFacts) {
     report.Problem("Can't find ZIP file " + zipDos);
     return kExitZipNotFound;
   }
@@ -91,6 +112,11 @@ ExitCode RunView(const Options& options, const platform::DosDrives& drives, Repo
     auto time = info.ItemTime(i);
     if (!size || !compressed || !method || !crc || !date || !time) {
       report.Problem(*name + ": the entry cannot be read");
+      outcome.Fail(kExitZipFileError);
+      continue;
+    }
+    if (auto impossible = ImpossibleSizes(*size, *compressed, archiveFacts->size, totalSize)) {
+      report.Problem(*name + ": " + *impossible + ": the archive is broken");
       outcome.Fail(kExitZipFileError);
       continue;
     }
