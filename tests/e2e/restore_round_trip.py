@@ -2,8 +2,9 @@
 """A backup restored gives back the tree it was made from: the real program backs up a
 tree unattended (with "Backup Subdirs"), the tree is deleted, and PKUNZIP.EXE -d restores
 it from the archive, run by the DOS session from the script line that File > Restore
-writes. Restored equal to the source: the same files and directories, the same bytes
-and permission bits, and times to two seconds (a ZIP entry keeps DOS times). A second
+writes. Restored equal to the source: the same files, directories and links, the same
+bytes, link targets and permission bits, and times to two seconds (a ZIP entry keeps DOS
+times). A second
 restore keeps every file and lists them all; -t passes."""
 import os
 import shutil
@@ -38,6 +39,10 @@ def build_tree(root):
         os.chmod(path, mode)
         if mtime is not None:
             os.utime(path, (mtime, mtime))
+    # Links, to a file and to a directory, stored as links and restored as links.
+    os.symlink("Sub/inner.txt", os.path.join(root, "latest"))
+    os.symlink("Deeper", os.path.join(root, "Sub", "down"))
+    os.utime(os.path.join(root, "latest"), (OLD, OLD), follow_symlinks=False)
 
 
 def snapshot(root):
@@ -112,7 +117,8 @@ def main():
             return out.splitlines()
 
         out = restore_in_session()
-        for line in ("Searching ZIP: " + archive, "  Inflating: top.txt"):
+        for line in ("Searching ZIP: " + archive, "  Inflating: top.txt", "    Linking: latest -> Sub/inner.txt",
+                     "    Linking: Sub/down -> Deeper"):
             if line not in out:
                 fail("no line %r" % line)
         compare(source, snapshot(data))
