@@ -46,7 +46,6 @@ class Unzip {
   // `where` is the path below the target, its last component the name in `directory`.
   void ExtractFile(const StoredEntry& entry, const DirectoryHandle& directory,
                    const std::vector<std::string>& where, bool replace);
-  // `where` is the path below the target, its last component the name in `directory`.
   void ExtractLink(const StoredEntry& entry, const DirectoryHandle& directory,
                    const std::vector<std::string>& where, bool replace);
   void Keep(const StoredEntry& entry, const std::vector<std::string>& path, const char* why);
