@@ -119,6 +119,73 @@ TEST_F(PkzipTest, ReRunStoresALinkAgainWhenItsTargetOrKindChanged) {
   }
 }
 
+// A ZIP file of stored entries, names and data as given, made by Unix.
+std::string StoredArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string bytes, directory;
+  auto put = [](std::string& out, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  for (const auto& [name, data] : entries) {
+    std::uint32_t crc = 0xFFFFFFFF;  // CRC-32, bit by bit: the data are a few bytes
+    for (unsigned char byte : data) {
+      crc ^= byte;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    const std::size_t offset = bytes.size();
+    put(bytes, 0x04034b50, 4), put(bytes, 20, 2), put(bytes, 0, 2), put(bytes, 0, 2);
+    put(bytes, 0, 2), put(bytes, 0x21, 2), put(bytes, crc, 4), put(bytes, data.size(), 4);
+    put(bytes, data.size(), 4), put(bytes, name.size(), 2), put(bytes, 0, 2);
+    bytes += name + data;
+    put(directory, 0x02014b50, 4), put(directory, 0x031e, 2), put(directory, 20, 2);
+    put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 2), put(directory, 0x21, 2);
+    put(directory, crc, 4), put(directory, data.size(), 4), put(directory, data.size(), 4);
+    put(directory, name.size(), 2), put(directory, 0, 2), put(directory, 0, 2);
+    put(directory, 0, 2), put(directory, 0, 2), put(directory, 0100644u << 16, 4);
+    put(directory, offset, 4);
+    directory += name;
+  }
+  const std::size_t start = bytes.size();
+  bytes += directory;
+  put(bytes, 0x06054b50, 4), put(bytes, 0, 2), put(bytes, 0, 2), put(bytes, entries.size(), 2);
+  put(bytes, entries.size(), 2), put(bytes, directory.size(), 4), put(bytes, start, 4);
+  put(bytes, 0, 2);
+  return bytes;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// libzip reads a NUL byte of a stored name as a space and wrote it back so on every
+// update ("te\0t" became "te t"): the names an update leaves alone stay byte for byte,
+// in the central directory and in the local header, whether files are added or entries
+// deleted.
+TEST_F(PkzipTest, AnUpdateKeepsStoredNamesByteForByte) {
+  const std::string withNul("te\0t", 4), twoNuls("a\0b\0c", 5);
+  temp.Write("OUT.zip",
+             StoredArchive({{withNul, "nul\n"}, {"plain.txt", "plain\n"}, {twoNuls, "two\n"}}));
+  ASSERT_TRUE(UnzipTestPasses(Host("OUT.zip")));
+  temp.Write("tree/added.txt", "added\r\n");
+  ProgramRun add = Pkzip({"", Dos("OUT.zip"), Dos("tree")});
+  ASSERT_EQ(add.status, 0) << add.err;
+  ProgramRun removed = Pkzip({"-d", Dos("OUT.zip"), "plain.txt"});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+
+  std::string bytes = temp.Read("OUT.zip");
+  EXPECT_EQ(Occurrences(bytes, withNul), 2u);
+  EXPECT_EQ(Occurrences(bytes, twoNuls), 2u);
+  EXPECT_EQ(Occurrences(bytes, "te t"), 0u);
+  EXPECT_EQ(Occurrences(bytes, "a b c"), 0u);
+  EXPECT_EQ(Occurrences(bytes, "plain.txt"), 0u);
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "added.txt"), "added\r\n");
+  std::string report;
+  EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip"), &report)) << report;
+}
+
 TEST_F(PkzipTest, EntryNamedInOtherCaseIsReplacedNotDoubled) {
   temp.Write("old/TOP.TXT", "old content\r\n");
   ASSERT_EQ(RunProgram({.argv = {"zip", "-q", Host("OUT.zip").string(), "TOP.TXT"},

@@ -1,5 +1,6 @@
 #include "archive.h"
 
+#include <fcntl.h>
 #include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,7 +78,8 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
     if (platform::IsReadOnlyFile(old)) return Status::Fail("it is read-only");
     replaced = {true, old.st_uid, old.st_gid, static_cast<unsigned>(old.st_mode & 07777)};
   }
-  auto file = OpenArchiveFile(path);
+  auto namesToRestore = std::make_shared<std::vector<NameToRestore>>();
+  auto file = OpenArchiveFile(path, namesToRestore);
   if (!file) return file.status();
   zip_error_t details;
   zip_error_init(&details);
@@ -90,7 +92,24 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
   }
   zip_error_fini(&details);
   zip_register_cancel_callback_with_state(zip, CancelOnInterrupt, nullptr, nullptr);
-  return Archive(zip, std::move(path), replaced, std::move(*lock));
+  Archive archive(zip, std::move(path), replaced, std::move(*lock));
+  archive.namesToRestore_ = std::move(namesToRestore);
+  archive.FindNamesWithNul();
+  return archive;
+}
+
+void Archive::FindNamesWithNul() {
+  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;  // a new archive
+  auto names = ReadCentralNames(fd);
+  ::close(fd);
+  if (!names) return;
+  for (std::size_t i = 0; i < names->size(); ++i) {
+    const std::string& stored = (*names)[i].name;
+    if (stored.find('\0') == std::string::npos) continue;
+    const char* read = zip_get_name(zip_, i, ZIP_FL_ENC_RAW);
+    if (read != nullptr && AsLibzipReadsIt(stored) == read) namesWithNul_[i] = stored;
+  }
 }
 
 Result<Archive> Archive::OpenForReading(const std::filesystem::path& hostPath) {
@@ -199,6 +218,7 @@ Result<std::uint64_t> Archive::Add(const std::string& name, zip_source_t* source
 }
 
 Status Archive::Replace(std::uint64_t index, const std::string& name, zip_source_t* source) {
+  namesWithNul_.erase(index);  // the entry takes the file's name
   if (zip_file_replace(zip_, index, source, 0) != 0) {
     zip_source_free(source);
     return Failure("Can't replace " + name);
@@ -213,6 +233,7 @@ Status Archive::Replace(std::uint64_t index, const std::string& name, zip_source
 }
 
 Status Archive::Delete(std::uint64_t index) {
+  namesWithNul_.erase(index);
   if (zip_delete(zip_, index) != 0) return Failure("Can't delete entry " + std::to_string(index));
   return Status::Ok();
 }
@@ -237,6 +258,19 @@ zip_source_t* Archive::NewSource(zip_source_callback callback, void* userData) {
 
 Status Archive::Close() {
   if (zip_ == nullptr) return Status::Fail("The archive is closed");
+  if (namesToRestore_ && !namesWithNul_.empty()) {
+    // libzip writes the entries that remain in index order: the ordinal of each in the
+    // new central directory.
+    std::size_t ordinal = 0;
+    zip_int64_t count = zip_get_num_entries(zip_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      auto index = static_cast<std::uint64_t>(i);
+      if (zip_get_name(zip_, index, 0) == nullptr) continue;  // deleted
+      if (auto found = namesWithNul_.find(index); found != namesWithNul_.end())
+        namesToRestore_->push_back({ordinal, found->second});
+      ++ordinal;
+    }
+  }
   if (zip_close(zip_) == 0) {
     zip_ = nullptr;
     KeepOwnerAndMode();

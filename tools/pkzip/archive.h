@@ -10,11 +10,14 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "archive_lock.h"
+#include "central_names.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {
@@ -62,7 +65,9 @@ class Archive {
       : lock_(std::move(other.lock_)),
         zip_(other.zip_),
         path_(std::move(other.path_)),
-        replaced_(other.replaced_) {
+        replaced_(other.replaced_),
+        namesToRestore_(std::move(other.namesToRestore_)),
+        namesWithNul_(std::move(other.namesWithNul_)) {
     other.zip_ = nullptr;
   }
   Archive& operator=(Archive&&) = delete;
@@ -112,6 +117,12 @@ class Archive {
   zip_t* zip_ = nullptr;
   std::filesystem::path path_;  // the archive's file, past any symbolic link
   ReplacedFile replaced_;
+  // Stored names with a NUL byte, by entry index, of the entries this run leaves as they
+  // are: libzip would write them with spaces, so Close() has the archive file put them
+  // back (central_names.h).
+  void FindNamesWithNul();
+  std::shared_ptr<std::vector<NameToRestore>> namesToRestore_;
+  std::map<std::uint64_t, std::string> namesWithNul_;
 };
 
 }  // namespace bakrun::pkzip

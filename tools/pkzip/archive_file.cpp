@@ -37,7 +37,8 @@ void FlushDirectory(const std::filesystem::path& directory) {
 
 class ArchiveFile {
  public:
-  explicit ArchiveFile(std::filesystem::path path) : path_(std::move(path)) {
+  ArchiveFile(std::filesystem::path path, std::shared_ptr<const std::vector<NameToRestore>> names)
+      : path_(std::move(path)), names_(std::move(names)) {
     zip_error_init(&error_);
   }
   ~ArchiveFile() {
@@ -74,6 +75,7 @@ class ArchiveFile {
   zip_int64_t Remove();
 
   std::filesystem::path path_;
+  std::shared_ptr<const std::vector<NameToRestore>> names_;  // filled in before the write
   zip_error_t error_;
 
   int readFd_ = -1;
@@ -272,6 +274,9 @@ zip_int64_t ArchiveFile::SeekWrite(void* data, zip_uint64_t length) {
 zip_int64_t ArchiveFile::CommitWrite() {
   if (writeFd_ < 0) return Fail(ZIP_ER_INTERNAL);
   if (!Flush()) return -1;
+  if (names_ && !names_->empty() && !RestoreNames(writeFd_, *names_)) {
+    return Fail(ZIP_ER_INCONS);  // the stored names could not be kept: keep the old archive
+  }
   if (::fsync(writeFd_) != 0) return Fail(ZIP_ER_WRITE, errno);
   int fd = writeFd_;
   writeFd_ = -1;
@@ -304,8 +309,9 @@ zip_int64_t ArchiveFile::Remove() {
 
 }  // namespace
 
-platform::Result<zip_source_t*> OpenArchiveFile(const std::filesystem::path& path) {
-  auto file = std::make_unique<ArchiveFile>(path);
+platform::Result<zip_source_t*> OpenArchiveFile(
+    const std::filesystem::path& path, std::shared_ptr<const std::vector<NameToRestore>> names) {
+  auto file = std::make_unique<ArchiveFile>(path, std::move(names));
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_function_create(&ArchiveFile::Callback, file.get(), &error);

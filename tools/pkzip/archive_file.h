@@ -25,8 +25,11 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "central_names.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {
@@ -38,6 +41,9 @@ namespace bakrun::pkzip {
 inline constexpr const char* kTemporaryPrefix = ".pkzip-";
 bool IsTemporaryName(const std::string& name);
 
-platform::Result<zip_source_t*> OpenArchiveFile(const std::filesystem::path& path);
+// `names`, filled in by the time libzip writes, are the stored names that libzip read with
+// spaces for NUL bytes: they are put back byte for byte before the new file is flushed.
+platform::Result<zip_source_t*> OpenArchiveFile(
+    const std::filesystem::path& path, std::shared_ptr<const std::vector<NameToRestore>> names);
 
 }  // namespace bakrun::pkzip

@@ -1,0 +1,38 @@
+#pragma once
+// The entry names of a ZIP file's central directory as the bytes stand, and where they
+// stand. libzip reads a name with a NUL byte with a space in its place and writes it
+// back so when it rewrites an archive ("te\0t" became "te t"); with these the archive
+// file puts the stored bytes back into the new file's headers (archive_file.h).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bakrun::pkzip {
+
+struct CentralName {
+  std::string name;               // the stored bytes
+  std::uint64_t nameOffset = 0;   // of the name in its central directory record
+  std::uint64_t localHeader = 0;  // offset of the entry's local header
+};
+
+// The names in central directory order (libzip's entry order); nullopt when the file has
+// no central directory that can be walked (ZIP64 included).
+std::optional<std::vector<CentralName>> ReadCentralNames(int fd);
+
+// A name to put back: the `ordinal`-th record of the new file gets `stored`, which
+// libzip wrote with spaces for its NUL bytes.
+struct NameToRestore {
+  std::size_t ordinal = 0;
+  std::string stored;
+};
+
+// libzip's form of a stored name: NUL bytes become spaces.
+std::string AsLibzipReadsIt(std::string name);
+
+// Writes the stored names back over libzip's forms, in the central directory and in the
+// local headers; fails when a record is not where or what it should be.
+bool RestoreNames(int fd, const std::vector<NameToRestore>& names);
+
+}  // namespace bakrun::pkzip
