@@ -67,9 +67,11 @@ TEST_F(MainWindowGuiTest, ControlsStandAtTheirTwipsPlaceInPixels) {
     const forms::Control* control;
     QRect pixels;
   } cases[] = {
-      {&window->push2, {8, 88, 65, 25}},      {&window->push4, {16, 160, 121, 25}},
-      {&window->List1, {264, 28, 205, 106}},  {&window->Combo2, {4, 60, 233, 20}},
-      {&window->Check2, {212, 164, 165, 21}},
+      {.control = &window->push2, .pixels = {8, 88, 65, 25}},
+      {.control = &window->push4, .pixels = {16, 160, 121, 25}},
+      {.control = &window->List1, .pixels = {264, 28, 205, 106}},
+      {.control = &window->Combo2, .pixels = {4, 60, 233, 20}},
+      {.control = &window->Check2, .pixels = {212, 164, 165, 21}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Widget(*c.control)->geometry(), c.pixels) << c.control->Name();

@@ -162,17 +162,22 @@ TEST_F(ZipInfoTest, ShowsTheStoredDosDateAndTimeWhereLocalTimeCannotGiveThemBack
     const char* date;
     const char* time;
   } cases[] = {
-      {.dateTime = "(2021, 3, 28, 2, 30, 0)", .date = "2021-03-28", .time = "02:30:00"},
-      // inside the spring-forward gap
-      {.dateTime = "(2021, 3, 28, 3, 30, 0)", .date = "2021-03-28", .time = "03:30:00"},
-      // the same instant, stored apart
-      {.dateTime = "(2021, 10, 31, 2, 30, 0)", .date = "2021-10-31", .time = "02:30:00"},
-      // happens twice
-      {.dateTime = "(2000, 0, 15, 25, 61, 62)", .date = "2000-00-15", .time = "25:61:62"},
-      // out-of-range fields
+      {.dateTime = "(2021, 3, 28, 2, 30, 0)",
+       .date = "2021-03-28",
+       .time = "02:30:00"},  // inside the spring-forward gap
+      {.dateTime = "(2021, 3, 28, 3, 30, 0)",
+       .date = "2021-03-28",
+       .time = "03:30:00"},  // the same instant, stored apart
+      {.dateTime = "(2021, 10, 31, 2, 30, 0)",
+       .date = "2021-10-31",
+       .time = "02:30:00"},  // happens twice
+      {.dateTime = "(2000, 0, 15, 25, 61, 62)",
+       .date = "2000-00-15",
+       .time = "25:61:62"},  // out-of-range fields
       {.dateTime = "(1980, 1, 1, 0, 0, 0)", .date = "1980-01-01", .time = "00:00:00"},
-      {.dateTime = "(2107, 12, 31, 23, 59, 58)", .date = "2107-12-31", .time = "23:59:58"},
-      // the last DOS stamp
+      {.dateTime = "(2107, 12, 31, 23, 59, 58)",
+       .date = "2107-12-31",
+       .time = "23:59:58"},  // the last DOS stamp
   };
   std::string entries = "[";
   for (const auto& c : cases)

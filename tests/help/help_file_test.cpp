@@ -59,8 +59,7 @@ TEST_F(HelpFileTest, AHelpFileThatCannotBeShownGivesAMessageNamingIt) {
       {.name = "C:\\bakrun.hlp", .reason = "is a directory"},
       {.name = "C:\\empty.hlp", .reason = "is empty"},
       {.name = "C:\\old.hlp", .reason = "not a text help file"},
-      {.name = "C:\\pipe.hlp", .reason = "not a regular file"},
-      // and no wait for a writer
+      {.name = "C:\\pipe.hlp", .reason = "not a regular file"},  // and no wait for a writer
       {.name = "Q:\\bakrun.hlp", .reason = "Invalid drive Q:"},
   };
   for (const Case& c : cases) {

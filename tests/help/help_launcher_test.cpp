@@ -31,11 +31,13 @@ TEST_F(HelpLauncherTest, StartsTheHelpProgramOnTheHelpFileExactlyAsBuilt) {
     std::string commandLine;
   };
   const Case cases[] = {
-      {"C:\\BAKRUN", "winhelp.exe C:\\BAKRUN\\bakrun.hlp"},
-      {"C:\\Program Files\\Bak Run", "winhelp.exe C:\\Program Files\\Bak Run\\bakrun.hlp"},
-      {"D:\\tools\\bakrun ", "winhelp.exe D:\\tools\\bakrun \\bakrun.hlp"},
+      {.programDirectory = "C:\\BAKRUN", .commandLine = "winhelp.exe C:\\BAKRUN\\bakrun.hlp"},
+      {.programDirectory = "C:\\Program Files\\Bak Run",
+       .commandLine = "winhelp.exe C:\\Program Files\\Bak Run\\bakrun.hlp"},
+      {.programDirectory = "D:\\tools\\bakrun ",
+       .commandLine = "winhelp.exe D:\\tools\\bakrun \\bakrun.hlp"},
       // At a drive root the directory keeps its backslash and one more is added.
-      {"C:\\", "winhelp.exe C:\\\\bakrun.hlp"},
+      {.programDirectory = "C:\\", .commandLine = "winhelp.exe C:\\\\bakrun.hlp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.programDirectory);

@@ -40,19 +40,58 @@ TEST_F(PickerDialogTest, IsBuiltAsItsLayoutSays) {
     forms::Rect place;
     const char* caption;
   } controls[] = {
-      {"Frame1", forms::ControlKind::Panel, {0, 0, 3255, 4815}, ""},
-      {"pat", forms::ControlKind::TextBox, {900, 180, 2055, 285}, "*.*"},
-      {"Drive1", forms::ControlKind::ComboBox, {120, 480, 2775, 315}, ""},
-      {"Label1", forms::ControlKind::Label, {120, 840, 1095, 255}, "&Directories"},
-      {"Label1(1)", forms::ControlKind::Label, {120, 1440, 1095, 255}, "&Files"},
-      {"Dir1", forms::ControlKind::ListBox, {120, 1080, 2895, 1380}, ""},
-      {"Label2", forms::ControlKind::Label, {120, 2520, 2295, 255}, "Files:"},
-      {"File1", forms::ControlKind::ListBox, {120, 2820, 2895, 1005}, ""},
-      {"Label3", forms::ControlKind::Label, {60, 3060, 3015, 795}, ""},
-      {"cncl", forms::ControlKind::Button, {120, 3900, 735, 375}, "&Cancel"},
-      {"mdir", forms::ControlKind::Button, {1140, 3960, 795, 315}, "MkDir"},
-      {"Cmd_Disp", forms::ControlKind::Button, {2160, 3900, 855, 375}, "&Ok"},
-      {"Combo1", forms::ControlKind::ComboBox, {180, 4380, 2895, 300}, ""},
+      {.name = "Frame1",
+       .kind = forms::ControlKind::Panel,
+       .place = {0, 0, 3255, 4815},
+       .caption = ""},
+      {.name = "pat",
+       .kind = forms::ControlKind::TextBox,
+       .place = {900, 180, 2055, 285},
+       .caption = "*.*"},
+      {.name = "Drive1",
+       .kind = forms::ControlKind::ComboBox,
+       .place = {120, 480, 2775, 315},
+       .caption = ""},
+      {.name = "Label1",
+       .kind = forms::ControlKind::Label,
+       .place = {120, 840, 1095, 255},
+       .caption = "&Directories"},
+      {.name = "Label1(1)",
+       .kind = forms::ControlKind::Label,
+       .place = {120, 1440, 1095, 255},
+       .caption = "&Files"},
+      {.name = "Dir1",
+       .kind = forms::ControlKind::ListBox,
+       .place = {120, 1080, 2895, 1380},
+       .caption = ""},
+      {.name = "Label2",
+       .kind = forms::ControlKind::Label,
+       .place = {120, 2520, 2295, 255},
+       .caption = "Files:"},
+      {.name = "File1",
+       .kind = forms::ControlKind::ListBox,
+       .place = {120, 2820, 2895, 1005},
+       .caption = ""},
+      {.name = "Label3",
+       .kind = forms::ControlKind::Label,
+       .place = {60, 3060, 3015, 795},
+       .caption = ""},
+      {.name = "cncl",
+       .kind = forms::ControlKind::Button,
+       .place = {120, 3900, 735, 375},
+       .caption = "&Cancel"},
+      {.name = "mdir",
+       .kind = forms::ControlKind::Button,
+       .place = {1140, 3960, 795, 315},
+       .caption = "MkDir"},
+      {.name = "Cmd_Disp",
+       .kind = forms::ControlKind::Button,
+       .place = {2160, 3900, 855, 375},
+       .caption = "&Ok"},
+      {.name = "Combo1",
+       .kind = forms::ControlKind::ComboBox,
+       .place = {180, 4380, 2895, 300},
+       .caption = ""},
   };
   for (const Expected& e : controls) {
     forms::Control* control = dialog.Find(e.name);
@@ -140,9 +179,9 @@ TEST_F(PickerDialogTest, DirectoryModeAnswersWithOneTrailingBackslash) {
     const char* open;
     const char* answer;
   } cases[] = {
-      {"C:\\", "C:\\"},
-      {"C:\\data", "C:\\data\\"},
-      {"C:\\DATA\\WORK", "C:\\data\\work\\"},
+      {.open = "C:\\", .answer = "C:\\"},
+      {.open = "C:\\data", .answer = "C:\\data\\"},
+      {.open = "C:\\DATA\\WORK", .answer = "C:\\data\\work\\"},
   };
   for (const Case& c : cases) {
     Open(kPickDirectory, [&](modlg& d) {
@@ -203,11 +242,11 @@ TEST_F(PickerDialogTest, MkDirThatCannotMakeTheDirectoryReportsNothingAndStays) 
     std::optional<std::string> answer;
     const char* pickedPath;  // afterwards
   } cases[] = {
-      {std::nullopt, "C:\\before\\"},  // the input box cancelled
-      {"", "C:\\before\\"},
-      {"work", "C:\\data\\work"},  // exists already
-      {"WORK", "C:\\data\\WORK"},  // exists already, letter case aside
-      {"no\\such\\parent", "C:\\data\\no\\such\\parent"},
+      {.answer = std::nullopt, .pickedPath = "C:\\before\\"},  // the input box cancelled
+      {.answer = "", .pickedPath = "C:\\before\\"},
+      {.answer = "work", .pickedPath = "C:\\data\\work"},  // exists already
+      {.answer = "WORK", .pickedPath = "C:\\data\\WORK"},  // exists already, letter case aside
+      {.answer = "no\\such\\parent", .pickedPath = "C:\\data\\no\\such\\parent"},
   };
   for (const Case& c : cases) {
     shared.PickedPath = "C:\\before\\";

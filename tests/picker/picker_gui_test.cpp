@@ -116,10 +116,14 @@ TEST_F(PickerGuiTest, WidgetsStandAtTheirPlacesInPixelsAndTheDialogIsTopmost) {
       const char* name;
       QRect pixels;
     } places[] = {
-        {"Frame1", {0, 0, 217, 321}},     {"pat", {60, 12, 137, 19}},
-        {"Drive1", {8, 32, 185, 21}},     {"Dir1", {8, 72, 193, 92}},
-        {"Cmd_Disp", {144, 260, 57, 25}}, {"mdir", {76, 264, 53, 21}},
-        {"Combo1", {12, 292, 193, 20}},   {"Label3", {4, 204, 201, 53}},
+        {.name = "Frame1", .pixels = {0, 0, 217, 321}},
+        {.name = "pat", .pixels = {60, 12, 137, 19}},
+        {.name = "Drive1", .pixels = {8, 32, 185, 21}},
+        {.name = "Dir1", .pixels = {8, 72, 193, 92}},
+        {.name = "Cmd_Disp", .pixels = {144, 260, 57, 25}},
+        {.name = "mdir", .pixels = {76, 264, 53, 21}},
+        {.name = "Combo1", .pixels = {12, 292, 193, 20}},
+        {.name = "Label3", .pixels = {4, 204, 201, 53}},
     };
     for (const Place& p : places) {
       QWidget* widget = Widget<QWidget>(window, p.name);

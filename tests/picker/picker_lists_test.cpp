@@ -70,15 +70,15 @@ TEST_F(PickerListsTest, FileListMatchesDosPatternsAndListsNoDirectories) {
     const char* pattern;
     Lines files;
   } cases[] = {
-      {"*.cfg", {"a.cfg", "B.CFG", "empty.cfg"}},
-      {"*.CFG", {"a.cfg", "B.CFG", "empty.cfg"}},
-      {"*.*", {"a.cfg", "B.CFG", "c.txt", "d.cfg.bak", "empty.cfg", "noext"}},
-      {"*", {"a.cfg", "B.CFG", "c.txt", "d.cfg.bak", "empty.cfg", "noext"}},
-      {"", {"a.cfg", "B.CFG", "c.txt", "d.cfg.bak", "empty.cfg", "noext"}},
-      {"?.txt", {"c.txt"}},
-      {"*.cfg;*.txt", {"a.cfg", "B.CFG", "c.txt", "empty.cfg"}},
-      {" *.txt ; noext ", {"c.txt", "noext"}},
-      {"*.zip", {}},
+      {.pattern = "*.cfg", .files = {"a.cfg", "B.CFG", "empty.cfg"}},
+      {.pattern = "*.CFG", .files = {"a.cfg", "B.CFG", "empty.cfg"}},
+      {.pattern = "*.*", .files = {"a.cfg", "B.CFG", "c.txt", "d.cfg.bak", "empty.cfg", "noext"}},
+      {.pattern = "*", .files = {"a.cfg", "B.CFG", "c.txt", "d.cfg.bak", "empty.cfg", "noext"}},
+      {.pattern = "", .files = {"a.cfg", "B.CFG", "c.txt", "d.cfg.bak", "empty.cfg", "noext"}},
+      {.pattern = "?.txt", .files = {"c.txt"}},
+      {.pattern = "*.cfg;*.txt", .files = {"a.cfg", "B.CFG", "c.txt", "empty.cfg"}},
+      {.pattern = " *.txt ; noext ", .files = {"c.txt", "noext"}},
+      {.pattern = "*.zip", .files = {}},
   };
   for (const Case& c : cases) {
     dialog->File1.SetPattern(c.pattern);

@@ -263,9 +263,9 @@ TEST_F(PkzipTest, TimesOutsideTheDosRangeAreClampedAndNotStoredAgain) {
     const char* stored;  // zipinfo -T: yyyymmdd.hhmmss
   };
   const Dated dated[] = {
-      {"y2150.txt", 2150, 6, 15, "21071231.235958"},
-      {"y2108.txt", 2108, 1, 1, "21071231.235958"},
-      {"y1975.txt", 1975, 6, 1, "19800101.000000"},
+      {.file = "y2150.txt", .year = 2150, .month = 6, .day = 15, .stored = "21071231.235958"},
+      {.file = "y2108.txt", .year = 2108, .month = 1, .day = 1, .stored = "21071231.235958"},
+      {.file = "y1975.txt", .year = 1975, .month = 6, .day = 1, .stored = "19800101.000000"},
   };
   for (const Dated& d : dated) {
     temp.Write(std::string("tree/") + d.file, d.file);

@@ -29,10 +29,9 @@ TEST(DosDrives, AbsolutePathsResolveAgainstTheCurrentDirectoryOfTheirDrive) {
       {.in = "WORK\\..\\x", .out = "C:\\DATA\\x"},
       {.in = "\\top", .out = "C:\\top"},
       {.in = "C:\\", .out = "C:\\"},
-      {.in = "c:\\data\\\\work\\", .out = "C:\\data\\work"},
-      // repeated and trailing backslashes collapse
-      {.in = "D:file", .out = "D:\\sub\\file"},
-      // drive-relative
+      {.in = "c:\\data\\\\work\\",
+       .out = "C:\\data\\work"},                 // repeated and trailing backslashes collapse
+      {.in = "D:file", .out = "D:\\sub\\file"},  // drive-relative
       {.in = "D:\\", .out = "D:\\"},
       {.in = "C:\\a/b", .out = "C:\\a\\b"},
       {.in = "..\\..\\..", .out = "C:\\"},
@@ -51,13 +50,11 @@ TEST(DosDrives, HostPathLookupIgnoresCaseWithExactMatchFirst) {
     const char* dos;
     const char* host;  // relative to the drive root
   } cases[] = {
-      {.dos = "C:\\DATA\\WORK\\REPORT.TXT", .host = "Data/Work/Report.TXT"},
-      // the first in byte order wins
-      {.dos = "C:\\data\\work\\report.txt", .host = "Data/Work/report.txt"},
-      // exact match first
+      {.dos = "C:\\DATA\\WORK\\REPORT.TXT",
+       .host = "Data/Work/Report.TXT"},  // the first in byte order wins
+      {.dos = "C:\\data\\work\\report.txt", .host = "Data/Work/report.txt"},  // exact match first
       {.dos = "C:\\Data\\Work\\Report.TXT", .host = "Data/Work/Report.TXT"},
-      {.dos = "C:\\DATA\\new\\file", .host = "Data/new/file"},
-      // missing parts are kept as given
+      {.dos = "C:\\DATA\\new\\file", .host = "Data/new/file"},  // missing parts are kept as given
       {.dos = "C:\\", .host = ""},
   };
   for (const auto& c : cases) {

@@ -31,16 +31,13 @@ TEST(SplitLines, AcceptsEveryLineEnd) {
       {.bytes = "a\r\nb\r\n", .lines = {"a", "b"}},
       {.bytes = "a\nb\n", .lines = {"a", "b"}},
       {.bytes = "a\rb\r", .lines = {"a", "b"}},
-      {.bytes = "a\r\nb", .lines = {"a", "b"}},
-      // missing end on the last line
-      {.bytes = "a\r\n\r\n", .lines = {"a", ""}},
-      // an empty last line
+      {.bytes = "a\r\nb", .lines = {"a", "b"}},    // missing end on the last line
+      {.bytes = "a\r\n\r\n", .lines = {"a", ""}},  // an empty last line
       {.bytes = "\r\n", .lines = {""}},
-      {.bytes = "a\n\rb", .lines = {"a", "", "b"}},
-      // LF then a lone CR: two ends
+      {.bytes = "a\n\rb", .lines = {"a", "", "b"}},  // LF then a lone CR: two ends
       {.bytes = std::string("x\0y\r\n", 5), .lines = {std::string("x\0y", 3)}},
-      {.bytes = "caf\xc3\xa9\r\n\xff\xfe\r\n", .lines = {"caf\xc3\xa9", "\xff\xfe"}},
-      // bytes kept as they are
+      {.bytes = "caf\xc3\xa9\r\n\xff\xfe\r\n",
+       .lines = {"caf\xc3\xa9", "\xff\xfe"}},  // bytes kept as they are
   };
   for (const auto& c : cases)
     EXPECT_EQ(SplitLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);

@@ -13,13 +13,11 @@ struct PatternCase {
 
 TEST(DosPattern, MatchesAsDosDoes) {
   const PatternCase cases[] = {
-      {.pattern = "*.*", .name = "README", .matches = true},
-      // every name, also without a dot
+      {.pattern = "*.*", .name = "README", .matches = true},  // every name, also without a dot
       {.pattern = "*.*", .name = "a.b.c", .matches = true},
       {.pattern = "*.*", .name = ".hidden", .matches = true},
       {.pattern = "*", .name = "anything.txt", .matches = true},
-      {.pattern = "*.cfg", .name = "A.CFG", .matches = true},
-      // case ignored
+      {.pattern = "*.cfg", .name = "A.CFG", .matches = true},  // case ignored
       {.pattern = "*.cfg", .name = "weekly", .matches = false},
       {.pattern = "*.cfg", .name = "x.cfg.bak", .matches = false},
       {.pattern = "*.zip", .name = "WORK.zip", .matches = true},

@@ -288,11 +288,9 @@ TEST_F(BatchTest, ACopyThatFailsMarksTheSessionAndAMissingSourceDoesNot) {
     bool failed;
   } cases[] = {
       {.line = "copy T:\\A\\WORK.zip T:\\D", .failed = false},
-      {.line = "copy T:\\A\\OLD.zip T:\\D", .failed = false},
-      // no old archive yet
+      {.line = "copy T:\\A\\OLD.zip T:\\D", .failed = false},  // no old archive yet
       {.line = "copy T:\\A\\WORK.zip T:\\GONE\\", .failed = true},
-      {.line = "copy T:\\A\\WORK.zip T:\\RO", .failed = true},
-      // a read-only file is not replaced
+      {.line = "copy T:\\A\\WORK.zip T:\\RO", .failed = true},  // a read-only file is not replaced
   };
   for (const Case& c : cases) {
     tree.Put("TEST.BAT", std::string("@ECHO OFF\r\n") + c.line + "\r\nECHO after\r\n");

@@ -17,27 +17,31 @@ struct ScreenCase {
 TEST(ConsoleScreen, ShowsOutputAsADosBoxDoes) {
   const std::string eighty(80, 'x');
   const ScreenCase cases[] = {
-      {"lines", {"one\r\ntwo\n", "three"}, "one\ntwo\nthree"},
-      {"carriage return rewrites the line",
-       {"Adding: A.TXT  Deflating (10%)", "\rAdding: A.TXT  Deflating (99%), done.\r\n"},
-       "Adding: A.TXT  Deflating (99%), done."},
-      {"shorter rewrite keeps the tail", {"abcdef\rXY"}, "XYcdef"},
-      {"backspace", {"ab\bc"}, "ac"},
-      {"tab", {"a\tb"}, "a       b"},
-      {"wrap at the last column", {eighty + "yz"}, eighty + "\nyz"},
-      {"full line then newline leaves no empty line", {eighty + "\r\nnext"}, eighty + "\nnext"},
-      {"utf-8 split across writes", {"gr\xC3", "\xBC\xC3\x9F"}, "gr\xC3\xBC\xC3\x9F"},
-      {"invalid bytes",
-       {"a\xFF"
-        "b\xC3"
-        "c"},
-       "a\xEF\xBF\xBD"
-       "b\xEF\xBF\xBD"
-       "c"},
-      {"other control characters show nothing",
-       {"a\a\x01"
-        "b"},
-       "ab"},
+      {.name = "lines", .pieces = {"one\r\ntwo\n", "three"}, .text = "one\ntwo\nthree"},
+      {.name = "carriage return rewrites the line",
+       .pieces = {"Adding: A.TXT  Deflating (10%)", "\rAdding: A.TXT  Deflating (99%), done.\r\n"},
+       .text = "Adding: A.TXT  Deflating (99%), done."},
+      {.name = "shorter rewrite keeps the tail", .pieces = {"abcdef\rXY"}, .text = "XYcdef"},
+      {.name = "backspace", .pieces = {"ab\bc"}, .text = "ac"},
+      {.name = "tab", .pieces = {"a\tb"}, .text = "a       b"},
+      {.name = "wrap at the last column", .pieces = {eighty + "yz"}, .text = eighty + "\nyz"},
+      {.name = "full line then newline leaves no empty line",
+       .pieces = {eighty + "\r\nnext"},
+       .text = eighty + "\nnext"},
+      {.name = "utf-8 split across writes",
+       .pieces = {"gr\xC3", "\xBC\xC3\x9F"},
+       .text = "gr\xC3\xBC\xC3\x9F"},
+      {.name = "invalid bytes",
+       .pieces = {"a\xFF"
+                  "b\xC3"
+                  "c"},
+       .text = "a\xEF\xBF\xBD"
+               "b\xEF\xBF\xBD"
+               "c"},
+      {.name = "other control characters show nothing",
+       .pieces = {"a\a\x01"
+                  "b"},
+       .text = "ab"},
   };
   for (const ScreenCase& c : cases) {
     ConsoleScreen screen;
