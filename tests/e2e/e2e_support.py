@@ -60,16 +60,18 @@ def environment(display=False):
     return {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
 
 
-def run(argv, display=False, **options):
+def run(argv, display=False, env=None, **options):
     """Runs a program to its end with standard input from /dev/null and both output
-    streams captured; options go to subprocess.run (cwd, timeout, preexec_fn, ...)."""
-    return subprocess.run(argv, env=environment(display), stdin=subprocess.DEVNULL,
-                          capture_output=True, **options)
+    streams captured; env replaces the environment of `display` when a test needs its
+    own (HOME, MANPATH, ...); options go to subprocess.run (cwd, timeout, text, ...)."""
+    return subprocess.run(argv, env=environment(display) if env is None else env,
+                          stdin=subprocess.DEVNULL, capture_output=True, **options)
 
 
-def start(argv, display=False, **options):
+def start(argv, display=False, env=None, **options):
     """Starts a program and returns at once; standard error is captured, standard output
     discarded unless options say otherwise."""
     options.setdefault("stdout", subprocess.DEVNULL)
     options.setdefault("stderr", subprocess.PIPE)
-    return subprocess.Popen(argv, env=environment(display), stdin=subprocess.DEVNULL, **options)
+    return subprocess.Popen(argv, env=environment(display) if env is None else env,
+                            stdin=subprocess.DEVNULL, **options)

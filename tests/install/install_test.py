@@ -7,12 +7,11 @@ import os
 import shutil
 import stat
 import struct
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from e2e_support import dos, environment, fail, write_settings  # noqa: E402
+from e2e_support import dos, environment, fail, run, write_settings  # noqa: E402
 
 PROGRAMS = ["PKZIP.EXE", "bakrun", "dossession", "winhelp.exe"]
 DATA = ["bakrun.hlp", "bakrun.pif"]
@@ -40,7 +39,7 @@ def run_tool(tool, args, env=None):
     if shutil.which(tool) is None:
         print("note: %s is not installed; its check is skipped" % tool)
         return None
-    return subprocess.run([tool] + args, capture_output=True, env=env, timeout=60)
+    return run([tool] + args, env=env, timeout=60)
 
 
 def check_tree(prefix, files):
@@ -63,7 +62,7 @@ def check_programs(prefix, build_dir, programs):
         with open(path, "rb") as f:
             if f.read(4) != b"\x7fELF":
                 fail("%s is not a program" % path)
-        sections = subprocess.run(["readelf", "-S", "-W", path], capture_output=True, text=True).stdout
+        sections = run(["readelf", "-S", "-W", path], text=True).stdout
         if ".symtab" in sections or ".debug_info" in sections:
             fail("%s is not stripped" % path)
     for name in DATA:
@@ -133,7 +132,7 @@ def run_installed(work, prefix):
     env.pop("XDG_DATA_HOME", None)
     env["HOME"] = home
     launcher = os.path.join(prefix, "bin/bakrun")
-    version = subprocess.run([launcher, "--version"], env=env, capture_output=True, timeout=30)
+    version = run([launcher, "--version"], env=env, timeout=30)
     if version.returncode != 0 or version.stdout != b"bakrun (Bakrun) 2.30\n":
         fail("installed bakrun --version: %d %r %r" % (version.returncode, version.stdout, version.stderr))
     own = os.path.join(home, ".local/share/bakrun")
@@ -148,11 +147,11 @@ def run_installed(work, prefix):
     schedule = os.path.join(work, "weekly.cfg")
     with open(schedule, "wb") as f:
         f.write((dos(data) + "\r\n").encode())
-    result = subprocess.run([launcher, schedule], env=env, capture_output=True, timeout=120)
+    result = run([launcher, schedule], env=env, timeout=120)
     if result.returncode != 0:
         fail("the unattended run ended with %d: %s" % (result.returncode, result.stderr.decode()))
     archive = os.path.join(own, "letters.zip")
-    listing = subprocess.run(["unzip", "-Z1", archive], capture_output=True, text=True)
+    listing = run(["unzip", "-Z1", archive], text=True)
     if sorted(listing.stdout.split()) != ["bakrun.trk", "letter.txt"]:
         fail("the archive holds %r" % listing.stdout)
     if any(n.endswith(".zip") for n in os.listdir(os.path.join(prefix, "lib/bakrun"))):
@@ -164,8 +163,7 @@ def main():
     with_pkunzip = os.path.exists(os.path.join(build_dir, "bakrun", "PKUNZIP.EXE"))
     with tempfile.TemporaryDirectory() as work:
         prefix = os.path.join(work, "prefix")
-        result = subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix, "--strip"],
-                                capture_output=True, timeout=120)
+        result = run(["cmake", "--install", build_dir, "--prefix", prefix, "--strip"], timeout=120)
         if result.returncode != 0:
             fail("cmake --install failed: %s" % result.stderr.decode())
         files, programs, pages = expected_files(with_pkunzip)

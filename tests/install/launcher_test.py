@@ -10,12 +10,11 @@ import fcntl
 import os
 import shutil
 import stat
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from e2e_support import fail  # noqa: E402
+from e2e_support import fail, run  # noqa: E402
 
 USER_FILES = {  # what a user's program directory holds besides the program
     "bakrun.fil": b".main\r\n1\r\n", "sch.cfg": b"C:\\home\\ann\\docs\r\n",
@@ -54,8 +53,7 @@ class Installed:
     def start(self, home, args=(), env_extra=None, expect=0):
         env = {"PATH": os.environ["PATH"], "HOME": home}
         env.update(env_extra or {})
-        result = subprocess.run([os.path.join(self.prefix, "bin", "bakrun")] + list(args),
-                                env=env, capture_output=True, timeout=30)
+        result = run([os.path.join(self.prefix, "bin", "bakrun")] + list(args), env=env, timeout=30)
         if result.returncode != expect:
             fail("launcher exited %d, expected %d: %s" % (result.returncode, expect, result.stderr.decode()))
         return result.stdout.decode(), result.stderr.decode()

@@ -8,7 +8,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from e2e_support import copy_program_dir, environment, fail, write_settings  # noqa: E402
+from e2e_support import copy_program_dir, fail, run, start, write_settings  # noqa: E402
 
 PROGRAMS = [
     {"file": "bakrun", "usage": "Usage: bakrun [SCHEDULE]"},
@@ -26,9 +26,8 @@ ERRORS = [
 ]
 
 
-def run(prog, name, args, timeout=30):
-    return subprocess.run([os.path.join(prog, name)] + args, cwd=prog, env=environment(),
-                          capture_output=True, timeout=timeout)
+def run_program(prog, name, args, timeout=30):
+    return run([os.path.join(prog, name)] + args, cwd=prog, timeout=timeout)
 
 
 def main():
@@ -45,7 +44,7 @@ def main():
                     continue
                 fail("%s is missing from the program directory" % name)
             for option, expected in (("--help", program["usage"]), ("--version", name + " (Bakrun) 2.30\n")):
-                result = run(prog, name, [option])
+                result = run_program(prog, name, [option])
                 out = result.stdout.decode()
                 if result.returncode != 0:
                     fail("%s %s exited %d" % (name, option, result.returncode))
@@ -57,7 +56,7 @@ def main():
                 fail("%s --help or --version left files: %s" % (name, sorted(set(os.listdir(prog)) - set(before))))
 
         for case in ERRORS:
-            result = run(prog, case["file"], case["args"])
+            result = run_program(prog, case["file"], case["args"])
             if result.returncode != case["status"] or case["says"] not in result.stderr.decode() or result.stdout:
                 fail("%s %s: status %d, out %r, err %r" % (case["file"], case["args"], result.returncode,
                                                          result.stdout, result.stderr))
@@ -73,9 +72,8 @@ def main():
             own = os.path.join(work, "prog%d" % number)
             copy_program_dir(program_dir, own)
             write_settings(own, {"kSlotArchiverDirectory": "C:" + own.replace("/", "\\") + "\\"})
-            runs.append((args, path, subprocess.Popen(
-                [os.path.join(own, "bakrun")] + args, cwd=own, env=environment(),
-                stdout=subprocess.PIPE, stderr=subprocess.PIPE)))
+            runs.append((args, path, start([os.path.join(own, "bakrun")] + args, cwd=own,
+                                           stdout=subprocess.PIPE)))
         for args, path, process in runs:
             out, err = process.communicate(timeout=60)
             err = err.decode()
