@@ -1,6 +1,7 @@
 // The backup runs: one job (the script for the directory named by the window caption, the
 // track line, the DOS session and the wait for its end), the whole schedule job after job,
-// the one selected directory, and the hidden zip command.
+// the one selected directory, and the hidden zip command; the start of a job's session and
+// the wait for it, which a restore shares.
 
 #include "app/main_window.h"
 #include "backup/archive_owner.h"
@@ -63,24 +64,15 @@ void pk::BuildAndRunScript() {
               backup::TrackLineFailure(files.IsDirectory(directory), stamped.error()));
     return;
   }
-  const bool view = menuview.Checked();
-  platform::TaskHandle session =
-      Host().StartProgram(view ? "BAKRUN.pif" : "bakrun.pif",
-                          view ? platform::kStyleNormal : platform::kStyleMinimised);
+  platform::TaskHandle session = StartScriptSession();
   if (session == 0) {
     JobFailed(start, directory, backup::SessionStartFailure(ProgramFile("bakrun.pif")));
     return;
   }
   // Jobs that do not wait have no outcome to record.
   if (Check1.Value() == 1) return;
-  waitingForSession_ = true;
-  while (Host().ModuleUsage(session) > 0 && !Host().Ending()) Host().Yield();
-  waitingForSession_ = false;
-  // The program ends (a signal, the session manager) while the session still works: it is
-  // stopped, so that no archiver writes on after the instance lock is gone and a second
-  // run starts on the same archive. (An exit by the window's own commands waits instead.)
-  if (Host().Ending()) {
-    Host().StopTask(session);
+  const SessionEnd end = WaitForScriptSession(session);
+  if (end.stopped) {
     Host().Diagnostic(backup::NotBackedUp(directory,
                                           "the DOS session was stopped, as the "
                                           "program ended while it ran"));
@@ -90,12 +82,35 @@ void pk::BuildAndRunScript() {
   }
   // The session goes on past a failing archiver, as DOS does, but says so in its exit
   // status: a backup that was not made must never pass for done.
-  if (auto status = Host().TaskExitStatus(session); status && *status != 0) {
-    JobFailed(start, directory, backup::SessionFailure(*status));
+  if (end.exitStatus && *end.exitStatus != 0) {
+    JobFailed(start, directory, backup::SessionFailure(*end.exitStatus));
   } else {
     JobSucceeded(start, directory, old.archive);
   }
   if (exitAfterJob_) FinishExitAfterJob();
+}
+
+platform::TaskHandle pk::StartScriptSession() {
+  const bool view = menuview.Checked();
+  return Host().StartProgram(view ? "BAKRUN.pif" : "bakrun.pif",
+                             view ? platform::kStyleNormal : platform::kStyleMinimised);
+}
+
+pk::SessionEnd pk::WaitForScriptSession(platform::TaskHandle session) {
+  SessionEnd end;
+  waitingForSession_ = true;
+  while (Host().ModuleUsage(session) > 0 && !Host().Ending()) Host().Yield();
+  waitingForSession_ = false;
+  // The program ends (a signal, the session manager) while the session still works: it is
+  // stopped, so that no archiver writes on after the instance lock is gone and a second
+  // run starts on the same archive. (An exit by the window's own commands waits instead.)
+  if (Host().Ending()) {
+    Host().StopTask(session);
+    end.stopped = true;
+    return end;
+  }
+  end.exitStatus = Host().TaskExitStatus(session);
+  return end;
 }
 
 void pk::JobSucceeded(const std::tm& start, const std::string& directory,

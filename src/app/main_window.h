@@ -187,15 +187,16 @@ class pk : public forms::Form {
   int ExitStatus() const { return Unattended() && problems_ > 0 ? 1 : 0; }
   bool Unattended() const { return !Host().CommandLine().empty(); }
   std::string ProgramFile(const std::string& name) const;
-  // Starts the DOS session on the script just written (minimised or in a window, as
-  // "&View Zip Activity" says) and waits for its end, the window handling input meanwhile.
-  // A program that ends meanwhile stops the session.
+  // Starts the DOS session on the script just written, minimised or in a window as
+  // "&View Zip Activity" says; 0 when it cannot be started.
+  platform::TaskHandle StartScriptSession();
+  // Waits for the session's end, the window handling input meanwhile (and refusing a
+  // second job: BackupRunning). A program that ends meanwhile stops the session.
   struct SessionEnd {
-    bool started = false;
     bool stopped = false;           // the program ended while the session ran
     std::optional<int> exitStatus;  // when known
   };
-  SessionEnd RunScriptSession();
+  SessionEnd WaitForScriptSession(platform::TaskHandle session);
 
   SharedValues& shared_;
   std::string programDirectory_;

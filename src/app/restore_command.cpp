@@ -62,8 +62,9 @@ void pk::RestoreSelectedArchive() {
   }
   if (auto written = files.WriteLines("BAKRUN.bat", *lines); !written) return fail(written.error());
 
-  SessionEnd end = RunScriptSession();
-  if (!end.started) return fail(backup::RestoreStartFailure(ProgramFile("bakrun.pif"), archive));
+  platform::TaskHandle session = StartScriptSession();
+  if (session == 0) return fail(backup::RestoreStartFailure(ProgramFile("bakrun.pif"), archive));
+  SessionEnd end = WaitForScriptSession(session);
   if (end.stopped) {
     Host().Diagnostic(backup::RestoreStopped(archive));
     log(false, backup::RestoreStopped(archive));
@@ -90,26 +91,6 @@ void pk::RestoreSelectedArchive() {
   }
   if (!message.empty()) ShowMessage(message);
   Host().Beep();
-}
-
-pk::SessionEnd pk::RunScriptSession() {
-  SessionEnd end;
-  const bool view = menuview.Checked();
-  platform::TaskHandle session =
-      Host().StartProgram(view ? "BAKRUN.pif" : "bakrun.pif",
-                          view ? platform::kStyleNormal : platform::kStyleMinimised);
-  if (session == 0) return end;
-  end.started = true;
-  waitingForSession_ = true;
-  while (Host().ModuleUsage(session) > 0 && !Host().Ending()) Host().Yield();
-  waitingForSession_ = false;
-  if (Host().Ending()) {
-    Host().StopTask(session);
-    end.stopped = true;
-    return end;
-  }
-  end.exitStatus = Host().TaskExitStatus(session);
-  return end;
 }
 
 }  // namespace bakrun
