@@ -82,6 +82,7 @@ pk::pk(platform::Host& host, SharedValues& shared)
   SetIconName("bakrun");
 
   Panel1.SetBackColor(kPanelGrey);
+  Label2.SetAccessibleName("Current directory");
   Styled(Label3, "Backup Schedule For");
   Label3.SetForeColor(kBlue);
   Label3.SetFont(kTitleFont);

@@ -60,6 +60,19 @@ class Control {
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);
 
+  // What assistive tools call the control when its caption does not say it (lists and
+  // drop-down lists name what they hold); empty: the binding names it by its caption.
+  const std::string& AccessibleName() const { return accessibleName_; }
+  void SetAccessibleName(std::string name) { accessibleName_ = std::move(name); }
+
+  // A caption shown on one line: line breaks as spaces, cut short with an ellipsis when
+  // it does not fit, the whole caption as the tool tip.
+  bool OneLine() const { return oneLine_; }
+  void SetOneLine(bool oneLine) {
+    oneLine_ = oneLine;
+    Notify(Change::Look);
+  }
+
   const std::string& ToolTip() const { return toolTip_; }
   void SetToolTip(std::string text) { toolTip_ = std::move(text); }
 
@@ -108,12 +121,14 @@ class Control {
   bool enabled_ = true;
   std::string caption_;
   std::string toolTip_;
+  std::string accessibleName_;
   std::optional<Color> foreColor_;
   std::optional<Color> backColor_;
   Font font_;
   Alignment alignment_ = Alignment::Left;
   bool border_ = false;
   bool tabStop_ = true;
+  bool oneLine_ = false;
   Observer observer_;
 };
 

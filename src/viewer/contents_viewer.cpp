@@ -93,7 +93,12 @@ ZSample::ZSample(platform::Host& host, ArchivePathSource selectedArchivePath)
       {&Label5, "ItemFileComment:"}, {&Label2, "ItemFileName:"},    {&Label12, "ItemMethod:"},
       {&Label10, "ItemTime:"},       {&Label8, "ItemUncompressed:"}};
   for (const auto& [label, text] : captions) label->SetCaption(text);
-  for (forms::Label* value : ValueLabels()) value->SetAlignment(forms::Alignment::Right);
+  for (forms::Label* value : ValueLabels()) {
+    value->SetAlignment(forms::Alignment::Right);
+    // A long name or a comment with line breaks stays in its one-line row.
+    value->SetOneLine(true);
+    value->SetAccessibleName(value->Name());
+  }
 
   SetTabOrder({&List1, &push1});
   SetFocus(List1);

@@ -59,5 +59,48 @@ TEST(ZSampleWindow, ListsAfterTheTimerAndShowsTheClickedEntry) {
   EXPECT_EQ(host.WindowOf(*viewer), nullptr);
 }
 
+// A value longer than its one-line row, or a comment of several lines, stays on that row:
+// cut short with an ellipsis, the whole text as the label's tool tip.
+TEST(ZSampleWindow, LongValuesStayOnTheirRowWithTheWholeTextAsTip) {
+  testing::TempDir temp;
+  const std::string longName = "letters/" + std::string(120, 'n') + ".txt";
+  const std::string comment = "first line\nsecond line\r\nthird line";
+  ASSERT_EQ(testing::RunShell("python3 -c \"import zipfile; z = zipfile.ZipFile('long.zip', 'w'); "
+                              "i = zipfile.ZipInfo('" +
+                                  longName +
+                                  "'); "
+                                  "i.comment = b'first line\\nsecond line\\r\\nthird line'; "
+                                  "z.writestr(i, 'x'); z.close()\"",
+                              temp.path())
+                .status,
+            0);
+  platform::DosDrives drives;
+  drives.MapDrive('C', temp.path());
+  platform::QtHost host(drives, {.interactive = true, .commandLine = "", .executable = {}});
+  std::unique_ptr<ZSample> viewer;
+  OpenViewer(viewer, host, [] { return std::string("C:\\long.zip"); });
+  auto* list = WidgetOf<QListView>(host, *viewer, viewer->List1);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }, 5000));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(list->model()->index(0, 0)).center());
+
+  struct Case {
+    const forms::Label* label;
+    std::string whole;
+  } cases[] = {{&viewer->ItemFileName, longName}, {&viewer->ItemFileComment, comment}};
+  for (const Case& c : cases) {
+    auto* label = WidgetOf<QLabel>(host, *viewer, *c.label);
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(c.label->Caption(), c.whole);
+    const QString shown = label->text();
+    EXPECT_FALSE(shown.contains('\n') || shown.contains('\r')) << c.label->Name();
+    EXPECT_FALSE(label->wordWrap());
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    EXPECT_EQ(label->toolTip().toStdString(), c.whole);
+  }
+}
+
 }  // namespace
 }  // namespace bakrun

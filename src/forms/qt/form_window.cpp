@@ -27,6 +27,25 @@ QColor ToQColor(const Color& c) {
   return QColor(c.red, c.green, c.blue);
 }
 
+// Text on a fixed background takes a fixed colour too: the desktop's text colour is
+// made for the desktop's background, and under a dark palette it is light on light grey.
+QColor FixedTextColourFor(const QColor& background) {
+  const double luminance =
+      0.2126 * background.redF() + 0.7152 * background.greenF() + 0.0722 * background.blueF();
+  return luminance > 0.4 ? QColor(0, 0, 0) : QColor(255, 255, 255);
+}
+
+// A caption as words: "a&dd" is "add", "&&" an ampersand.
+QString WithoutAccelerator(const std::string& caption) {
+  QString text = ToQString(caption);
+  QString plain;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    plain += text[i];
+  }
+  return plain;
+}
+
 int MouseButtonNumber(Qt::MouseButton button) {
   switch (button) {
     case Qt::LeftButton:
@@ -152,6 +171,7 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form) {
     client_->setAutoFillBackground(true);
     QPalette palette = client_->palette();
     palette.setColor(QPalette::Window, ToQColor(*form.BackColor()));
+    palette.setColor(QPalette::WindowText, FixedTextColourFor(ToQColor(*form.BackColor())));
     client_->setPalette(palette);
   }
   layout->addWidget(client_);
@@ -302,6 +322,13 @@ void FormWindow::ApplyLook(Control& control, QWidget* widget) {
     palette.setColor(QPalette::Window, ToQColor(*control.BackColor()));
     palette.setColor(QPalette::Button, ToQColor(*control.BackColor()));
   }
+  // Set on each widget itself: a colour inherited from the holder does not reach its
+  // children once a style sheet is in force.
+  if (std::optional<Color> surface = SurfaceColourOf(control)) {
+    const QColor text = FixedTextColourFor(ToQColor(*surface));
+    palette.setColor(QPalette::WindowText, text);
+    if (control.BackColor()) palette.setColor(QPalette::ButtonText, text);
+  }
   if (control.ForeColor()) {
     palette.setColor(QPalette::WindowText, ToQColor(*control.ForeColor()));
     palette.setColor(QPalette::ButtonText, ToQColor(*control.ForeColor()));
@@ -323,6 +350,62 @@ void FormWindow::ApplyLook(Control& control, QWidget* widget) {
   }
   if (!control.TabStop()) widget->setFocusPolicy(Qt::NoFocus);
   widget->setToolTip(ToQString(control.ToolTip()));
+  if (auto* label = qobject_cast<QLabel*>(widget)) ShowLabelCaption(control, label);
+}
+
+void FormWindow::ShowLabelCaption(const Control& control, QLabel* label) {
+  const QString caption = ToQString(control.Caption());
+  if (!control.OneLine()) {
+    label->setWordWrap(true);
+    label->setText(caption);
+    return;
+  }
+  label->setWordWrap(false);
+  QString line = caption;
+  line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  const int room = label->contentsRect().width() - 2 * label->margin();
+  const QString shown = label->fontMetrics().elidedText(line, Qt::ElideRight, std::max(room, 0));
+  label->setText(shown);
+  label->setToolTip(shown == caption ? ToQString(control.ToolTip()) : caption);
+  label->setAccessibleName(AccessibleNameOf(control));
+  label->setAccessibleDescription(caption);  // the whole value for assistive tools
+}
+
+// The caption says what most controls are. A list or drop-down list without a name of
+// its own is named by the label before it, which says what it holds.
+QString FormWindow::AccessibleNameOf(const Control& control) const {
+  if (!control.AccessibleName().empty()) return ToQString(control.AccessibleName());
+  const bool holdsLines =
+      control.Kind() == ControlKind::ListBox || control.Kind() == ControlKind::ComboBox;
+  if (!holdsLines || !control.Caption().empty()) return WithoutAccelerator(control.Caption());
+  const auto& controls = form_.Controls();
+  QString name;
+  for (const auto& other : controls) {
+    if (other.get() == &control) break;
+    if (other->Kind() == ControlKind::Label && other->Holder() == control.Holder() &&
+        !other->Caption().empty() && other->Visible()) {
+      name = WithoutAccelerator(other->Caption());
+    }
+  }
+  return name;
+}
+
+// The fixed colour that a control's text stands on: its own background, or that of the
+// panel, frame or form that holds it; none when the desktop's colour shows through.
+std::optional<Color> FormWindow::SurfaceColourOf(const Control& control) const {
+  for (const Control* c = &control; c != nullptr; c = c->Holder()) {
+    if (c->BackColor()) return c->BackColor();
+  }
+  return form_.BackColor();
+}
+
+bool FormWindow::LiesOutsideItsHolder(const Control& control) const {
+  const Rect& r = control.Geometry();
+  const Rect& area = control.Holder() ? control.Holder()->Geometry() : form_.Geometry();
+  return r.left >= area.width || r.top >= area.height || r.left + r.width <= 0 ||
+         r.top + r.height <= 0;
 }
 
 void FormWindow::Sync(Control& control, Change change, int index) {
@@ -333,16 +416,22 @@ void FormWindow::Sync(Control& control, Change change, int index) {
     case Change::Geometry: {
       const Rect& r = control.Geometry();
       widget->setGeometry(ToPixels(r.left), ToPixels(r.top), ToPixels(r.width), ToPixels(r.height));
+      if (auto* label = qobject_cast<QLabel*>(widget)) ShowLabelCaption(control, label);
+      widget->setVisible(control.Visible() && control.Kind() != ControlKind::Timer &&
+                         !LiesOutsideItsHolder(control));
       break;
     }
     case Change::Visible:
-      widget->setVisible(control.Visible());
+      // A timer is no window; a holder of state placed outside its window's area is
+      // never seen. Neither is shown, so assistive tools do not offer them either.
+      widget->setVisible(control.Visible() && control.Kind() != ControlKind::Timer &&
+                         !LiesOutsideItsHolder(control));
       break;
     case Change::Enabled:
       widget->setEnabled(control.Enabled());
       break;
     case Change::Caption:
-      if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(ToQString(control.Caption()));
+      if (auto* label = qobject_cast<QLabel*>(widget)) ShowLabelCaption(control, label);
       if (auto* button = qobject_cast<QPushButton*>(widget))
         button->setText(ToQString(control.Caption()));
       if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setText(ToQString(control.Caption()));
@@ -350,6 +439,7 @@ void FormWindow::Sync(Control& control, Change change, int index) {
         QString text = ToQString(control.Caption());
         if (edit->text() != text) edit->setText(text);
       }
+      widget->setAccessibleName(AccessibleNameOf(control));
       break;
     case Change::Look:
       ApplyLook(control, widget);

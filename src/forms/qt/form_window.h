@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "forms/form.h"
@@ -14,6 +15,8 @@ class QEventLoop;
 class QMenu;
 class QMenuBar;
 class QAction;
+
+class QLabel;
 
 namespace bakrun::forms::qt {
 
@@ -48,6 +51,10 @@ class FormWindow : public QWidget {
  private:
   QWidget* CreateWidget(Control& control, QWidget* parent);
   void Sync(Control& control, Change change, int index);
+  QString AccessibleNameOf(const Control& control) const;
+  bool LiesOutsideItsHolder(const Control& control) const;
+  std::optional<Color> SurfaceColourOf(const Control& control) const;
+  void ShowLabelCaption(const Control& control, QLabel* label);
   void SyncForm(Form::FormChange change);
   void ApplyLook(Control& control, QWidget* widget);
   void BuildMenus();
