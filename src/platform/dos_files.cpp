@@ -1,14 +1,19 @@
 #include "platform/dos_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <system_error>
 
 #include "platform/dos_text.h"
@@ -92,11 +97,118 @@ int OpenRegular(const fs::path& host, int flags, mode_t mode = 0666) {
   return fd;
 }
 
+// Temporary files of a replace are named ".NAME.PID.XXXXXX" after the file they replace and
+// the process that writes them, and their writer holds an flock on them until the rename.
+// A crash leaves one behind; the next replace of the same file removes those whose writer
+// is gone: its process no longer exists here and nobody holds the lock (a writer on another
+// machine sharing the directory, or one with a reused process number, keeps it). The name
+// is shortened to fit the longest file name a directory takes.
+constexpr std::size_t kLongestName = 255;
+constexpr std::size_t kRandomPart = 6;  // mkstemp's XXXXXX
+
+std::string TemporaryPrefix(const fs::path& target) {
+  std::string name = target.filename().string();
+  // "." + name + "." + up to 10 digits + "." + XXXXXX
+  const std::size_t room = kLongestName - (1 + 1 + 10 + 1 + kRandomPart);
+  if (name.size() > room) name.resize(room);
+  std::string prefix = ".";
+  prefix += name;
+  prefix += ".";
+  return prefix;
+}
+
+// The writer's process number when `name` is one of the target's temporary files.
+std::optional<pid_t> TemporaryWriter(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  std::size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot > 10) return std::nullopt;
+  if (name.size() - dot - 1 != kRandomPart) return std::nullopt;
+  std::uint64_t pid = 0;
+  for (char c : name.substr(0, dot)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    pid = pid * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  for (char c : name.substr(dot + 1)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
+    return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessIsAlive(pid_t pid) {
+  return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+void RemoveLeftoverTemporaries(const fs::path& target) {
+  const std::string prefix = TemporaryPrefix(target);
+  fs::path directory = target.parent_path();
+  if (directory.empty()) directory = ".";
+  FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return;
+  std::error_code ec;
+  std::vector<std::string> leftovers;
+  for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    auto writer = TemporaryWriter(name, prefix);
+    if (writer && !ProcessIsAlive(*writer)) leftovers.push_back(std::move(name));
+  }
+  for (const std::string& name : leftovers) {
+    FileDescriptor fd(
+        ::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {
+    }, named{};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // its writer lives elsewhere
+    // Still the file that was locked (not renamed into place meanwhile): remove it.
+    if (::fstatat(dir.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+      ::unlinkat(dir.get(), name.c_str(), 0);
+    }
+  }
+}
+
+bool DirectoryRefusesNewFiles(const fs::path& directory) {
+  return ::faccessat(AT_FDCWD, directory.empty() ? "." : directory.c_str(), W_OK, AT_EACCESS) !=
+             0 &&
+         (errno == EACCES || errno == EPERM);
+}
+
+// How a replace sets the new file's permission bits. A copy carries its source's bits, so
+// a private archive stays private in its copy; it never opens a file it replaces further.
+struct ModeRule {
+  std::optional<mode_t> source;  // permission bits of the file being copied
+
+  mode_t ForNewFile(mode_t mask) const { return (source ? *source : 0666) & 0777 & ~mask; }
+  mode_t ForReplaced(mode_t old) const { return (old & 07777) & (source ? *source | ~0777u : ~0u); }
+};
+
+// Writes the file in place (truncate, write, fsync): for a file the user may write in a
+// directory where they may not create the temporary file. Not atomic, so only then.
+Status WriteInPlace(const fs::path& target, std::string_view dosPath, const struct stat& old,
+                    const ModeRule& rule, const std::function<bool(int)>& writeBody) {
+  FileDescriptor fd(OpenRegular(target, O_WRONLY | O_NOFOLLOW));
+  if (fd.get() < 0) return Failure("Cannot write", dosPath, errno);
+  mode_t wanted = rule.ForReplaced(old.st_mode);
+  // A copy must not land in a file more open than its source; refuse when that cannot be
+  // narrowed (the file is another user's).
+  if ((old.st_mode & 07777) != wanted && ::fchmod(fd.get(), wanted) != 0)
+    return Failure("Cannot write", dosPath, errno);
+  int error = 0;
+  if (::ftruncate(fd.get(), 0) != 0) error = errno;
+  if (!error && !writeBody(fd.get())) error = errno ? errno : EIO;
+  if (!error && ::fsync(fd.get()) != 0) error = errno;
+  if (::close(fd.release()) != 0 && !error) error = errno;
+  if (error) return Failure("Cannot write", dosPath, error);
+  return Status::Ok();
+}
+
 // Writes the bytes to a temporary file beside the target and renames it over the target.
 // A symbolic link is followed, so the file it names is replaced and the link stays; the
 // new file keeps the old one's owner and mode.
 Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
-                         const std::function<bool(int)>& writeBody) {
+                         const ModeRule& rule, const std::function<bool(int)>& writeBody) {
   std::error_code ec;
   fs::path target =
       fs::is_symlink(linkOrTarget, ec) ? fs::weakly_canonical(linkOrTarget, ec) : linkOrTarget;
@@ -104,27 +216,40 @@ Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
   struct stat old {};
   bool replacing = ::stat(target.c_str(), &old) == 0;
   if (replacing && IsReadOnlyFile(old)) return Failure("Cannot write", dosPath, EACCES);
+  RemoveLeftoverTemporaries(target);
   // Appended piece by piece: GCC 12 at -O2 warns falsely (-Wrestrict) on "." + string.
-  std::string leaf = ".";
-  leaf += target.filename().string();
+  std::string leaf = TemporaryPrefix(target);
+  leaf += std::to_string(::getpid());
   leaf += ".XXXXXX";
   std::string tmpl = (target.parent_path() / leaf).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
-  FileDescriptor fd(::mkstemp(name.data()));
-  if (fd.get() < 0) return Failure("Cannot write", dosPath, errno);
+  FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
+  if (fd.get() < 0) {
+    int error = errno;
+    if (replacing && (error == EACCES || error == EPERM) &&
+        DirectoryRefusesNewFiles(target.parent_path())) {
+      return WriteInPlace(target, dosPath, old, rule, writeBody);
+    }
+    return Failure("Cannot write", dosPath, error);
+  }
+  int error = 0;
+  // Held until the rename: the file is ours while we live, whoever looks.
+  if (::flock(fd.get(), LOCK_EX) != 0) error = errno;
   // mkstemp makes the file private; give it the mode a new file would have.
   mode_t mask = ::umask(0);
   ::umask(mask);
-  int error = 0;
-  if (::fchmod(fd.get(), replacing ? (old.st_mode & 07777) : (0666 & ~mask)) != 0) error = errno;
+  mode_t mode = replacing ? rule.ForReplaced(old.st_mode) : rule.ForNewFile(mask);
+  if (!error && ::fchmod(fd.get(), mode) != 0) error = errno;
   // Keeping the owner needs the right to give files away; without it the file stays ours.
-  if (replacing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+  if (!error && replacing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
       ::fchown(fd.get(), old.st_uid, old.st_gid) != 0 && errno != EPERM) {
     error = errno;
   }
   if (!error && !writeBody(fd.get())) error = errno ? errno : EIO;
   if (!error && ::fsync(fd.get()) != 0) error = errno;
+  // A second descriptor keeps the lock over the close, whose error still counts.
+  FileDescriptor lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
   if (::close(fd.release()) != 0 && !error) error = errno;
   if (!error && ::rename(name.data(), target.c_str()) != 0) error = errno;
   if (error) {
@@ -264,7 +389,7 @@ Status DosFiles::WriteAll(std::string_view path, std::string_view bytes) const {
   if (!host) return host.status();
   std::error_code ec;
   if (fs::is_directory(*host, ec)) return Failure("Cannot write", path, EISDIR);
-  return ReplaceAtomically(*host, path, [&](int fd) { return WriteFully(fd, bytes); });
+  return ReplaceAtomically(*host, path, ModeRule{}, [&](int fd) { return WriteFully(fd, bytes); });
 }
 
 Status DosFiles::AppendLines(std::string_view path, const TextLines& lines) const {
@@ -338,7 +463,7 @@ Status DosFiles::Copy(std::string_view source, std::string_view destination) con
     if (S_ISDIR(target.st_mode)) return Failure("Cannot write", destination, EISDIR);
   }
   int readError = 0;
-  Status written = ReplaceAtomically(*to, destination, [&](int out) {
+  Status written = ReplaceAtomically(*to, destination, ModeRule{st.st_mode & 0777}, [&](int out) {
     char buffer[1 << 16];
     for (;;) {
       ssize_t n = ::read(in.get(), buffer, sizeof buffer);

@@ -59,7 +59,10 @@ class DosFiles {
   Result<std::string> ReadAll(std::string_view path) const;
   Result<TextLines> ReadLines(std::string_view path) const;
 
-  // Replaces the file with the lines, each ending with CR LF.
+  // Replaces the file with the lines, each ending with CR LF. A temporary file that a
+  // crashed writer left beside the file is removed. When the directory takes no new file
+  // but the file itself may be written (a shared schedule in another user's directory),
+  // the file is rewritten in place instead.
   Status WriteLines(std::string_view path, const TextLines& lines) const;
   Status WriteAll(std::string_view path, std::string_view bytes) const;
   // Appends lines, each with CR LF, in one write; the file is created when missing.
@@ -71,7 +74,8 @@ class DosFiles {
   Status CreateIfMissing(std::string_view path) const;
 
   // Copies a file; an existing destination is replaced atomically, and a copy of a file
-  // onto itself does nothing.
+  // onto itself does nothing. The copy has the source's permission bits (less the umask
+  // for a new file; never more than the replaced file's), so a private archive stays so.
   Status Copy(std::string_view source, std::string_view destination) const;
   // Deletes a file (not a directory).
   Status Delete(std::string_view path) const;
