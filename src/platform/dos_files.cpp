@@ -367,7 +367,10 @@ Result<std::string> DosFiles::ReadAll(std::string_view path) const {
 Result<TextLines> DosFiles::ReadLines(std::string_view path) const {
   auto bytes = ReadAll(path);
   if (!bytes) return bytes.status();
-  return SplitLines(*bytes);
+  // A UTF-8 byte-order mark, as some editors write, is no part of the first entry.
+  std::string_view text = *bytes;
+  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+  return SplitLines(text);
 }
 
 Status DosFiles::WriteLines(std::string_view path, const TextLines& lines) const {
@@ -397,9 +400,22 @@ Status DosFiles::AppendLines(std::string_view path, const TextLines& lines) cons
   if (!host) return host.status();
   // Not through a symbolic link: a track file linked elsewhere must not make a backup
   // run (perhaps as root) append to whatever file the link names.
-  FileDescriptor fd(OpenRegular(*host, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW));
+  // Opened for reading too, to see how the last line ends; a file we may only write is
+  // appended to as it is.
+  const int flags = O_APPEND | O_CREAT | O_NOFOLLOW;
+  int opened = OpenRegular(*host, O_RDWR | flags);
+  if (opened < 0 && errno == EACCES) opened = OpenRegular(*host, O_WRONLY | flags);
+  FileDescriptor fd(opened);
   if (fd.get() < 0) return Failure("Cannot open", path, errno);
   std::string bytes;
+  // A last line left without its end (a file edited by hand) would take the first new
+  // line into it: the new lines start on a line of their own.
+  struct stat st {};
+  char last = '\n';
+  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0 &&
+      ::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r') {
+    bytes += "\r\n";
+  }
   for (const std::string& line : lines) {
     bytes += line;
     bytes += "\r\n";

@@ -57,6 +57,8 @@ class DosFiles {
   // chosen as a list cannot exhaust memory.
   static constexpr std::uint64_t kMaxTextFileBytes = 64ull << 20;
   Result<std::string> ReadAll(std::string_view path) const;
+  // The file's lines; a UTF-8 byte-order mark at its start is dropped.
+  static constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
   Result<TextLines> ReadLines(std::string_view path) const;
 
   // Replaces the file with the lines, each ending with CR LF. A temporary file that a
@@ -65,7 +67,8 @@ class DosFiles {
   // the file is rewritten in place instead.
   Status WriteLines(std::string_view path, const TextLines& lines) const;
   Status WriteAll(std::string_view path, std::string_view bytes) const;
-  // Appends lines, each with CR LF, in one write; the file is created when missing.
+  // Appends lines, each with CR LF, in one write; the file is created when missing. A
+  // last line without its end gets one first, so the new lines stand on their own.
   Status AppendLines(std::string_view path, const TextLines& lines) const;
   Status AppendLine(std::string_view path, std::string_view line) const {
     return AppendLines(path, TextLines{std::string(line)});

@@ -127,6 +127,46 @@ TEST_F(DosFilesTest, AppendCreatesAndExtends) {
   ASSERT_TRUE(files.AppendLine("C:\\WORK\\BAKRUN.TRK", "2026-12-31 00:00:00"));
   EXPECT_EQ(temp.Read("WORK/bakrun.trk"), "2026-12-30 04:05:06\r\n2026-12-31 00:00:00\r\n");
   EXPECT_FALSE(files.AppendLine("C:\\gone\\bakrun.trk", "x"));
+
+  // A last line left without its end: the new line starts on a line of its own.
+  struct Case {
+    std::string before, after;
+  } cases[] = {
+      {.before = "2026-01-01 00:00:00", .after = "2026-01-01 00:00:00\r\nNEW\r\n"},
+      {.before = "a\r\nb", .after = "a\r\nb\r\nNEW\r\n"},
+      {.before = "a\n", .after = "a\nNEW\r\n"},
+      {.before = "a\r", .after = "a\rNEW\r\n"},
+      {.before = "", .after = "NEW\r\n"},
+  };
+  for (const auto& c : cases) {
+    temp.Write("WORK/bakrun.trk", c.before);
+    ASSERT_TRUE(files.AppendLine("C:\\WORK\\bakrun.trk", "NEW"));
+    EXPECT_EQ(temp.Read("WORK/bakrun.trk"), c.after) << ::testing::PrintToString(c.before);
+    auto lines = files.ReadLines("C:\\WORK\\bakrun.trk");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->back(), "NEW");
+  }
+}
+
+TEST_F(DosFilesTest, AByteOrderMarkIsNoPartOfTheFirstLine) {
+  struct Case {
+    std::string bytes;
+    TextLines lines;
+  } cases[] = {
+      {.bytes = "\xEF\xBB\xBF"
+                "C:\\DATA\r\nC:\\WORK\r\n",
+       .lines = {"C:\\DATA", "C:\\WORK"}},
+      {.bytes = "\xEF\xBB\xBF", .lines = {}},
+      {.bytes = "\xEF\xBB\xBF\r\nx\r\n", .lines = {"", "x"}},
+      {.bytes = "\xEF\xBBx\r\n", .lines = {"\xEF\xBBx"}},          // not a mark: kept
+      {.bytes = "a\xEF\xBB\xBF\r\n", .lines = {"a\xEF\xBB\xBF"}},  // only at the start
+  };
+  for (const auto& c : cases) {
+    temp.Write("sch.cfg", c.bytes);
+    auto lines = files.ReadLines("C:\\sch.cfg");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, c.lines) << ::testing::PrintToString(c.bytes);
+  }
 }
 
 TEST_F(DosFilesTest, CopyReplacesAndCopyOntoItselfDoesNothing) {
