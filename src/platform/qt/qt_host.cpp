@@ -93,11 +93,13 @@ std::optional<std::string> QtHost::InputBox(const std::string& prompt, const std
                                             const std::string& defaultText) {
   if (!options_.interactive) return std::nullopt;
   bool ok = false;
-  // The title as asked (empty for "save as"); owned by the modal window that asks, which
-  // the picker keeps above other windows.
+  // A box asked without a title of its own ("save as", a new directory) bears the program
+  // title, as every message box does; Qt would show the executable's name. Owned by the
+  // modal window that asks, which the picker keeps above other windows.
+  const std::string& caption = title.empty() ? ProgramTitle() : title;
   QString answer =
-      QInputDialog::getText(QApplication::activeModalWidget(), ToQString(title), ToQString(prompt),
-                            QLineEdit::Normal, ToQString(defaultText), &ok);
+      QInputDialog::getText(QApplication::activeModalWidget(), ToQString(caption),
+                            ToQString(prompt), QLineEdit::Normal, ToQString(defaultText), &ok);
   if (!ok) return std::nullopt;
   return Bytes(answer);
 }
