@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -157,6 +158,39 @@ TEST_F(PickerGuiTest, TypedPatternFiltersAndADoubleClickedFileIsTheAnswer) {
   });
   EXPECT_FALSE(shared.PickerCancelled);
   EXPECT_EQ(shared.PickedPath, "C:\\data\\notes.txt");
+}
+
+TEST_F(PickerGuiTest, AnAltCombinationInThePatternBoxIsACommandNeverText) {
+  OpenAndAct("*.cfg", [&](FormWindow& window) {
+    QLineEdit* pattern = Widget<QLineEdit>(window, "pat");
+    ASSERT_TRUE(pattern);
+    pattern->setFocus();
+    pattern->end(false);
+    for (Qt::Key key : {Qt::Key_X, Qt::Key_E, Qt::Key_1})
+      QTest::keyClick(pattern, key, Qt::AltModifier);
+    QTest::keyClick(pattern, Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pattern->text(), "*.cfg");
+    EXPECT_EQ(picker->pat.Text(), "*.cfg");
+    QTest::keyClick(pattern, Qt::Key_X);  // a plain letter is still typed
+    EXPECT_EQ(pattern->text(), "*.cfgx");
+    QTest::mouseClick(Widget<QPushButton>(window, "cncl"), Qt::LeftButton);
+  });
+}
+
+TEST_F(PickerGuiTest, TheNewDirectoryBoxBearsTheProgramTitle) {
+  host.SetProgramTitle("Bakrun 2.30");
+  QString title;
+  OpenAndAct(kPickDirectory, [&](FormWindow& window) {
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      title = box->windowTitle();
+      box->reject();
+    });
+    QTest::mouseClick(Widget<QPushButton>(window, "mdir"), Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(window, "cncl"), Qt::LeftButton);
+  });
+  EXPECT_EQ(title, "Bakrun 2.30");
 }
 
 TEST_F(PickerGuiTest, ClosingTheFrameCancelsTheModalCallAndUnloadsTheDialog) {

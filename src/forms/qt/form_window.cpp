@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -86,6 +87,22 @@ class PanelWidget : public QWidget {
  private:
   Panel& panel_;
   bool pressedOnSurface_ = false;
+};
+
+// A text box takes text, never a command: Alt with a key is the window's access key (a
+// menu or a button), which Qt would otherwise type into the box as its letter.
+class TextBoxWidget : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->modifiers() & Qt::AltModifier) {
+      event->ignore();
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
 };
 
 // A drop-down list changes only by a deliberate choice: a turn of the mouse wheel over
@@ -258,7 +275,7 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
       break;
     }
     case ControlKind::TextBox: {
-      auto* edit = new QLineEdit(parent);
+      auto* edit = new TextBoxWidget(parent);
       auto& model = static_cast<TextBox&>(control);
       connect(edit, &QLineEdit::textEdited, this,
               [&model](const QString& text) { model.SetText(text.toUtf8().toStdString()); });
