@@ -71,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
             .script = "@ECHO OFF\r\nT:\\NOPE.EXE a\r\nNOPE\r\nQ:\\X.EXE\r\n\"\"\r\nECHO after\r\n",
             .output = "Bad command or file name\nBad command or file name\n"
                       "Bad command or file name\nBad command or file name\nafter\n"},
+        ScriptCase{.name = "QuoteInsideEchoMakesAProgramName",
+                   .script = "@ECHO OFF\r\nECH\"O.hello\r\nECHO.done\r\n",
+                   .output = "Bad command or file name\ndone\n"},
         ScriptCase{.name = "DirectoryIsNoProgram",
                    .script = "@ECHO OFF\r\nT:\\\r\nECHO after\r\n",
                    .output = "Bad command or file name\nafter\n"},

@@ -55,12 +55,14 @@ CommandLine ParseCommandLine(std::string_view line) {
   parsed.text = std::string(line.substr(pos));
   std::size_t start = pos;
   parsed.command = ReadWord(line, pos);
-  // DOS ends the word ECHO at a '.' or ':' as well: "ECHO." prints an empty line.
-  if (parsed.command.size() > 4 &&
-      platform::EqualsIgnoringCase(parsed.command.substr(0, 4), "ECHO") &&
-      (parsed.command[4] == '.' || parsed.command[4] == ':') && line[start] != '"') {
+  // DOS ends the word ECHO at a '.' or ':' as well: "ECHO." prints an empty line. Only
+  // the five characters as written count: a quote anywhere in them (ECH"O.x) makes the
+  // word an ordinary program name, which COMMAND.COM does not find either.
+  std::string_view written = line.substr(start);
+  if (written.size() > 4 && platform::EqualsIgnoringCase(written.substr(0, 4), "ECHO") &&
+      (written[4] == '.' || written[4] == ':')) {
     pos = start + 4;
-    parsed.command = parsed.command.substr(0, 4);
+    parsed.command = std::string(written.substr(0, 4));
   }
   if (pos < line.size()) {
     parsed.separator = line[pos];
