@@ -126,6 +126,14 @@ bool ListControl::SetListIndex(int index) {
   return true;
 }
 
+bool ListControl::Highlight(int index) {
+  EnsureSorted();
+  if (index < -1 || index >= Count()) return false;
+  listIndex_ = index;
+  Notify(Change::Selection, index);
+  return true;
+}
+
 std::string ListControl::SelectedText() const {
   return ItemText(ListIndex());
 }

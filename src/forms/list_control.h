@@ -43,6 +43,12 @@ class ListControl : public Control {
   // Selects a line (-1 for none) and runs the selection handler, as a user's click does.
   // False, without the handler, for an index out of range.
   bool SetListIndex(int index);
+  // Moves the highlight to a line without running the selection handler: what the
+  // keyboard does in a list whose selection opens things.
+  bool Highlight(int index);
+  // True for such a list (a directory list): arrow keys move the highlight only.
+  bool KeysMoveHighlightOnly() const { return keysMoveHighlightOnly_; }
+  void SetKeysMoveHighlightOnly(bool only) { keysMoveHighlightOnly_ = only; }
   // The selected line's text; empty when none is selected.
   std::string SelectedText() const;
 
@@ -69,6 +75,7 @@ class ListControl : public Control {
   mutable bool unsorted_ = false;
   mutable int listIndex_ = -1;
   int newIndex_ = -1;
+  bool keysMoveHighlightOnly_ = false;
   bool sorted_ = false;
 };
 

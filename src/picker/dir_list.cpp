@@ -47,7 +47,10 @@ char DriveOfPath(std::string_view dosPath) {
 
 DirList::DirList(forms::Form& form, forms::Control* holder, std::string name, forms::Rect geometry)
     : ListControl(form, holder, std::move(name), forms::ControlKind::ListBox, geometry),
-      files_(form.Host().Files()) {}
+      files_(form.Host().Files()) {
+  // Arrow keys walk the list; opening a directory refills it and would lose the place.
+  SetKeysMoveHighlightOnly(true);
+}
 
 platform::Status DirList::SetPath(std::string_view dosPath) {
   std::string full = files_.Drives().Absolute(dosPath);

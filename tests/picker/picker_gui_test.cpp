@@ -108,6 +108,37 @@ TEST_F(PickerGuiTest, SingleClickOpensADirectoryAndOkReturnsIt) {
   EXPECT_EQ(history->itemText(0), "C:\\data\\work\\");
 }
 
+// A keyboard user walks the directory list with the arrow keys: each key moves the
+// highlight and opens nothing (opening would refill the list and lose the place), and
+// "&Ok" then opens the highlighted directory, and a second "&Ok" takes it.
+TEST_F(PickerGuiTest, ArrowKeysMoveTheHighlightAndOkOpensIt) {
+  std::filesystem::create_directories(temp.path() / "data/alpha");
+  std::filesystem::create_directories(temp.path() / "data/beta");
+  OpenAndAct(kPickDirectory, [&](FormWindow& window) {
+    QListView* dirList = Widget<QListView>(window, "Dir1");
+    ASSERT_NE(dirList, nullptr);
+    ASSERT_EQ(dirList->model()->rowCount(), 5);  // c:\, data, alpha, beta, work
+    dirList->setFocus();
+    for (int press = 0; press < 5 && LineText(dirList, picker->Dir1.ListIndex()) != "    beta";
+         ++press) {
+      QTest::keyClick(dirList, Qt::Key_Down);
+      EXPECT_EQ(picker->Dir1.Path(), "C:\\data");  // nothing opened on the way
+      ASSERT_EQ(dirList->model()->rowCount(), 5);
+    }
+    ASSERT_EQ(LineText(dirList, picker->Dir1.ListIndex()), "    beta");
+    EXPECT_TRUE(dirList->selectionModel()->isRowSelected(picker->Dir1.ListIndex(), {}));
+    QTest::keyClick(dirList, Qt::Key_Up);
+    EXPECT_EQ(LineText(dirList, picker->Dir1.ListIndex()), "    alpha");
+    // "&Ok" opens the highlighted directory first; the next "&Ok" takes it.
+    QTest::mouseClick(Widget<QPushButton>(window, "Cmd_Disp"), Qt::LeftButton);
+    EXPECT_EQ(picker->Dir1.Path(), "C:\\data\\alpha");
+    EXPECT_TRUE(window.isVisible());
+    QTest::mouseClick(Widget<QPushButton>(window, "Cmd_Disp"), Qt::LeftButton);
+  });
+  EXPECT_EQ(shared.PickedPath, "C:\\data\\alpha\\");
+  EXPECT_FALSE(shared.PickerCancelled);
+}
+
 TEST_F(PickerGuiTest, WidgetsStandAtTheirPlacesInPixelsAndTheDialogIsTopmost) {
   OpenAndAct(kPickDirectory, [&](FormWindow& window) {
     EXPECT_EQ(window.windowTitle(), "Bakrun 2.30");

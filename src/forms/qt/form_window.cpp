@@ -298,7 +298,12 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
           if (model.ListIndex() >= 0) list->ShowSelection(model.ListIndex());
           return;
         }
-        if (row != model.ListIndex()) model.SetListIndex(row);
+        if (row == model.ListIndex()) return;
+        if (list->MovingByKey() && model.KeysMoveHighlightOnly()) {
+          model.Highlight(row);
+        } else {
+          model.SetListIndex(row);
+        }
       });
       connect(list, &QListView::doubleClicked, this, [&model] { model.DoubleClick(); });
       widget = list;

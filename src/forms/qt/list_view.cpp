@@ -1,5 +1,6 @@
 #include "forms/qt/list_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "forms/qt/qt_text.h"
@@ -102,6 +103,12 @@ void ListView::mouseMoveEvent(QMouseEvent* event) {
 void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
   QModelIndex line = indexAt(event->position().toPoint());
   if (line.isValid() && selectionModel()->isSelected(line)) QListView::mouseDoubleClickEvent(event);
+}
+
+void ListView::keyPressEvent(QKeyEvent* event) {
+  movingByKey_ = true;
+  QListView::keyPressEvent(event);
+  movingByKey_ = false;
 }
 
 }  // namespace bakrun::forms::qt

@@ -52,6 +52,8 @@ class ListView : public QListView {
   void ShowSelection(int row);
   // True while the view follows the control: a selection change then is not the user's.
   bool FollowingControl() const { return following_; }
+  // True while a key press moves the current line.
+  bool MovingByKey() const { return movingByKey_; }
 
  protected:
   // A list whose selection opens things (a directory list opens the clicked directory)
@@ -59,10 +61,12 @@ class ListView : public QListView {
   // whose second press lands on a line that the first press has just brought there.
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ControlListModel* lines_;
   bool following_ = false;
+  bool movingByKey_ = false;
 };
 
 }  // namespace bakrun::forms::qt
