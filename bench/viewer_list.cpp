@@ -19,6 +19,7 @@
 #include <string>
 
 #include "forms/qt/form_window.h"
+#include "forms/qt/qt_window_system.h"
 #include "platform/program_files.h"
 #include "platform/qt/qt_host.h"
 #include "platform/time_zone.h"
@@ -60,14 +61,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::DosDrives drives;
   platform::QtHost host(drives, {true, "", platform::ExecutablePath()});
+  forms::qt::QtWindowSystem windows(host);
   auto dosArchive = drives.ToDos(argv[1]);
   if (!dosArchive) return 2;
   const std::string archive = *dosArchive;
 
   const double before = ResidentMegabytes();
   std::unique_ptr<ZSample> viewer;
-  OpenViewer(viewer, host, [archive] { return archive; });
-  auto* list = qobject_cast<QAbstractItemView*>(host.WindowOf(*viewer)->WidgetOf(viewer->List1));
+  OpenViewer(viewer, windows, [archive] { return archive; });
+  auto* list = qobject_cast<QAbstractItemView*>(windows.WindowOf(*viewer)->WidgetOf(viewer->List1));
 
   QElapsedTimer clock;
   clock.start();

@@ -35,7 +35,7 @@ void pk::DeleteSelectedArchive() {
 }
 
 void pk::OpenSelectedArchive() {
-  OpenViewer(viewer_, Host(),
+  OpenViewer(viewer_, Windows(),
              [this] { return platform::JoinDos(programDirectory_, List1.SelectedText()); });
 }
 

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/program_arguments.h"
 #include "common/version.h"
+#include "forms/qt/qt_window_system.h"
 #include "forms/qt/window_look.h"
 #include "platform/program_files.h"
 #include "platform/qt/qt_host.h"
@@ -56,8 +57,10 @@ int main(int argc, char** argv) {
   platform::QtHost host(drives, {display, commandLine, executable});
   host.SetProgramTitle(BuiltInTitle);
 
+  forms::qt::QtWindowSystem windows(host);
+
   SharedValues shared;
-  pk window(host, shared);
+  pk window(windows, shared);
   host.OnTerminationRequest([&window] { window.Terminate(); });
   QObject::connect(&app, &QGuiApplication::commitDataRequest,
                    [&window](QSessionManager&) { window.Terminate(); });

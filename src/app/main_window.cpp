@@ -34,8 +34,8 @@ forms::MenuItem& Option(forms::MenuItem& menu, const std::string& name,
 
 }  // namespace
 
-pk::pk(platform::Host& host, SharedValues& shared)
-    : Form(host, "pk", {0, 0, 7140, 3060}),
+pk::pk(forms::WindowSystem& windows, SharedValues& shared)
+    : Form(windows, "pk", {0, 0, 7140, 3060}),
       Label2(Add<forms::Label>(nullptr, "Label2", {4320, 660, 2355, 315})),
       Panel1(Add<forms::Panel>(nullptr, "Panel1", {0, 0, 7335, 3075})),
       Label3(Add<forms::Label>(&Panel1, "Label3", {120, 120, 2895, 375})),
@@ -203,18 +203,18 @@ void pk::NoteProblem(const std::string& what) {
 }
 
 void pk::ShowPicker() {
-  if (!picker_ || picker_->Unloaded()) picker_ = std::make_unique<modlg>(Host(), shared_);
+  if (!picker_ || picker_->Unloaded()) picker_ = std::make_unique<modlg>(Windows(), shared_);
   pickerUnanswered_ = ShowUnanswerable([this] { picker_->Open(); });
   // The program was told to end while the picker was open: no answer to act on.
   if (Host().Ending()) shared_.PickerCancelled = true;
 }
 
 void pk::ShowAbout() {
-  OpenAboutBox(aboutBox_, Host());
+  OpenAboutBox(aboutBox_, Windows());
 }
 
 void pk::ShowHelpIndex() {
-  OpenHelpLauncher(helpLauncher_, Host(), programDirectory_);
+  OpenHelpLauncher(helpLauncher_, Windows(), programDirectory_);
 }
 
 void pk::ShowRunLog() {

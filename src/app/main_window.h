@@ -31,7 +31,7 @@ class about;
 
 class pk : public forms::Form {
  public:
-  pk(platform::Host& host, SharedValues& shared);
+  pk(forms::WindowSystem& windows, SharedValues& shared);
   ~pk() override;
 
   // --- Controls. Label2 lies on the window itself, covered by Panel1. ---

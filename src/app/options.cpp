@@ -30,7 +30,7 @@ void pk::TogglePauseBetweenBackups() {
 }
 
 void pk::PopUpOptions(int button) {
-  if (button == forms::Panel::kRightButton) Host().PopupMenu(*this, menuopt);
+  if (button == forms::Panel::kRightButton) Windows().PopupMenu(*this, menuopt);
 }
 
 void pk::LocateArchiver() {

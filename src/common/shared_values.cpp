@@ -14,7 +14,7 @@ bool FileExists(const platform::DosFiles& files, std::string_view path) {
 void CenterForm(forms::Form& form) {
   // Half the whole window, frame and menu bar included, not only its client area.
   platform::ScreenSize screen = form.Host().Screen();
-  platform::ScreenSize window = form.Host().OuterSize(form);
+  platform::ScreenSize window = form.Windows().OuterSize(form);
   form.Move(screen.width / 2 - window.width / 2, screen.height / 2 - window.height / 2);
 }
 

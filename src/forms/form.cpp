@@ -62,12 +62,12 @@ void Timer::SetEnabled(bool enabled) {
   }
 }
 
-Form::Form(platform::Host& host, std::string name, Rect geometry)
-    : host_(host), name_(std::move(name)), geometry_(geometry) {}
+Form::Form(WindowSystem& windows, std::string name, Rect geometry)
+    : windows_(windows), name_(std::move(name)), geometry_(geometry) {}
 
 Form::~Form() {
   for (Timer* timer : timers_) timer->SetEnabled(false);
-  host_.UnloadForm(*this);
+  windows_.UnloadForm(*this);
 }
 
 void Form::SetCaption(std::string caption) {
@@ -84,18 +84,18 @@ void Form::Move(int left, int top) {
 void Form::Show() {
   visible_ = true;
   unloaded_ = false;
-  host_.ShowForm(*this);
+  windows_.ShowForm(*this);
 }
 
 void Form::ShowModal() {
   visible_ = true;
   unloaded_ = false;
-  host_.ShowModal(*this);
+  windows_.ShowModal(*this);
 }
 
 void Form::Hide() {
   visible_ = false;
-  host_.HideForm(*this);
+  windows_.HideForm(*this);
 }
 
 void Form::Unload() {
@@ -104,7 +104,7 @@ void Form::Unload() {
   unloaded_ = true;
   visible_ = false;
   for (Timer* timer : timers_) timer->SetEnabled(false);
-  host_.UnloadForm(*this);
+  windows_.UnloadForm(*this);
 }
 
 Control* Form::Find(const std::string& name) const {
@@ -120,7 +120,7 @@ void Form::SetFocus(Control& control) {
 }
 
 Timer& Form::AddTimer(std::string name, int intervalMs) {
-  ownedTimers_.push_back(std::make_unique<Timer>(host_, std::move(name), intervalMs));
+  ownedTimers_.push_back(std::make_unique<Timer>(Host(), std::move(name), intervalMs));
   timers_.push_back(ownedTimers_.back().get());
   return *ownedTimers_.back();
 }

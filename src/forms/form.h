@@ -13,19 +13,22 @@
 #include "forms/menu_item.h"
 #include "forms/simple_controls.h"
 #include "forms/timer.h"
+#include "forms/window_system.h"
 #include "platform/host.h"
 
 namespace bakrun::forms {
 
 class Form {
  public:
-  // Place (left, top) on the screen and the size of the client area, in twips.
-  Form(platform::Host& host, std::string name, Rect geometry);
+  // Place (left, top) on the screen and the size of the client area, in twips. The window
+  // system shows the form; its host serves the form's operations.
+  Form(WindowSystem& windows, std::string name, Rect geometry);
   virtual ~Form();
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
 
-  platform::Host& Host() const { return host_; }
+  WindowSystem& Windows() const { return windows_; }
+  platform::Host& Host() const { return windows_.Host(); }
   const std::string& Name() const { return name_; }
 
   const std::string& Caption() const { return caption_; }
@@ -91,7 +94,7 @@ class Form {
     if (observer_) observer_(*this, change);
   }
 
-  platform::Host& host_;
+  WindowSystem& windows_;
   std::string name_;
   std::string caption_;
   Rect geometry_;

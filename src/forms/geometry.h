@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "platform/host.h"
+
 namespace bakrun::forms {
 
-inline constexpr int kTwipsPerPixel = 15;
+using platform::kTwipsPerPixel;
 
 struct Rect {
   int left = 0;

@@ -24,8 +24,8 @@ Label& Centred(Label& label, const std::string& caption, Font font = {}) {
 
 }  // namespace
 
-about::about(platform::Host& host)
-    : forms::Form(host, "about", Rect{0, 0, 5205, 4185}),
+about::about(forms::WindowSystem& windows)
+    : forms::Form(windows, "about", Rect{0, 0, 5205, 4185}),
       lblProgram(Add<Label>(nullptr, "lblProgram", Rect{240, 240, 4725, 555})),
       lblVersion(Add<Label>(nullptr, "lblVersion", Rect{240, 840, 4725, 315})),
       lblPurpose(Add<Label>(nullptr, "lblPurpose", Rect{240, 1380, 4725, 975})),
@@ -51,12 +51,12 @@ void about::Load() {
 }
 
 void about::Activated() {
-  Host().SetTopmost(*this);
+  Windows().SetTopmost(*this);
 }
 
-void OpenAboutBox(std::unique_ptr<about>& box, platform::Host& host) {
+void OpenAboutBox(std::unique_ptr<about>& box, forms::WindowSystem& windows) {
   if (!box || box->Unloaded()) {
-    box = std::make_unique<about>(host);
+    box = std::make_unique<about>(windows);
     box->Load();
   }
   box->Show();

@@ -10,7 +10,7 @@ namespace bakrun {
 
 class about : public forms::Form {
  public:
-  explicit about(platform::Host& host);
+  explicit about(forms::WindowSystem& windows);
 
   forms::Label& lblProgram;
   forms::Label& lblVersion;
@@ -26,6 +26,6 @@ class about : public forms::Form {
 
 // Help > About: a new box when none is loaded (none yet, or the last one has closed);
 // otherwise the open one is shown again.
-void OpenAboutBox(std::unique_ptr<about>& box, platform::Host& host);
+void OpenAboutBox(std::unique_ptr<about>& box, forms::WindowSystem& windows);
 
 }  // namespace bakrun

@@ -7,8 +7,8 @@ constexpr int kCloseDelayMs = 250;
 
 }  // namespace
 
-hlp::hlp(platform::Host& host, std::string programDirectory)
-    : forms::Form(host, "hlp", forms::Rect{0, 0, 1560, 345}),
+hlp::hlp(forms::WindowSystem& windows, std::string programDirectory)
+    : forms::Form(windows, "hlp", forms::Rect{0, 0, 1560, 345}),
       daemon(AddTimer("daemon", kCloseDelayMs)),
       programDirectory_(std::move(programDirectory)) {
   SetFrameBorder(forms::Border::None);
@@ -38,10 +38,10 @@ void hlp::CloseAfterStart() {
   if (!failed.empty()) host.MessageBox("The help program could not be started: " + failed);
 }
 
-void OpenHelpLauncher(std::unique_ptr<hlp>& launcher, platform::Host& host,
+void OpenHelpLauncher(std::unique_ptr<hlp>& launcher, forms::WindowSystem& windows,
                       const std::string& programDirectory) {
   if (!launcher || launcher->Unloaded()) {
-    launcher = std::make_unique<hlp>(host, programDirectory);
+    launcher = std::make_unique<hlp>(windows, programDirectory);
     launcher->Load();
   }
   launcher->Show();

@@ -13,7 +13,7 @@ namespace bakrun {
 class hlp : public forms::Form {
  public:
   // The help file is looked for in programDirectory (a DOS path).
-  hlp(platform::Host& host, std::string programDirectory);
+  hlp(forms::WindowSystem& windows, std::string programDirectory);
 
   // Closes the launcher on its first tick.
   forms::Timer& daemon;
@@ -36,7 +36,7 @@ class hlp : public forms::Form {
 // Help > Index: a new launcher when none is loaded (none yet, or the last one has closed),
 // which starts the help program; while one is still open it is only shown again, so a
 // second choice within its quarter second starts nothing.
-void OpenHelpLauncher(std::unique_ptr<hlp>& launcher, platform::Host& host,
+void OpenHelpLauncher(std::unique_ptr<hlp>& launcher, forms::WindowSystem& windows,
                       const std::string& programDirectory);
 
 }  // namespace bakrun

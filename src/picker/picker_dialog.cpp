@@ -15,8 +15,8 @@ std::string WithTrailingBackslash(const std::string& directory) {
 
 }  // namespace
 
-modlg::modlg(platform::Host& host, SharedValues& shared)
-    : Form(host, "modlg", forms::Rect{0, 0, 3225, 4785}),
+modlg::modlg(forms::WindowSystem& windows, SharedValues& shared)
+    : Form(windows, "modlg", forms::Rect{0, 0, 3225, 4785}),
       Frame1(Add<forms::Panel>(nullptr, "Frame1", {0, 0, 3255, 4815})),
       pat(Add<forms::TextBox>(&Frame1, "pat", {900, 180, 2055, 285})),
       Drive1(Add<DriveList>(&Frame1, "Drive1", {120, 480, 2775, 315})),
@@ -61,7 +61,7 @@ modlg::modlg(platform::Host& host, SharedValues& shared)
   Combo1.onClick = [this] { ChooseHistoryEntry(); };
 
   // Drive and directory start where DOS stands: the program directory at run time.
-  platform::DosDrives& drives = host.Files().Drives();
+  platform::DosDrives& drives = Host().Files().Drives();
   if (!Dir1.SetPath(drives.CurrentDirectory()))
     Dir1.SetPath(std::string(1, drives.CurrentDrive()) + ":\\");
   Drive1.SetDrive(DriveOfPath(Dir1.Path()));
@@ -77,7 +77,7 @@ modlg::modlg(platform::Host& host, SharedValues& shared)
 
 void modlg::Open() {
   SetUpMode();
-  Host().SetTopmost(*this);
+  Windows().SetTopmost(*this);
   ShowModal();
 }
 

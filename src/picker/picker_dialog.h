@@ -14,7 +14,7 @@
 // from an earlier question, such as a selected list entry without its backslash), and the
 // caller must create a new modlg for the next opening:
 //
-//   if (!picker || picker->Unloaded()) picker = std::make_unique<modlg>(host, shared);
+//   if (!picker || picker->Unloaded()) picker = std::make_unique<modlg>(windows, shared);
 //   picker->Open();
 //
 // A prompt is shown only by the opening that creates the dialog.
@@ -34,7 +34,7 @@ class modlg : public forms::Form {
   // Creates the dialog: the title, the prompt (taken from PickerPrompt, which is then
   // emptied) and the mode of the current request; the drive and the directory start at
   // the current DOS directory.
-  modlg(platform::Host& host, SharedValues& shared);
+  modlg(forms::WindowSystem& windows, SharedValues& shared);
 
   // One opening: the mode of the current request, the dialog put above all windows
   // without activating it, then shown modally until it hides.

@@ -1,7 +1,8 @@
 #pragma once
-// Everything the program takes from the window system and the operating system, behind
-// one interface: a Qt implementation runs the real program, a scriptable fake runs the
-// tests. Forms and operations call only this, never Qt or POSIX directly.
+// Everything the program takes from the operating system and the desktop (message boxes,
+// dialogs, timers, the screen), behind one interface: a Qt implementation runs the real
+// program, a scriptable fake runs the tests. Forms and operations call only this and the
+// window system of forms/window_system.h, never Qt or POSIX directly.
 
 #include <cstdint>
 #include <ctime>
@@ -10,11 +11,6 @@
 #include <string>
 
 #include "platform/dos_files.h"
-
-namespace bakrun::forms {
-class Form;
-class MenuItem;
-}  // namespace bakrun::forms
 
 namespace bakrun::platform {
 
@@ -25,6 +21,9 @@ using TimerId = int;
 // Window styles of a started program.
 inline constexpr int kStyleNormal = 1;     // normal window with the focus
 inline constexpr int kStyleMinimised = 2;  // minimised
+
+// Places and sizes are in twips; the screen shows 15 of them to a logical pixel.
+inline constexpr int kTwipsPerPixel = 15;
 
 struct ScreenSize {
   int width = 0;   // twips
@@ -49,14 +48,6 @@ class Host {
   // message box. Used for failures that the window reports no other way.
   virtual void Diagnostic(const std::string& text) = 0;
 
-  // Windows. A form is realised on its first showing; Unload destroys its window.
-  virtual void ShowForm(forms::Form& form) = 0;
-  virtual void HideForm(forms::Form& form) = 0;
-  // Shows the form modally; returns once it hides or unloads.
-  virtual void ShowModal(forms::Form& form) = 0;
-  virtual void UnloadForm(forms::Form& form) = 0;
-  // Puts the form above all other windows without moving, sizing or activating it.
-  virtual void SetTopmost(forms::Form& form) = 0;
   // Closes the innermost open modal window (a message box, a text-entry dialog, a modal
   // form) as its frame's close button would, that is as cancelled; nothing when none is
   // open. For a run that nobody watches, whose questions must not wait for ever.
@@ -64,11 +55,8 @@ class Host {
   // False when no window can be shown (no display): message boxes then go to standard
   // error and return at once, and modal forms end as cancelled.
   virtual bool Interactive() const = 0;
-  // Pops a menu up at the mouse pointer as a context menu; returns when it closes.
-  virtual void PopupMenu(forms::Form& form, forms::MenuItem& menu) = 0;
+  // The screen's size; the window system (forms/window_system.h) shows the windows.
   virtual ScreenSize Screen() = 0;
-  // The size of the whole window (frame, title and menu bar included), in twips.
-  virtual ScreenSize OuterSize(forms::Form& form) = 0;
 
   // Lets pending input and timer events run. Sleeps until something happens or a short
   // tick passes: it never spins.

@@ -55,8 +55,8 @@ std::string TextOf(const platform::Result<T>& value, Format format) {
 
 }  // namespace
 
-ZSample::ZSample(platform::Host& host, ArchivePathSource selectedArchivePath)
-    : Form(host, "ZSample", {0, 0, 7215, 3060}),
+ZSample::ZSample(forms::WindowSystem& windows, ArchivePathSource selectedArchivePath)
+    : Form(windows, "ZSample", {0, 0, 7215, 3060}),
       Label1(Add<forms::Label>(nullptr, "Label1", {240, 240, 1215, 255})),
       List1(Add<forms::ListBox>(nullptr, "List1", {240, 480, 2055, 1980})),
       push1(Add<forms::Button>(nullptr, "push1", {5280, 2640, 1815, 375})),
@@ -77,7 +77,7 @@ ZSample::ZSample(platform::Host& host, ArchivePathSource selectedArchivePath)
       Label8(Add<forms::Label>(nullptr, "Label8", CaptionPlace(7))),
       ItemUncompressed(Add<forms::Label>(nullptr, "ItemUncompressed", ValuePlace(7))),
       Timer1(AddTimer("Timer1", 500)),
-      ZipInfo1(host.Files().Drives()),
+      ZipInfo1(windows.Host().Files().Drives()),
       selectedArchivePath_(std::move(selectedArchivePath)) {
   SetFrameBorder(forms::Border::FixedDouble);
   SetBackColor(kWindowGrey);
@@ -110,7 +110,7 @@ ZSample::ZSample(platform::Host& host, ArchivePathSource selectedArchivePath)
 
 void ZSample::Load() {
   const platform::ScreenSize screen = Host().Screen();
-  Move((screen.width - Host().OuterSize(*this).width) / 2, 0);
+  Move((screen.width - Windows().OuterSize(*this).width) / 2, 0);
 }
 
 void ZSample::LoadEntries() {
@@ -156,10 +156,10 @@ std::array<forms::Label*, 8> ZSample::ValueLabels() {
           &ItemFileName,   &ItemMethod, &ItemTime, &ItemUncompressed};
 }
 
-void OpenViewer(std::unique_ptr<ZSample>& viewer, platform::Host& host,
+void OpenViewer(std::unique_ptr<ZSample>& viewer, forms::WindowSystem& windows,
                 ZSample::ArchivePathSource selectedArchivePath) {
   if (!viewer || viewer->Unloaded()) {
-    viewer = std::make_unique<ZSample>(host, std::move(selectedArchivePath));
+    viewer = std::make_unique<ZSample>(windows, std::move(selectedArchivePath));
     viewer->Load();
   }
   viewer->Show();

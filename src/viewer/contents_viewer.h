@@ -19,7 +19,7 @@ class ZSample : public forms::Form {
   // Gives the DOS path of the archive the main window has selected now.
   using ArchivePathSource = std::function<std::string()>;
 
-  ZSample(platform::Host& host, ArchivePathSource selectedArchivePath);
+  ZSample(forms::WindowSystem& windows, ArchivePathSource selectedArchivePath);
 
   forms::Label& Label1;
   forms::ListBox& List1;  // one line per entry; item data = the entry's number
@@ -66,7 +66,7 @@ class ZSample : public forms::Form {
 // Opens the viewer: makes and loads it when none is loaded, brings it forward and
 // starts the listing of the archive selected by then. Opening it again while it is open
 // lists the archive that is selected now.
-void OpenViewer(std::unique_ptr<ZSample>& viewer, platform::Host& host,
+void OpenViewer(std::unique_ptr<ZSample>& viewer, forms::WindowSystem& windows,
                 ZSample::ArchivePathSource selectedArchivePath);
 
 }  // namespace bakrun

@@ -10,6 +10,7 @@
 
 #include "app/main_window.h"
 #include "forms/qt/form_window.h"
+#include "forms/qt/qt_window_system.h"
 #include "platform/qt/qt_host.h"
 #include "support/dos_path.h"
 #include "support/gui_wait.h"
@@ -34,6 +35,7 @@ TEST(QtHostGuiTest, CloseModalWindowClosesTheOpenBoxOrDialogAsCancelled) {
   platform::DosDrives drives;
   drives.MapDrive('C', temp.path());
   platform::QtHost host(drives, {true, "", temp.path() / "bakrun"});
+  forms::qt::QtWindowSystem windows(host);
   // Each showing returns only once closed; the answer closes it once it is shown, and a
   // box still open after the answer's deadline fails the test instead of hanging it.
   auto closeWhenShown = [&] {
@@ -73,20 +75,21 @@ TEST(ExitDuringJobGuiTest, ClosingTheWindowLetsTheRunningSessionFinish) {
   platform::DosDrives drives;
   drives.MapDrive('C', "/");
   platform::QtHost host(drives, {true, "", prog / "bakrun"});
+  forms::qt::QtWindowSystem windows(host);
   SharedValues shared;
-  auto window = std::make_unique<pk>(host, shared);
+  auto window = std::make_unique<pk>(windows, shared);
   window->Load();
   window->Show();
   // The frame's close box, once the job's session runs.
   ModalAnswer closeWhileRunning(
-      [&]() -> QWidget* { return window->BackupRunning() ? host.WindowOf(*window) : nullptr; },
+      [&]() -> QWidget* { return window->BackupRunning() ? windows.WindowOf(*window) : nullptr; },
       [](QWidget& frame) { frame.close(); }, [](QWidget&) {});
   window->push4.Click();  // returns once the kept job is over
   EXPECT_TRUE(closeWhileRunning.Acted()) << "the job ended before the window was closed";
   EXPECT_TRUE(host.Ending());
   EXPECT_EQ(host.ExitStatus(), 0);
   EXPECT_TRUE(fs::exists(prog / "PKZIP.EXE.ran"));  // the archiver ran to its end
-  EXPECT_EQ(host.WindowOf(*window), nullptr);
+  EXPECT_EQ(windows.WindowOf(*window), nullptr);
   EXPECT_TRUE(fs::exists(prog / "bakrun.cat"));  // the exit sequence wrote its files
   const std::string log = temp.Read("prog/bakrun.log");
   EXPECT_NE(log.find(" | " + data + " | "), std::string::npos) << log;

@@ -14,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "forms/qt/form_window.h"
+#include "forms/qt/qt_window_system.h"
 #include "forms/qt/window_look.h"
 #include "help/about_box.h"
 #include "picker/picker_dialog.h"
@@ -66,13 +67,14 @@ class LookAndAccessTest : public ::testing::Test {
     drives.MapDrive('C', temp.path());
     host = std::make_unique<platform::QtHost>(
         drives, platform::QtHost::Options{true, "", temp.path() / "prog" / "bakrun"});
+    windows = std::make_unique<forms::qt::QtWindowSystem>(*host);
     forms::qt::ApplyWindowLook(*qApp);
   }
   ~LookAndAccessTest() override { QApplication::setPalette(saved_); }
 
   // Checks every control of a shown form; returns how many were checked.
   void CheckForm(forms::Form& form) {
-    forms::qt::FormWindow* frame = host->WindowOf(form);
+    forms::qt::FormWindow* frame = windows->WindowOf(form);
     ASSERT_NE(frame, nullptr) << form.Name();
     int shown = 0;
     for (const auto& control : form.Controls()) {
@@ -107,6 +109,7 @@ class LookAndAccessTest : public ::testing::Test {
   TempDir temp;
   platform::DosDrives drives;
   std::unique_ptr<platform::QtHost> host;
+  std::unique_ptr<forms::qt::QtWindowSystem> windows;
   SharedValues shared;
 
  private:
@@ -114,29 +117,29 @@ class LookAndAccessTest : public ::testing::Test {
 };
 
 TEST_F(LookAndAccessTest, TheMainWindowReadsUnderADarkPaletteAndNamesEveryControl) {
-  pk window(*host, shared);
+  pk window(*windows, shared);
   window.Load();
   window.Show();
   CheckForm(window);
-  forms::qt::FormWindow* frame = host->WindowOf(window);
+  forms::qt::FormWindow* frame = windows->WindowOf(window);
   EXPECT_EQ(frame->WidgetOf(window.Combo2)->accessibleName(), "Backup Schedule For");
   EXPECT_EQ(frame->WidgetOf(window.List1)->accessibleName(), "Current backups");
   EXPECT_EQ(frame->WidgetOf(window.push2)->accessibleName(), "add");
 }
 
 TEST_F(LookAndAccessTest, ThePickerTheAboutBoxAndTheViewerDoToo) {
-  picker::modlg picker(*host, shared);
+  picker::modlg picker(*windows, shared);
   shared.PickerRequest = "?dir";
   picker.Show();
   CheckForm(picker);
   picker.Hide();
 
-  about box(*host);
+  about box(*windows);
   box.Load();
   box.Show();
   CheckForm(box);
 
-  ZSample viewer(*host, [] { return std::string(); });
+  ZSample viewer(*windows, [] { return std::string(); });
   viewer.Load();
   viewer.Show();
   CheckForm(viewer);

@@ -15,6 +15,7 @@
 
 #include "app/main_window.h"
 #include "forms/qt/form_window.h"
+#include "forms/qt/qt_window_system.h"
 #include "forms/qt/window_look.h"
 #include "picker/picker_dialog.h"
 #include "platform/qt/qt_host.h"
@@ -35,10 +36,11 @@ class MainWindowGuiTest : public ::testing::Test {
     host = std::make_unique<platform::QtHost>(
         drives, platform::QtHost::Options{true, "", temp.path() / "prog" / "bakrun"});
     forms::qt::ApplyWindowLook(*qApp);
-    window = std::make_unique<pk>(*host, shared);
+    windows = std::make_unique<forms::qt::QtWindowSystem>(*host);
+    window = std::make_unique<pk>(*windows, shared);
     window->Load();
     window->Show();
-    frame = host->WindowOf(*window);
+    frame = windows->WindowOf(*window);
   }
   ~MainWindowGuiTest() override {
     window.reset();
@@ -55,6 +57,7 @@ class MainWindowGuiTest : public ::testing::Test {
   TempDir temp;
   platform::DosDrives drives;
   std::unique_ptr<platform::QtHost> host;
+  std::unique_ptr<forms::qt::QtWindowSystem> windows;
   SharedValues shared;
   std::unique_ptr<pk> window;
   forms::qt::FormWindow* frame = nullptr;
@@ -227,18 +230,21 @@ TEST(FirstStartGuiTest, ArchiverAndOptionsSurviveTheNextStart) {
   temp.Write("prog/PKZIP.EXE", "archiver");
   platform::DosDrives drives;
   drives.MapDrive('C', temp.path());
-  auto start = [&](SharedValues& shared, std::unique_ptr<platform::QtHost>& host) {
+  std::unique_ptr<platform::QtHost> host;
+  std::unique_ptr<forms::qt::QtWindowSystem> windows;
+  auto start = [&](SharedValues& shared) {
+    windows.reset();
     host = std::make_unique<platform::QtHost>(
         drives, platform::QtHost::Options{true, "", temp.path() / "prog" / "bakrun"});
-    return std::make_unique<pk>(*host, shared);
+    windows = std::make_unique<forms::qt::QtWindowSystem>(*host);
+    return std::make_unique<pk>(*windows, shared);
   };
 
   SharedValues shared;
-  std::unique_ptr<platform::QtHost> host;
-  auto window = start(shared, host);
+  auto window = start(shared);
   auto pickerWindow = [&]() -> forms::qt::FormWindow* {
     modlg* picker = window->Picker();
-    return picker ? host->WindowOf(*picker) : nullptr;
+    return picker ? windows->WindowOf(*picker) : nullptr;
   };
   ModalAnswer pressOk(
       pickerWindow,
@@ -259,7 +265,7 @@ TEST(FirstStartGuiTest, ArchiverAndOptionsSurviveTheNextStart) {
   qApp->exec();
 
   SharedValues again;
-  auto second = start(again, host);
+  auto second = start(again);
   second->Load();
   EXPECT_EQ(second->Picker(), nullptr);  // not asked again
   EXPECT_EQ(again.Settings[kSlotArchiverDirectory], "C:\\prog\\");

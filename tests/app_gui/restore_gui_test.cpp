@@ -12,6 +12,7 @@
 
 #include "app/main_window.h"
 #include "forms/qt/form_window.h"
+#include "forms/qt/qt_window_system.h"
 #include "picker/picker_dialog.h"
 #include "platform/qt/qt_host.h"
 #include "support/dos_path.h"
@@ -41,8 +42,9 @@ TEST(RestoreGuiTest, ABackedUpDirectoryComesBackFromTheWindow) {
   platform::DosDrives drives;
   drives.MapDrive('C', "/");
   platform::QtHost host(drives, {true, "", prog / "bakrun"});
+  forms::qt::QtWindowSystem windows(host);
   SharedValues shared;
-  pk window(host, shared);
+  pk window(windows, shared);
   window.Load();
   window.Show();
   window.Combo2.SetListIndex(0);
@@ -54,7 +56,9 @@ TEST(RestoreGuiTest, ABackedUpDirectoryComesBackFromTheWindow) {
   auto restore = [&] {
     window.List1.SetListIndex(0);
     ModalAnswer pick(
-        [&]() -> QWidget* { return window.Picker() ? host.WindowOf(*window.Picker()) : nullptr; },
+        [&]() -> QWidget* {
+          return window.Picker() ? windows.WindowOf(*window.Picker()) : nullptr;
+        },
         [&](QWidget&) {
           EXPECT_EQ(window.Picker()->Label3.Caption(), "Restore into which directory?");
           shared.PickedPath = letters + "\\";

@@ -9,6 +9,7 @@
 
 #include "app/main_window.h"
 #include "forms/qt/form_window.h"
+#include "forms/qt/qt_window_system.h"
 #include "forms/qt/window_look.h"
 #include "help/about_box.h"
 #include "picker/picker_dialog.h"
@@ -51,12 +52,13 @@ int main(int argc, char** argv) {
   platform::DosDrives drives;
   drives.MapDrive('C', temp.path());
   platform::QtHost host(drives, {true, "", temp.path() / "prog" / "bakrun"});
+  forms::qt::QtWindowSystem windows(host);
   SharedValues shared;
-  pk window(host, shared);
+  pk window(windows, shared);
   window.Load();
   window.Show();
   QApplication::processEvents();
-  forms::qt::FormWindow* frame = host.WindowOf(window);
+  forms::qt::FormWindow* frame = windows.WindowOf(window);
   bool ok = frame->grab().save(out + "/main_window.png");
 
   std::unique_ptr<QMenu> menu(forms::qt::BuildMenu(window.menuopt, frame));
@@ -66,24 +68,24 @@ int main(int argc, char** argv) {
   menu->close();
 
   std::unique_ptr<about> aboutBox;
-  OpenAboutBox(aboutBox, host);
+  OpenAboutBox(aboutBox, windows);
   QApplication::processEvents();
-  ok = host.WindowOf(*aboutBox)->grab().save(out + "/about.png") && ok;
+  ok = windows.WindowOf(*aboutBox)->grab().save(out + "/about.png") && ok;
   aboutBox->Unload();
 
   window.List1.SetListIndex(1);  // work.zip
   std::unique_ptr<ZSample> viewer;
-  OpenViewer(viewer, host, [&] { return "C:\\prog\\" + window.List1.SelectedText(); });
+  OpenViewer(viewer, windows, [&] { return "C:\\prog\\" + window.List1.SelectedText(); });
   viewer->LoadEntries();
   viewer->List1.SetListIndex(0);
   QApplication::processEvents();
-  ok = host.WindowOf(*viewer)->grab().save(out + "/viewer.png") && ok;
+  ok = windows.WindowOf(*viewer)->grab().save(out + "/viewer.png") && ok;
   viewer->Unload();
 
   shared.PickerRequest = kPickDirectory;
   shared.PickerPrompt = "Enter the directory that contains PKZIP.EXE";
   testing::ModalAnswer grabPicker(
-      [&]() -> QWidget* { return window.Picker() ? host.WindowOf(*window.Picker()) : nullptr; },
+      [&]() -> QWidget* { return window.Picker() ? windows.WindowOf(*window.Picker()) : nullptr; },
       [&](QWidget& picker) {
         ok = picker.grab().save(out + "/picker.png") && ok;
         window.Picker()->ClickCancel();

@@ -1,4 +1,5 @@
 #include "forms/qt/form_window.h"
+#include "forms/qt/qt_window_system.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@ namespace {
 
 class SampleForm : public Form {
  public:
-  explicit SampleForm(platform::Host& host)
-      : Form(host, "sample", {0, 0, 4500, 3000}),
+  explicit SampleForm(WindowSystem& windows)
+      : Form(windows, "sample", {0, 0, 4500, 3000}),
         frame(Add<Panel>(nullptr, "frame", {0, 0, 4500, 3000})),
         caption(Add<Label>(&frame, "caption", {150, 150, 1500, 300})),
         press(Add<Button>(&frame, "press", {150, 600, 1200, 375})),
@@ -49,9 +50,9 @@ class SampleForm : public Form {
 
 class FormWindowTest : public ::testing::Test {
  protected:
-  FormWindowTest() : host(drives, {true, "", "/nonexistent/bakrun"}), form(host) {
+  FormWindowTest() : host(drives, {true, "", "/nonexistent/bakrun"}), windows(host), form(windows) {
     form.Show();
-    window = host.WindowOf(form);
+    window = windows.WindowOf(form);
   }
   template <typename W>
   W* Widget(const Control& control) {
@@ -59,6 +60,7 @@ class FormWindowTest : public ::testing::Test {
   }
   platform::DosDrives drives;
   platform::QtHost host;
+  qt::QtWindowSystem windows;
   SampleForm form;
   qt::FormWindow* window = nullptr;
 };
@@ -151,7 +153,7 @@ TEST_F(FormWindowTest, UnloadingFromInsideAHandlerIsSafe) {
   form.press.onClick = [this] { form.Unload(); };
   QTest::mouseClick(Widget<QPushButton>(form.press), Qt::LeftButton);
   EXPECT_TRUE(form.Unloaded());
-  EXPECT_EQ(host.WindowOf(form), nullptr);
+  EXPECT_EQ(windows.WindowOf(form), nullptr);
   QApplication::processEvents();  // the window goes later, outside its own signal
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "forms/qt/form_window.h"
+#include "forms/qt/qt_window_system.h"
 #include "picker/picker_dialog.h"
 #include "platform/qt/qt_host.h"
 #include "support/modal_answer.h"
@@ -68,8 +69,8 @@ class PickerGuiTest : public ::testing::Test {
   // test instead of hanging it.
   void OpenAndAct(const std::string& request, const std::function<void(FormWindow&)>& act) {
     shared.PickerRequest = request;
-    if (!picker || picker->Unloaded()) picker = std::make_unique<modlg>(host, shared);
-    testing::ModalAnswer answer([&]() -> QWidget* { return host.WindowOf(*picker); },
+    if (!picker || picker->Unloaded()) picker = std::make_unique<modlg>(windows, shared);
+    testing::ModalAnswer answer([&]() -> QWidget* { return windows.WindowOf(*picker); },
                                 [&](QWidget& window) { act(static_cast<FormWindow&>(window)); },
                                 [&](QWidget&) { picker->ClickCancel(); });
     picker->Open();
@@ -81,6 +82,7 @@ class PickerGuiTest : public ::testing::Test {
   platform::DosDrives drives;
   platform::QtHost host{
       drives, platform::QtHost::Options{.interactive = true, .commandLine = {}, .executable = {}}};
+  forms::qt::QtWindowSystem windows{host};
   SharedValues shared;
   std::unique_ptr<modlg> picker;
 };
@@ -102,7 +104,7 @@ TEST_F(PickerGuiTest, SingleClickOpensADirectoryAndOkReturnsIt) {
   });
   EXPECT_EQ(shared.PickedPath, "C:\\data\\work\\");
   EXPECT_FALSE(shared.PickerCancelled);
-  EXPECT_FALSE(host.WindowOf(*picker)->isVisible());
+  EXPECT_FALSE(windows.WindowOf(*picker)->isVisible());
   ASSERT_NE(history, nullptr);
   ASSERT_EQ(history->count(), 1);
   EXPECT_EQ(history->itemText(0), "C:\\data\\work\\");
@@ -228,7 +230,7 @@ TEST_F(PickerGuiTest, ClosingTheFrameCancelsTheModalCallAndUnloadsTheDialog) {
   shared.PickedPath = "C:\\before\\";
   OpenAndAct(kPickDirectory, [&](FormWindow& window) { window.close(); });
   EXPECT_TRUE(picker->Unloaded());
-  EXPECT_EQ(host.WindowOf(*picker), nullptr);
+  EXPECT_EQ(windows.WindowOf(*picker), nullptr);
   EXPECT_TRUE(shared.PickerCancelled);
   EXPECT_EQ(shared.PickedPath, "C:\\before\\");
 

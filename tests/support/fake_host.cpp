@@ -4,7 +4,8 @@ namespace fs = std::filesystem;
 
 namespace bakrun::testing {
 
-FakeHost::FakeHost(const fs::path& driveC) : files_(drives) {
+FakeHost::FakeHost(const fs::path& driveC)
+    : forms::WindowSystem(static_cast<platform::Host&>(*this)), files_(drives) {
   drives.MapDrive('C', driveC);
   now.tm_year = 2026 - 1900;
   now.tm_mon = 11;

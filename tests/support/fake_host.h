@@ -1,6 +1,6 @@
 #pragma once
-// A scriptable Host for tests: records what the program asks of the window system and
-// answers from a script. Files are real: a directory (a TempDir) mapped as drive C:.
+// A scriptable Host and window system for tests: records what the program asks of them
+// and answers from a script. Files are real: a directory (a TempDir) mapped as drive C:.
 
 #include <deque>
 #include <filesystem>
@@ -16,7 +16,7 @@
 
 namespace bakrun::testing {
 
-class FakeHost : public platform::Host {
+class FakeHost : public platform::Host, public forms::WindowSystem {
  public:
   // Drive C: is the given host directory; the program directory is C:\ unless set.
   explicit FakeHost(const std::filesystem::path& driveC);
@@ -80,11 +80,6 @@ class FakeHost : public platform::Host {
   void Beep() override { ++beeps; }
   std::vector<std::string> diagnostics;
   void Diagnostic(const std::string& text) override { diagnostics.push_back(text); }
-  void ShowForm(forms::Form& form) override { shownForms.push_back(form.Name()); }
-  void HideForm(forms::Form&) override {}
-  void ShowModal(forms::Form& form) override;
-  void UnloadForm(forms::Form& form) override { unloadedForms.push_back(form.Name()); }
-  void SetTopmost(forms::Form& form) override { topmostForms.push_back(form.Name()); }
   // The modal window now open closes as cancelled: a modal form by CancelModal(), a
   // message box that waits for an answer (boxesWaitForAnswer) by ending its wait.
   void CloseModalWindow() override;
@@ -95,13 +90,7 @@ class FakeHost : public platform::Host {
   // a second, until CloseModalWindow() closes it (at most an hour). How long each waited:
   bool boxesWaitForAnswer = false;
   std::vector<int> boxWaitsMs;
-  void PopupMenu(forms::Form&, forms::MenuItem& menu) override {
-    popupMenus.push_back(menu.Name());
-  }
   platform::ScreenSize Screen() override { return screen; }
-  platform::ScreenSize OuterSize(forms::Form& form) override {
-    return {form.Geometry().width, form.Geometry().height};
-  }
   void Yield() override;
   platform::TimerId StartTimer(int intervalMs, std::function<void()> tick) override;
   void StopTimer(platform::TimerId timer) override { timers_.erase(timer); }
@@ -117,6 +106,19 @@ class FakeHost : public platform::Host {
   std::tm LocalTime() override { return now; }
   void EndProgram(int status) override { endStatus = status; }
   bool Ending() const override { return endStatus.has_value(); }
+
+  // --- WindowSystem ---
+  void ShowForm(forms::Form& form) override { shownForms.push_back(form.Name()); }
+  void HideForm(forms::Form&) override {}
+  void ShowModal(forms::Form& form) override;
+  void UnloadForm(forms::Form& form) override { unloadedForms.push_back(form.Name()); }
+  void SetTopmost(forms::Form& form) override { topmostForms.push_back(form.Name()); }
+  void PopupMenu(forms::Form&, forms::MenuItem& menu) override {
+    popupMenus.push_back(menu.Name());
+  }
+  platform::ScreenSize OuterSize(forms::Form& form) override {
+    return {form.Geometry().width, form.Geometry().height};
+  }
 
  private:
   struct PendingTimer {

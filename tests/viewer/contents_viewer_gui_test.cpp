@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "forms/qt/form_window.h"
+#include "forms/qt/qt_window_system.h"
 #include "platform/qt/qt_host.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -19,8 +20,9 @@ namespace bakrun {
 namespace {
 
 template <typename W>
-W* WidgetOf(platform::QtHost& host, const forms::Form& form, const forms::Control& control) {
-  forms::qt::FormWindow* window = host.WindowOf(form);
+W* WidgetOf(forms::qt::QtWindowSystem& windows, const forms::Form& form,
+            const forms::Control& control) {
+  forms::qt::FormWindow* window = windows.WindowOf(form);
   return window ? qobject_cast<W*>(window->WidgetOf(control)) : nullptr;
 }
 
@@ -33,10 +35,11 @@ TEST(ZSampleWindow, ListsAfterTheTimerAndShowsTheClickedEntry) {
   platform::DosDrives drives;
   drives.MapDrive('C', temp.path());
   platform::QtHost host(drives, {.interactive = true, .commandLine = "", .executable = {}});
+  forms::qt::QtWindowSystem windows(host);
 
   std::unique_ptr<ZSample> viewer;
-  OpenViewer(viewer, host, [] { return std::string("C:\\two.zip"); });
-  auto* list = WidgetOf<QListView>(host, *viewer, viewer->List1);
+  OpenViewer(viewer, windows, [] { return std::string("C:\\two.zip"); });
+  auto* list = WidgetOf<QListView>(windows, *viewer, viewer->List1);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->model()->rowCount(), 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 2; }, 5000));
@@ -45,18 +48,18 @@ TEST(ZSampleWindow, ListsAfterTheTimerAndShowsTheClickedEntry) {
 
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualRect(list->model()->index(1, 0)).center());
-  auto* name = WidgetOf<QLabel>(host, *viewer, viewer->ItemFileName);
-  auto* size = WidgetOf<QLabel>(host, *viewer, viewer->ItemUncompressed);
+  auto* name = WidgetOf<QLabel>(windows, *viewer, viewer->ItemFileName);
+  auto* size = WidgetOf<QLabel>(windows, *viewer, viewer->ItemUncompressed);
   ASSERT_TRUE(name && size);
   EXPECT_EQ(name->text(), "b.txt");
   EXPECT_EQ(size->text(), "4 bytes");
   EXPECT_TRUE(size->alignment() & Qt::AlignRight);
 
-  auto* cancel = WidgetOf<QPushButton>(host, *viewer, viewer->push1);
+  auto* cancel = WidgetOf<QPushButton>(windows, *viewer, viewer->push1);
   ASSERT_NE(cancel, nullptr);
   QTest::mouseClick(cancel, Qt::LeftButton);
   EXPECT_TRUE(viewer->Unloaded());
-  EXPECT_EQ(host.WindowOf(*viewer), nullptr);
+  EXPECT_EQ(windows.WindowOf(*viewer), nullptr);
 }
 
 // A value longer than its one-line row, or a comment of several lines, stays on that row:
@@ -77,9 +80,10 @@ TEST(ZSampleWindow, LongValuesStayOnTheirRowWithTheWholeTextAsTip) {
   platform::DosDrives drives;
   drives.MapDrive('C', temp.path());
   platform::QtHost host(drives, {.interactive = true, .commandLine = "", .executable = {}});
+  forms::qt::QtWindowSystem windows(host);
   std::unique_ptr<ZSample> viewer;
-  OpenViewer(viewer, host, [] { return std::string("C:\\long.zip"); });
-  auto* list = WidgetOf<QListView>(host, *viewer, viewer->List1);
+  OpenViewer(viewer, windows, [] { return std::string("C:\\long.zip"); });
+  auto* list = WidgetOf<QListView>(windows, *viewer, viewer->List1);
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }, 5000));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -90,7 +94,7 @@ TEST(ZSampleWindow, LongValuesStayOnTheirRowWithTheWholeTextAsTip) {
     std::string whole;
   } cases[] = {{&viewer->ItemFileName, longName}, {&viewer->ItemFileComment, comment}};
   for (const Case& c : cases) {
-    auto* label = WidgetOf<QLabel>(host, *viewer, *c.label);
+    auto* label = WidgetOf<QLabel>(windows, *viewer, *c.label);
     ASSERT_NE(label, nullptr);
     ASSERT_EQ(c.label->Caption(), c.whole);
     const QString shown = label->text();

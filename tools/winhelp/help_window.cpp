@@ -11,12 +11,12 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "forms/qt/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace bakrun::winhelp {
 namespace {
 
-using bakrun::forms::qt::ToQString;
+using bakrun::platform::ToQString;
 
 constexpr int kBlockRole = Qt::UserRole;
 constexpr int kDeepestListedHeading = 3;

@@ -19,9 +19,12 @@
 
 #include "forms/qt/list_view.h"
 #include "forms/qt/program_icon.h"
-#include "forms/qt/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace bakrun::forms::qt {
+
+using platform::ToQString;
+
 namespace {
 
 QColor ToQColor(const Color& c) {

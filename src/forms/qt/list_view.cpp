@@ -3,9 +3,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "forms/qt/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace bakrun::forms::qt {
+
+using platform::ToQString;
 
 ControlListModel::ControlListModel(const ListControl& control, QObject* parent)
     : QAbstractListModel(parent), control_(&control), rows_(control.Count()) {}

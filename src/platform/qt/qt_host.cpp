@@ -4,11 +4,9 @@
 #include <malloc.h>
 #include <unistd.h>
 #include <QApplication>
-#include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QInputDialog>
-#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -17,27 +15,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "forms/form.h"
-#include "forms/qt/form_window.h"
-#include "forms/qt/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace bakrun::platform {
 namespace {
 
-using forms::qt::ToQString;
 std::string Bytes(const QString& text) {
   return text.toUtf8().toStdString();
 }
 
 int terminationPipe[2] = {-1, -1};
-
-// A closed window may have held many small blocks (a viewer of 100,000 lines): the
-// allocator keeps freed memory for later unless asked to hand it back.
-void ReturnFreedMemoryToSystem() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
 
 void OnSignal(int) {
   char byte = 1;
@@ -64,6 +51,12 @@ void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
 
 }  // namespace
 
+void ReturnFreedMemoryToSystem() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 void PrepareQtPlatform() {
   if (DisplayAvailable()) return;
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -74,7 +67,6 @@ QtHost::QtHost(DosDrives& drives, Options options) : files_(drives), options_(st
 
 QtHost::~QtHost() {
   for (auto& [id, timer] : timers_) delete timer;
-  for (auto& [form, window] : windows_) delete window;
 }
 
 void QtHost::MessageBox(const std::string& text) {
@@ -113,82 +105,15 @@ void QtHost::Diagnostic(const std::string& text) {
   std::fflush(stderr);
 }
 
-forms::qt::FormWindow& QtHost::WindowFor(forms::Form& form) {
-  auto it = windows_.find(&form);
-  if (it != windows_.end()) return *it->second;
-  auto* window = new forms::qt::FormWindow(form);
-  windows_[&form] = window;
-  return *window;
-}
-
-forms::qt::FormWindow* QtHost::WindowOf(const forms::Form& form) const {
-  auto it = windows_.find(&form);
-  return it == windows_.end() ? nullptr : it->second;
-}
-
-void QtHost::ShowForm(forms::Form& form) {
-  auto& window = WindowFor(form);
-  window.show();
-  window.raise();
-}
-
-void QtHost::HideForm(forms::Form& form) {
-  if (auto* window = WindowOf(form)) {
-    window->hide();
-    window->EndModal();
-  }
-}
-
-void QtHost::ShowModal(forms::Form& form) {
-  if (!options_.interactive) {
-    form.CancelModal();
-    return;
-  }
-  WindowFor(form).RunModal();
-}
-
-void QtHost::UnloadForm(forms::Form& form) {
-  auto it = windows_.find(&form);
-  if (it == windows_.end()) return;
-  forms::qt::FormWindow* window = it->second;
-  windows_.erase(it);
-  window->EndModal();
-  window->hide();
-  // The unload may run inside one of the window's own signals: let Qt delete it later,
-  // but cut it off from the form now, which may go away first.
-  window->Detach();
-  QObject::connect(window, &QObject::destroyed, [] { ReturnFreedMemoryToSystem(); });
-  window->deleteLater();
-}
-
-void QtHost::SetTopmost(forms::Form& form) {
-  // A form made topmost before its first showing is realised here, so that it shows on top.
-  WindowFor(form).MakeTopmost();
-}
-
 void QtHost::CloseModalWindow() {
   if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
 }
 
-void QtHost::PopupMenu(forms::Form& form, forms::MenuItem& menu) {
-  if (!options_.interactive) return;
-  QWidget* parent = WindowOf(form);
-  std::unique_ptr<QMenu> popup(forms::qt::BuildMenu(menu, parent));
-  popup->exec(QCursor::pos());
-}
-
 ScreenSize QtHost::Screen() {
   QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return {800 * forms::kTwipsPerPixel, 600 * forms::kTwipsPerPixel};
+  if (!screen) return {800 * kTwipsPerPixel, 600 * kTwipsPerPixel};
   QRect geometry = screen->geometry();
-  return {geometry.width() * forms::kTwipsPerPixel, geometry.height() * forms::kTwipsPerPixel};
-}
-
-ScreenSize QtHost::OuterSize(forms::Form& form) {
-  auto& window = WindowFor(form);
-  window.adjustSize();
-  QSize size = window.frameGeometry().size();
-  return {size.width() * forms::kTwipsPerPixel, size.height() * forms::kTwipsPerPixel};
+  return {geometry.width() * kTwipsPerPixel, geometry.height() * kTwipsPerPixel};
 }
 
 void QtHost::Yield() {
@@ -273,7 +198,7 @@ std::tm QtHost::LocalTime() {
 void QtHost::EndProgram(int status) {
   ending_ = true;
   exitStatus_ = status;
-  for (auto& [form, window] : windows_) window->EndModal();
+  if (onEnding_) onEnding_();
   QCoreApplication::exit(status);
 }
 

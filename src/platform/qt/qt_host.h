@@ -1,7 +1,8 @@
 #pragma once
 // The Host of the real program, on Qt Widgets. Without a display (or in tests that ask
 // for it) it is not interactive: message boxes go to standard error and return at once,
-// text-entry dialogs and modal forms end as cancelled.
+// text-entry dialogs end as cancelled. The forms' windows are the Qt binding's
+// (forms/qt/qt_window_system.h).
 
 #include <QObject>
 #include <filesystem>
@@ -16,15 +17,15 @@
 
 class QTimer;
 
-namespace bakrun::forms::qt {
-class FormWindow;
-}
-
 namespace bakrun::platform {
 
 // Chooses Qt's offscreen platform when no display is there, and keeps that platform's
 // notes about what it cannot do off standard error; call before QApplication.
 void PrepareQtPlatform();
+
+// A closed window may have held many small blocks (a viewer of 100,000 lines): the
+// allocator keeps freed memory for later unless asked to hand it back.
+void ReturnFreedMemoryToSystem();
 
 class QtHost : public Host {
  public:
@@ -43,16 +44,9 @@ class QtHost : public Host {
   void Beep() override;
   void Diagnostic(const std::string& text) override;
 
-  void ShowForm(forms::Form& form) override;
-  void HideForm(forms::Form& form) override;
-  void ShowModal(forms::Form& form) override;
-  void UnloadForm(forms::Form& form) override;
-  void SetTopmost(forms::Form& form) override;
   void CloseModalWindow() override;
   bool Interactive() const override { return options_.interactive; }
-  void PopupMenu(forms::Form& form, forms::MenuItem& menu) override;
   ScreenSize Screen() override;
-  ScreenSize OuterSize(forms::Form& form) override;
 
   void Yield() override;
   TimerId StartTimer(int intervalMs, std::function<void()> tick) override;
@@ -72,9 +66,9 @@ class QtHost : public Host {
   void EndProgram(int status) override;
   bool Ending() const override { return ending_; }
   int ExitStatus() const { return exitStatus_; }
-
-  // The window of a shown form, for tests and screenshots; nullptr when not realised.
-  forms::qt::FormWindow* WindowOf(const forms::Form& form) const;
+  // Runs when EndProgram is called, before the event loops stop (one handler; nullptr
+  // removes it).
+  void OnEnding(std::function<void()> handler) { onEnding_ = std::move(handler); }
 
   // Runs when the system asks the program to end (SIGTERM, SIGHUP, SIGINT).
   void OnTerminationRequest(std::function<void()> handler);
@@ -83,16 +77,14 @@ class QtHost : public Host {
   static constexpr int kYieldTickMs = 50;
 
  private:
-  forms::qt::FormWindow& WindowFor(forms::Form& form);
-
   DosFiles files_;
   Options options_;
-  std::map<const forms::Form*, forms::qt::FormWindow*> windows_;
   std::map<TimerId, QTimer*> timers_;
   TimerId nextTimer_ = 1;
   TaskTable tasks_;
   std::unique_ptr<InstanceLock> instanceLock_;
   std::unique_ptr<QObject> terminationWatcher_;
+  std::function<void()> onEnding_;
   bool ending_ = false;
   int exitStatus_ = 0;
 };

@@ -4,10 +4,10 @@
 #include <QString>
 #include <string>
 
-namespace bakrun::forms::qt {
+namespace bakrun::platform {
 
 inline QString ToQString(const std::string& bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-}  // namespace bakrun::forms::qt
+}  // namespace bakrun::platform
