@@ -125,6 +125,36 @@ TEST(PifCodec, RefusesWhatIsNotAnIntactPif) {
   EXPECT_TRUE(DecodePif(firstByteChanged));
 }
 
+// A field filled to its last byte has lost its NUL: the writer refuses such a text, so the
+// reader does too, and whatever the reader accepts the writer writes back.
+TEST(PifCodec, RefusesAFieldWithoutItsTerminatingNul) {
+  const std::string good = *EncodePif(BakrunPif());
+  struct Case {
+    const char* what;
+    std::size_t offset, size;
+  } cases[] = {
+      {.what = "program", .offset = 0x24, .size = 63},
+      {.what = "start-up directory", .offset = 0x65, .size = 64},
+      {.what = "parameters", .offset = 0xA5, .size = 64},
+  };
+  for (const Case& c : cases) {
+    std::string image = good;
+    image.replace(c.offset, c.size, std::string(c.size, 'A'));
+    image[0x01] = static_cast<char>(PifChecksum(image));
+    auto full = DecodePif(image);
+    ASSERT_FALSE(full) << c.what;
+    EXPECT_NE(full.error().find("NUL"), std::string::npos) << full.error();
+
+    image[c.offset + c.size - 1] = '\0';  // one byte shorter: fits
+    image[0x01] = static_cast<char>(PifChecksum(image));
+    auto fits = DecodePif(image);
+    ASSERT_TRUE(fits) << c.what << ": " << fits.error();
+    auto written = EncodePif(*fits);
+    ASSERT_TRUE(written) << c.what << ": " << written.error();
+    EXPECT_EQ(DecodePif(*written).value(), *fits) << c.what;
+  }
+}
+
 TEST(PifFile, WritesAndReadsAFile) {
   testing::TempTree tree;
   Pif pif = BakrunPif();

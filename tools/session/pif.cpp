@@ -39,6 +39,15 @@ std::string GetText(std::string_view image, std::size_t offset, std::size_t size
   return std::string(field.substr(0, field.find('\0')));
 }
 
+// A NUL-terminated field filled to its last byte has lost its end: Windows would read the
+// following field into it, and the writer would refuse the text. Refused here too.
+Status CheckTerminated(std::string_view image, std::size_t offset, std::size_t size,
+                       std::string_view what) {
+  if (image.substr(offset, size).find('\0') != std::string_view::npos) return Status::Ok();
+  return Status::Fail("damaged PIF: " + std::string(what) + " fills its " + std::to_string(size) +
+                      " bytes without its terminating NUL");
+}
+
 std::string GetTitle(std::string_view image) {
   std::string title = GetText(image, L::kTitle, L::kTitleSize);
   while (!title.empty() && title.back() == ' ') title.pop_back();
@@ -113,6 +122,12 @@ Result<Pif> DecodePif(std::string_view image) {
   if (stored != computed) {
     return Status::Fail("damaged PIF: checksum " + std::to_string(stored) + ", contents give " +
                         std::to_string(computed));
+  }
+  for (Status s : {CheckTerminated(image, L::kProgram, L::kProgramSize, "the program name"),
+                   CheckTerminated(image, L::kStartupDirectory, L::kStartupDirectorySize,
+                                   "the start-up directory"),
+                   CheckTerminated(image, L::kParameters, L::kParametersSize, "the parameters")}) {
+    if (!s) return s;
   }
   Pif pif;
   pif.title = GetTitle(image);

@@ -73,7 +73,8 @@ std::uint8_t PifChecksum(std::string_view image);
 // fit its field.
 platform::Result<std::string> EncodePif(const Pif& pif);
 // Parses a file image. Fails for a file shorter than the basic section and its heading,
-// a missing "MICROSOFT PIFEX" heading, or a checksum that does not match.
+// a missing "MICROSOFT PIFEX" heading, a checksum that does not match, or a text field
+// filled to its last byte without its terminating NUL (which EncodePif would refuse).
 platform::Result<Pif> DecodePif(std::string_view image);
 
 platform::Result<Pif> ReadPif(const std::filesystem::path& file);
