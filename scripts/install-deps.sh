@@ -13,6 +13,8 @@ packages=(
   p7zip-full linux-perf valgrind
   # validators of the installed desktop entry and AppStream metainfo (install tests)
   desktop-file-utils appstream
+  # libFuzzer and clang's sanitizers (scripts/fuzz.sh)
+  clang libclang-rt-14-dev
 )
 
 missing=()
