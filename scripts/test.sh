@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Bakrun with its tests and runs the whole test suite,
 # then the ZIP reader's tests once more under AddressSanitizer, then every fuzz target for a
-# few seconds on its seeds.
+# few seconds on its seeds and the Qt binding's tests under clang's sanitizers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BAKRUN_BUILD_DIR:-$root/build}
@@ -12,3 +12,7 @@ BAKRUN_BUILD_DIR=$build "$root/scripts/build.sh"
 # A crash input once committed to fuzz/corpus/ fails here until it is mended.
 fuzz_build=$build-fuzz
 BAKRUN_FUZZ_BUILD_DIR=$fuzz_build "$root/scripts/fuzz.sh" "${BAKRUN_FUZZ_SECONDS:-3}"
+# Clang's UBSan sees a bad downcast that GCC's does not: the Qt binding casts controls.
+cmake --build "$fuzz_build" --target forms_gui_tests -j"$(nproc)"
+QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$fuzz_build/tests/forms/forms_gui_tests"

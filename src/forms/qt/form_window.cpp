@@ -480,6 +480,9 @@ void FormWindow::Sync(Control& control, Change change, int index) {
     case Change::ItemsCleared:
     case Change::ItemsReset:
     case Change::Selection: {
+      // Every control is brought up to date once (ItemsCleared included): only a list is
+      // one to cast.
+      if (control.Kind() != ControlKind::ListBox && control.Kind() != ControlKind::ComboBox) break;
       auto& list = static_cast<ListControl&>(control);
       // Lines added in a batch arrive as one reset each: refill the widget once, when the
       // batch is over, instead of once a line. Until then the refill covers every change.
