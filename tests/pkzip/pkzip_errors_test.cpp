@@ -268,6 +268,11 @@ TEST_F(PkzipTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
     if (killed.status == 0) continue;  // it was done before the signal came
     ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
     ASSERT_TRUE(writing) << "no temporary file seen";
+    // Killed between its rename and its exit: the archive is whole and nothing is left.
+    if (fs::exists(Host("OUT.zip"))) {
+      EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
+      continue;
+    }
     // Its own, beside the user's two look-alikes.
     ASSERT_EQ(TemporaryFilesBelow(temp.path()).size(), 3u) << "killed after " << delayMs << " ms";
 
