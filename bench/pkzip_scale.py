@@ -278,11 +278,19 @@ def main():
     available = len(os.sched_getaffinity(0))
     print(f"machine: {os.cpu_count()} processors ({available} usable); runs per figure: "
           f"{args.runs} (median wall, highest RSS)")
+    # Trees measured before (--json of an earlier run) count too, unless measured again.
     results = {}
+    if args.json and os.path.exists(args.json):
+        with open(args.json) as f:
+            results = json.load(f)
     try:
         for name in args.trees.split(","):
             tree = pkzip_scale_trees.ensure(work, name)
+            results.pop(name, None)
             bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results)
+            if args.json:
+                with open(args.json, "w") as f:
+                    json.dump(results, f, indent=1)
     finally:
         shutil.rmtree(os.path.join(work, "out"), ignore_errors=True)
         if not args.work:
@@ -291,9 +299,6 @@ def main():
     print("targets:")
     for line in targets.lines:
         print("  " + line)
-    if args.json:
-        with open(args.json, "w") as f:
-            json.dump(results, f, indent=1)
     return 0 if targets.all_met else 1
 
 

@@ -26,7 +26,10 @@ import sysconfig
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def copy_regular_files(sources, target, keep):
+def copy_regular_files(sources, target, keep, taken=None):
+    # DOS names ignore letter case: of two names that differ only in case ("Index.html"
+    # and "index.html") PKZIP stores one and fails the run, so the tree keeps the first.
+    taken = set() if taken is None else taken
     count = 0
     for source in sources:
         for directory, _, names in os.walk(source):
@@ -38,6 +41,9 @@ def copy_regular_files(sources, target, keep):
                 if "\\" in path:
                     continue
                 relative = os.path.relpath(path, "/")
+                if relative.lower() in taken:
+                    continue
+                taken.add(relative.lower())
                 destination = os.path.join(target, relative)
                 os.makedirs(os.path.dirname(destination), exist_ok=True)
                 try:
@@ -62,10 +68,11 @@ def make_real(target):
 
 
 def make_compressed(target):
+    taken = set()
     count = copy_regular_files(["/usr/share/doc", "/usr/share/man"], target,
-                               lambda p: p.endswith(".gz"))
+                               lambda p: p.endswith(".gz"), taken)
     count += copy_regular_files(["/usr/share/icons", "/usr/share/pixmaps", "/usr/share/doc"],
-                                target, lambda p: p.endswith(".png"))
+                                target, lambda p: p.endswith(".png"), taken)
     return count
 
 
