@@ -14,7 +14,11 @@ IncludeDecision DecideIncludeOld(const platform::DosFiles& files, const std::str
                                  const std::string& programDirectory, const OldArchive& old,
                                  bool wanted) {
   if (!wanted || files.SameFile(directory, programDirectory)) return {};
-  if (files.Exists(old.copyInDirectory) && !files.SameContent(old.copyInDirectory, old.archive)) {
+  // A symbolic link under the archive's name is the directory's own too, and is never
+  // read: the copy line would refuse to write through it, and a root backup must not
+  // open whatever file or device it names.
+  if (files.IsSymbolicLink(old.copyInDirectory) ||
+      (files.Exists(old.copyInDirectory) && !files.SameContent(old.copyInDirectory, old.archive))) {
     return {false, old.copyInDirectory +
                        " belongs to the directory: the old archive is not brought in, " +
                        "so that this file is neither overwritten nor deleted"};
@@ -23,7 +27,10 @@ IncludeDecision DecideIncludeOld(const platform::DosFiles& files, const std::str
 }
 
 void RemoveLeftoverCopy(const platform::DosFiles& files, const OldArchive& old) {
-  if (files.SameContent(old.copyInDirectory, old.archive)) (void)files.Delete(old.copyInDirectory);
+  if (!files.IsSymbolicLink(old.copyInDirectory) &&
+      files.SameContent(old.copyInDirectory, old.archive)) {
+    (void)files.Delete(old.copyInDirectory);
+  }
 }
 
 std::string TrackLineFailure(bool directoryExists, const std::string& error) {

@@ -28,7 +28,8 @@ struct IncludeDecision {
 // and the del line would delete the backup just made. Not when the directory holds a
 // file of its own under the archive's name, which the copy line would overwrite and the
 // del line delete; a byte-for-byte copy of the old archive is no such file (a job stopped
-// between its copy and del lines left it) and is replaced.
+// between its copy and del lines left it) and is replaced. A symbolic link under that
+// name is always kept, and never read through.
 IncludeDecision DecideIncludeOld(const platform::DosFiles& files, const std::string& directory,
                                  const std::string& programDirectory, const OldArchive& old,
                                  bool wanted);

@@ -301,6 +301,12 @@ bool DosFiles::Exists(std::string_view path) const {
   return host && fs::exists(*host, ec);
 }
 
+bool DosFiles::IsSymbolicLink(std::string_view path) const {
+  auto host = drives_.ToHost(path);
+  std::error_code ec;
+  return host && fs::is_symlink(*host, ec);
+}
+
 bool DosFiles::SameFile(std::string_view a, std::string_view b) const {
   auto hostA = drives_.ToHost(a);
   auto hostB = drives_.ToHost(b);

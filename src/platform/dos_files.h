@@ -42,6 +42,8 @@ class DosFiles {
   Result<std::uint64_t> FileLength(std::string_view path) const;
   bool IsDirectory(std::string_view path) const;
   bool Exists(std::string_view path) const;
+  // True for a symbolic link itself, dangling or not (it is not followed).
+  bool IsSymbolicLink(std::string_view path) const;
   // True when both paths name one existing file or directory, however each is spelt
   // (letter case, "..", a symbolic link on the way).
   bool SameFile(std::string_view a, std::string_view b) const;

@@ -70,6 +70,36 @@ TEST_F(ScheduleRunTest, IncludeOldArchiveKeepsAFileOfTheDirectoryNamedLikeTheArc
   EXPECT_EQ(w().UnattendedProblems(), 0);  // the backup itself is made
 }
 
+// A symbolic link under the archive's name is kept and never read through: the copy line
+// would refuse it anyway, and a root backup must not open the file or device it names.
+TEST_F(ScheduleRunTest, IncludeOldArchiveKeepsASymbolicLinkNamedLikeTheArchive) {
+  struct Case {
+    const char* what;
+    const char* target;  // relative to the temporary root
+  };
+  const Case cases[] = {
+      {.what = "dangling", .target = "nowhere.zip"},
+      {.what = "to the old archive itself", .target = "prog/B.zip"},
+      {.what = "to a copy of the old archive outside", .target = "outside/B.zip"},
+  };
+  StartWith({"C:\\DATA\\B"}, {{19, "1"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scripts.clear();
+    host.diagnostics.clear();
+    temp.Write("prog/B.zip", "old archive");
+    temp.Write("outside/B.zip", "old archive");
+    fs::remove(temp.path() / "DATA/B/B.zip");
+    fs::create_symlink(temp.path() / c.target, temp.path() / "DATA/B/B.zip");
+    w().push4.Click();
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0], "C:\\prog\\PKZIP   C:\\prog\\B.zip C:\\DATA\\B\\*.* \r\n");
+    ASSERT_EQ(host.diagnostics.size(), 1u);
+    EXPECT_NE(host.diagnostics[0].find("C:\\DATA\\B\\B.zip"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(temp.path() / "DATA/B/B.zip"));
+  }
+}
+
 // The program directory in the schedule under another spelling still holds the new
 // archive: its del line would delete the backup just made.
 TEST_F(ScheduleRunTest, IncludeOldArchiveLeavesOutTheProgramDirectoryHoweverItIsSpelt) {
