@@ -124,5 +124,23 @@ TEST(HelpWindowTest, ALogIsShownAsPlainTextScrolledToItsEnd) {
   EXPECT_FALSE(OpenHelpFile("C:\\x\\bakrun.hlp", platform::DosDrives()).log);
 }
 
+// Scrolled to the end, but not sideways: the time and the result at the start of each
+// line stay in view when the last line is longer than the window is wide.
+TEST(HelpWindowTest, ALogWithALongLastLineShowsTheStartOfItsLines) {
+  testing::TempDir temp;
+  std::string log = "2026-12-30 04:05:06 | ok | C:\\home\\ann\\notes | short\r\n";
+  log += "2026-12-30 04:05:09 | failed | C:\\home\\ann\\" + std::string(400, 'x') +
+         " | the directory does not exist\r\n";
+  auto file = temp.Write("prog/bakrun.log", log);
+  HelpWindow window(OpenHelpFile(file.string(), platform::DosDrives()));
+  window.show();
+  QApplication::processEvents();
+  QScrollBar* across = window.Text().horizontalScrollBar();
+  EXPECT_GT(across->maximum(), 0);
+  EXPECT_EQ(across->value(), 0);
+  QScrollBar* down = window.Text().verticalScrollBar();
+  EXPECT_EQ(down->value(), down->maximum());
+}
+
 }  // namespace
 }  // namespace bakrun::winhelp

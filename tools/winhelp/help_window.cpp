@@ -104,9 +104,13 @@ void HelpWindow::ShowTopic(int row) {
 }
 
 void HelpWindow::ShowEnd() {
+  // At the start of the last line, so that a long line does not scroll the view sideways
+  // past the time and the result that each line starts with.
   text_->moveCursor(QTextCursor::End);
+  text_->moveCursor(QTextCursor::StartOfBlock);
   text_->ensureCursorVisible();
   text_->verticalScrollBar()->setValue(text_->verticalScrollBar()->maximum());
+  text_->horizontalScrollBar()->setValue(0);
 }
 
 void HelpWindow::showEvent(QShowEvent* event) {
