@@ -1,6 +1,6 @@
 #pragma once
 // What a form asks of the window system: showing and hiding its window, modal showing,
-// keeping it on top, popping up its menus and the size of its frame. The Qt binding
+// keeping it on top, popping up its menus, the size of its frame and centring it. The Qt binding
 // (forms/qt) implements it for the real program; the fake host implements it for tests.
 // A window system runs on a host, whose services (files, message boxes, timers, tasks)
 // the forms use besides; the host knows nothing of forms.
@@ -33,6 +33,10 @@ class WindowSystem {
   virtual void PopupMenu(Form& form, MenuItem& menu) = 0;
   // The size of the whole window (frame, title and menu bar included), in twips.
   virtual platform::ScreenSize OuterSize(Form& form) = 0;
+  // The form was just centred on its outer size, which lacks the window manager's frame
+  // until the window is shown: centre it again once the frame is known, unless it has been
+  // moved meanwhile. A later Move of the form cancels this.
+  virtual void CenterAgainWhenFramed(Form& form) = 0;
 
  private:
   platform::Host& host_;

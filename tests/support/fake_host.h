@@ -39,6 +39,7 @@ class FakeHost : public platform::Host, public forms::WindowSystem {
   std::vector<std::string> shownForms;  // modeless showings, by form name
   std::vector<std::string> unloadedForms;
   std::vector<std::string> topmostForms;
+  std::vector<std::string> centredForms;  // forms to centre again once framed, by name
   std::vector<std::string> popupMenus;
 
   struct Task {
@@ -119,6 +120,7 @@ class FakeHost : public platform::Host, public forms::WindowSystem {
   platform::ScreenSize OuterSize(forms::Form& form) override {
     return {form.Geometry().width, form.Geometry().height};
   }
+  void CenterAgainWhenFramed(forms::Form& form) override { centredForms.push_back(form.Name()); }
 
  private:
   struct PendingTimer {

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -19,6 +20,7 @@
 
 #include "forms/qt/list_view.h"
 #include "forms/qt/program_icon.h"
+#include "forms/qt/window_place.h"
 #include "platform/qt/qt_text.h"
 
 namespace bakrun::forms::qt {
@@ -538,6 +540,8 @@ void FormWindow::SyncForm(Form::FormChange change) {
       setWindowTitle(ToQString(form_.Caption()));
       break;
     case Form::FormChange::Place:
+      // A place the program chose stands; centring again once framed would undo it.
+      centringAgain_ = false;
       move(ToPixels(form_.Geometry().left), ToPixels(form_.Geometry().top));
       break;
     case Form::FormChange::Focus:
@@ -583,6 +587,33 @@ void FormWindow::showEvent(QShowEvent* event) {
   if (form_.Focused()) {
     if (QWidget* widget = WidgetOf(*form_.Focused())) widget->setFocus();
   }
+  CenterIfNowFramed();
+}
+
+void FormWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  CenterIfNowFramed();
+}
+
+void FormWindow::CenterAgainWhenFramed() {
+  centringAgain_ = true;
+  if (isVisible()) CenterIfNowFramed();
+}
+
+// The window manager adds its frame once the window is shown; a move event follows.
+void FormWindow::CenterIfNowFramed() {
+  if (!centringAgain_ || detached_ || !isVisible()) return;
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                       outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  if (frame.isNull()) return;  // not framed yet, or never (no window manager)
+  centringAgain_ = false;
+  const platform::ScreenSize screen = form_.Host().Screen();
+  const QPoint placed(ToPixels(form_.Geometry().left), ToPixels(form_.Geometry().top));
+  if (auto place = RecentredPlace({ToPixels(screen.width), ToPixels(screen.height)}, inner.size(),
+                                  frame, placed, outer.topLeft()))
+    form_.Move(ToTwips(place->x()), ToTwips(place->y()));
 }
 
 void FormWindow::RunModal() {

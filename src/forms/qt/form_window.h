@@ -43,10 +43,15 @@ class FormWindow : public QWidget {
   // Shows the window without taking the focus and keeps it above other windows.
   void MakeTopmost();
 
+  // The form was just centred without the window manager's frame: centre it again, once,
+  // when the frame is known, if the window still stands where it was placed.
+  void CenterAgainWhenFramed();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   QWidget* CreateWidget(Control& control, QWidget* parent);
@@ -60,6 +65,7 @@ class FormWindow : public QWidget {
   void BuildMenus();
   void ApplyTabOrder();
   void AttachLabelAccelerators();
+  void CenterIfNowFramed();
 
   Form& form_;
   QMenuBar* menuBar_ = nullptr;
@@ -68,6 +74,7 @@ class FormWindow : public QWidget {
   QEventLoop* modalLoop_ = nullptr;
   bool syncing_ = false;
   bool detached_ = false;
+  bool centringAgain_ = false;
   std::set<const Control*> refillPending_;
 };
 

@@ -90,4 +90,8 @@ platform::ScreenSize QtWindowSystem::OuterSize(Form& form) {
   return {size.width() * kTwipsPerPixel, size.height() * kTwipsPerPixel};
 }
 
+void QtWindowSystem::CenterAgainWhenFramed(Form& form) {
+  WindowFor(form).CenterAgainWhenFramed();
+}
+
 }  // namespace bakrun::forms::qt

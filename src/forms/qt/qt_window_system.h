@@ -24,6 +24,7 @@ class QtWindowSystem : public WindowSystem {
   void SetTopmost(Form& form) override;
   void PopupMenu(Form& form, MenuItem& menu) override;
   platform::ScreenSize OuterSize(Form& form) override;
+  void CenterAgainWhenFramed(Form& form) override;
 
   // The window of a shown form, for tests and screenshots; nullptr when not realised.
   FormWindow* WindowOf(const Form& form) const;
