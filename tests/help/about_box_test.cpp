@@ -31,6 +31,8 @@ TEST_F(AboutBoxTest, OpensCentredOnTheScreenUnderTheProgramTitle) {
   EXPECT_EQ(box->Caption(), AppTitle);
   // 12000 / 2 - 5205 / 2 and 9000 / 2 - 4185 / 2, in whole twips.
   EXPECT_EQ(box->Geometry(), (forms::Rect{3398, 2408, 5205, 4185}));
+  // That size lacks the window manager's frame: the window system centres it again.
+  EXPECT_EQ(host.centredForms, std::vector<std::string>{"about"});
   EXPECT_EQ(host.shownForms, std::vector<std::string>{"about"});
   EXPECT_EQ(box->BackColor(), (forms::Color{255, 255, 255}));
 }
