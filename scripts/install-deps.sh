@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
+  clang libclang-rt-dev clang-format clang-tidy
   qt6-base-dev libgl-dev
   libzip-dev libdeflate-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest

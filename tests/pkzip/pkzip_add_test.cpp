@@ -423,7 +423,10 @@ TEST_F(PkzipTest, ViewListsTheEntriesThroughTheZipReader) {
   ProgramRun view = Pkzip({"-v", Dos("out")});  // another case, and ".ZIP" added
   ASSERT_EQ(view.status, 0) << view.err;
   std::vector<std::string> lines = Lines(view.out);
-  for (const auto& [name, entry] : ZipEntries(Host("OUT.zip"))) {
+  for (const auto& stored : ZipEntries(Host("OUT.zip"))) {
+    // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+    const std::string& name = stored.first;
+    const auto& entry = stored.second;
     auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
       return l.size() > name.size() &&
              l.compare(l.size() - name.size() - 2, std::string::npos, "  " + name) == 0;
