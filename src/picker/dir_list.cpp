@@ -84,7 +84,7 @@ void DirList::Fill() {
   for (const std::string& part : Components(path_)) {
     ++level;
     walked = platform::JoinDos(walked, part);
-    AddItem(std::string(level * kIndentPerLevel, ' ') + part);
+    AddItem(std::string(static_cast<std::size_t>(level) * kIndentPerLevel, ' ') + part);
     entryPaths_.push_back(walked);
   }
   openIndex_ = Count() - 1;
@@ -93,7 +93,7 @@ void DirList::Fill() {
       files_.Search(platform::JoinDos(path_, "*.*"), platform::EntryKind::Directories);
   if (subdirectories) {  // an unreadable directory shows no subdirectories
     SortNames(*subdirectories);
-    std::string indent((level + 1) * kIndentPerLevel, ' ');
+    std::string indent(static_cast<std::size_t>(level + 1) * kIndentPerLevel, ' ');
     for (const std::string& name : *subdirectories) {
       AddItem(indent + name);
       entryPaths_.push_back(platform::JoinDos(path_, name));

@@ -93,7 +93,7 @@ Status DosDrives::LoadDriveTable(const fs::path& tableFile) {
   return Status::Ok();
 }
 
-void DosDrives::MapDrive(char letter, fs::path hostRoot) {
+void DosDrives::MapDrive(char letter, const fs::path& hostRoot) {
   char drive = NormalizeDriveLetter(letter);
   if (drive == 0) return;
   roots_[drive] = fs::absolute(hostRoot).lexically_normal();

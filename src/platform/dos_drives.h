@@ -25,7 +25,7 @@ class DosDrives {
   Status LoadDriveTable(const std::filesystem::path& tableFile);
 
   // Maps (or remaps) a drive letter onto a host directory.
-  void MapDrive(char letter, std::filesystem::path hostRoot);
+  void MapDrive(char letter, const std::filesystem::path& hostRoot);
   std::vector<char> DriveLetters() const;  // in letter order
   // True when the drive is mapped and its host directory exists.
   bool DriveReady(char letter) const;
