@@ -37,46 +37,46 @@ class pk : public forms::Form {
   // --- Controls. Label2 lies on the window itself, covered by Panel1. ---
   forms::Label& Label2;  // the current directory
   forms::Panel& Panel1;
-  forms::Label& Label3;
+  forms::Label& Label3;     // "Backup Schedule For"
   forms::Label& schedule;   // full path of the current schedule file
   forms::ComboBox& Combo2;  // the directories of the current schedule
-  forms::Button& push2;
-  forms::Button& push13;
-  forms::Button& push3;
-  forms::Button& push6;
-  forms::Button& push5;
-  forms::Button& push8;
-  forms::Button& push4;
-  forms::Button& Command5;
-  forms::Label& Label1;
-  forms::ListBox& List1;  // the archives in the program directory
-  forms::Button& push10;
-  forms::Button& push11;
-  forms::Button& push12;
-  forms::CheckBox& Check2;
-  forms::Button& push9;
-  forms::Label& Label5;
+  forms::Button& push2;     // "a&dd"
+  forms::Button& push13;    // "run one"
+  forms::Button& push3;     // "remove"
+  forms::Button& push6;     // "&load"
+  forms::Button& push5;     // "save"
+  forms::Button& push8;     // "save as"
+  forms::Button& push4;     // "&run schedule"
+  forms::Button& Command5;  // "&exit"
+  forms::Label& Label1;     // "Current backups"
+  forms::ListBox& List1;    // the archives in the program directory
+  forms::Button& push10;    // "copy"
+  forms::Button& push11;    // "delete"
+  forms::Button& push12;    // "move"
+  forms::CheckBox& Check2;  // "Terminate after backup"
+  forms::Button& push9;     // "cancel"
+  forms::Label& Label5;     // "Label5"
   forms::ComboBox& Combo1;  // the backup list (hidden)
   forms::ListBox& List2;    // lines of the current track file (hidden)
   forms::CheckBox& Check1;  // "Allow multiple instances" (hidden, never checked)
   forms::Panel& command1;   // clickable picture box: the zip command (hidden)
   forms::Panel& Panel2;     // covers the window during an unattended run
-  forms::Label& Label4;
+  forms::Label& Label4;     // "Bakrun is running scheduled backups."
   forms::Timer& Timer1;
 
-  forms::MenuItem& menufile;
-  forms::MenuItem& menuconfig;
+  forms::MenuItem& menufile;     // "&File"
+  forms::MenuItem& menuconfig;   // "&Config"
   forms::MenuItem& menurestore;  // "&Restore...": restores the archive selected in List1
-  forms::MenuItem& menuexit;
-  forms::MenuItem& menuopt;
-  forms::MenuItem& menuinclude;
-  forms::MenuItem& menuback;
-  forms::MenuItem& menuview;
-  forms::MenuItem& menupause;
-  forms::MenuItem& menuhelp;
-  forms::MenuItem& manuabout;
-  forms::MenuItem& manuindex;
-  forms::MenuItem& manulog;  // "Backup &log": the run log in the help program
+  forms::MenuItem& menuexit;     // "&Exit"
+  forms::MenuItem& menuopt;      // "O&ptions"
+  forms::MenuItem& menuinclude;  // "&Include old archive"
+  forms::MenuItem& menuback;     // "&Backup Subdirs"
+  forms::MenuItem& menuview;     // "&View Zip Activity"
+  forms::MenuItem& menupause;    // "&Pause between backups"
+  forms::MenuItem& menuhelp;     // "&Help"
+  forms::MenuItem& manuabout;    // "&About"
+  forms::MenuItem& manuindex;    // "&Index"
+  forms::MenuItem& manulog;      // "Backup &log": the run log in the help program
 
   // --- State that is not in a control. ---
   std::string CatalogueFile;

@@ -16,7 +16,7 @@ class about : public forms::Form {
   forms::Label& lblVersion;
   forms::Label& lblPurpose;
   forms::Label& lblHelp;
-  forms::Button& Command1;
+  forms::Button& Command1;  // "&Ok - fine!"
 
   // Centred on the screen and titled with the program title.
   void Load();

@@ -71,13 +71,13 @@ class modlg : public forms::Form {
   DriveList& Drive1;
   forms::Label& Label1;    // index 0: "&Directories"
   forms::Label& Label1_1;  // index 1: "&Files", under Dir1 and never seen
-  forms::Label& Label2;
-  forms::Label& Label3;  // the prompt
+  forms::Label& Label2;    // "Files:"
+  forms::Label& Label3;    // the prompt
   DirList& Dir1;
   FileList& File1;
-  forms::Button& cncl;
-  forms::Button& mdir;
-  forms::Button& Cmd_Disp;
+  forms::Button& cncl;      // "&Cancel"
+  forms::Button& mdir;      // "MkDir"
+  forms::Button& Cmd_Disp;  // "&Ok"
   forms::ComboBox& Combo1;  // the history of picked directories
 
  private:

@@ -21,9 +21,9 @@ class ZSample : public forms::Form {
 
   ZSample(forms::WindowSystem& windows, ArchivePathSource selectedArchivePath);
 
-  forms::Label& Label1;
+  forms::Label& Label1;   // "Files in ZIP:"
   forms::ListBox& List1;  // one line per entry; item data = the entry's number
-  forms::Button& push1;
+  forms::Button& push1;   // "cancel"
 
   // Caption labels and the value labels beside them, one row per entry property.
   forms::Label& Label3;
