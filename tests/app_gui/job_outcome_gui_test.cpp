@@ -35,7 +35,6 @@ TEST(QtHostGuiTest, CloseModalWindowClosesTheOpenBoxOrDialogAsCancelled) {
   platform::DosDrives drives;
   drives.MapDrive('C', temp.path());
   platform::QtHost host(drives, {true, "", temp.path() / "bakrun"});
-  forms::qt::QtWindowSystem windows(host);
   // Each showing returns only once closed; the answer closes it once it is shown, and a
   // box still open after the answer's deadline fails the test instead of hanging it.
   auto closeWhenShown = [&] {
