@@ -125,6 +125,14 @@ TEST_F(LookAndAccessTest, TheMainWindowReadsUnderADarkPaletteAndNamesEveryContro
   EXPECT_EQ(frame->WidgetOf(window.Combo2)->accessibleName(), "Backup Schedule For");
   EXPECT_EQ(frame->WidgetOf(window.List1)->accessibleName(), "Current backups");
   EXPECT_EQ(frame->WidgetOf(window.push2)->accessibleName(), "add");
+  // The directory label lies wholly under the grey panel: nobody sees it, so no
+  // assistive tool offers it; in an unattended run the blue panel covers it as well.
+  EXPECT_TRUE(frame->WidgetOf(window.Label2)->isHidden());
+  window.Panel1.SetVisible(false);
+  window.Panel2.SetVisible(true);
+  EXPECT_TRUE(frame->WidgetOf(window.Label2)->isHidden());
+  window.Panel2.SetVisible(false);
+  EXPECT_FALSE(frame->WidgetOf(window.Label2)->isHidden());
 }
 
 TEST_F(LookAndAccessTest, ThePickerTheAboutBoxAndTheViewerDoToo) {

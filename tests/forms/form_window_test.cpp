@@ -75,6 +75,54 @@ TEST_F(FormWindowTest, WidgetsStandAtTwipsOverFifteen) {
   EXPECT_EQ(Widget<QLabel>(form.caption)->text(), "Changed");
 }
 
+// A coloured panel is drawn over the controls added before it: one wholly under it is
+// never seen, so its widget is hidden and assistive tools do not offer it. The panel's
+// moves, showings and hidings bring such controls back into view and out of it.
+class LayeredForm : public Form {
+ public:
+  explicit LayeredForm(WindowSystem& windows)
+      : Form(windows, "layered", {0, 0, 4500, 3000}),
+        under(Add<Label>(nullptr, "under", {300, 300, 1500, 300})),
+        halfOut(Add<Label>(nullptr, "halfOut", {3600, 300, 1500, 300})),
+        underClear(Add<Label>(nullptr, "underClear", {300, 1200, 1500, 300})),
+        cover(Add<Panel>(nullptr, "cover", {0, 0, 4500, 900})),
+        clear(Add<Panel>(nullptr, "clear", {0, 900, 4500, 900})),
+        above(Add<Label>(nullptr, "above", {300, 600, 1500, 300})) {
+    cover.SetBackColor({192, 192, 192});
+  }
+  Label& under;       // wholly under the coloured panel
+  Label& halfOut;     // reaches past the panel's right edge
+  Label& underClear;  // under a panel without a colour of its own, which shows it through
+  Panel& cover;
+  Panel& clear;
+  Label& above;  // added after the panel: drawn over it
+};
+
+TEST_F(FormWindowTest, AControlWhollyUnderAColouredPanelIsNotShown) {
+  LayeredForm layered(windows);
+  layered.Show();
+  qt::FormWindow* shown = windows.WindowOf(layered);
+  ASSERT_NE(shown, nullptr);
+  auto seen = [&](const Control& control) { return !shown->WidgetOf(control)->isHidden(); };
+  EXPECT_FALSE(seen(layered.under));
+  EXPECT_TRUE(seen(layered.halfOut));
+  EXPECT_TRUE(seen(layered.underClear));
+  EXPECT_TRUE(seen(layered.cover));
+  EXPECT_TRUE(seen(layered.above));
+
+  layered.cover.SetVisible(false);
+  EXPECT_TRUE(seen(layered.under));
+  layered.cover.SetVisible(true);
+  EXPECT_FALSE(seen(layered.under));
+  layered.cover.Move(600, 0);
+  EXPECT_TRUE(seen(layered.under));
+  // Hidden by the program, it stays hidden when the panel moves off it.
+  layered.cover.Move(0, 0);
+  layered.under.SetVisible(false);
+  layered.cover.Move(600, 0);
+  EXPECT_FALSE(seen(layered.under));
+}
+
 // Captions carry outside names (paths, archive entries and their comments): markup in
 // them shows as the characters it is: the label looks the same once told it holds plain text.
 TEST_F(FormWindowTest, CaptionsShowMarkupAsPlainText) {

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "forms/qt/list_view.h"
 #include "forms/qt/program_icon.h"
@@ -435,6 +436,45 @@ bool FormWindow::LiesOutsideItsHolder(const Control& control) const {
          r.top + r.height <= 0;
 }
 
+// A timer is no window; a holder of state placed outside its window's area, or wholly
+// under a coloured panel drawn over it, is never seen. None is shown, so assistive tools
+// do not offer them either.
+bool FormWindow::Seen(const Control& control) const {
+  return control.Visible() && control.Kind() != ControlKind::Timer &&
+         !LiesOutsideItsHolder(control) && !CoveredByALaterPanel(control);
+}
+
+// Controls of one holder are drawn in the order they were added, each over the earlier
+// ones; a panel with a colour of its own hides what lies wholly under it.
+bool FormWindow::CoveredByALaterPanel(const Control& control) const {
+  const auto& controls = form_.Controls();
+  auto it = std::find_if(controls.begin(), controls.end(),
+                         [&](const auto& c) { return c.get() == &control; });
+  if (it == controls.end()) return false;
+  const Rect& r = control.Geometry();
+  for (++it; it != controls.end(); ++it) {
+    const Control& over = **it;
+    if (over.Kind() != ControlKind::Panel || over.Holder() != control.Holder() ||
+        !over.BackColor() || !over.Visible())
+      continue;
+    const Rect& p = over.Geometry();
+    if (p.left <= r.left && p.top <= r.top && r.left + r.width <= p.left + p.width &&
+        r.top + r.height <= p.top + p.height)
+      return true;
+  }
+  return false;
+}
+
+// A panel moved, hidden, shown or coloured: the controls added before it beside it may
+// have come into view or gone out of it.
+void FormWindow::ShowWhatPanelsLeaveSeen(const Control& panel) {
+  for (const auto& control : form_.Controls()) {
+    if (control.get() == &panel) break;
+    if (control->Holder() != panel.Holder()) continue;
+    if (QWidget* widget = WidgetOf(*control)) widget->setVisible(Seen(*control));
+  }
+}
+
 void FormWindow::Sync(Control& control, Change change, int index) {
   QWidget* widget = WidgetOf(control);
   if (!widget || syncing_) return;
@@ -444,15 +484,13 @@ void FormWindow::Sync(Control& control, Change change, int index) {
       const Rect& r = control.Geometry();
       widget->setGeometry(ToPixels(r.left), ToPixels(r.top), ToPixels(r.width), ToPixels(r.height));
       if (auto* label = qobject_cast<QLabel*>(widget)) ShowLabelCaption(control, label);
-      widget->setVisible(control.Visible() && control.Kind() != ControlKind::Timer &&
-                         !LiesOutsideItsHolder(control));
+      widget->setVisible(Seen(control));
+      if (control.Kind() == ControlKind::Panel) ShowWhatPanelsLeaveSeen(control);
       break;
     }
     case Change::Visible:
-      // A timer is no window; a holder of state placed outside its window's area is
-      // never seen. Neither is shown, so assistive tools do not offer them either.
-      widget->setVisible(control.Visible() && control.Kind() != ControlKind::Timer &&
-                         !LiesOutsideItsHolder(control));
+      widget->setVisible(Seen(control));
+      if (control.Kind() == ControlKind::Panel) ShowWhatPanelsLeaveSeen(control);
       break;
     case Change::Enabled:
       widget->setEnabled(control.Enabled());
@@ -470,6 +508,7 @@ void FormWindow::Sync(Control& control, Change change, int index) {
       break;
     case Change::Look:
       ApplyLook(control, widget);
+      if (control.Kind() == ControlKind::Panel) ShowWhatPanelsLeaveSeen(control);
       break;
     case Change::Value:
       if (auto* box = qobject_cast<QCheckBox*>(widget)) {

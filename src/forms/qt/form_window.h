@@ -58,6 +58,9 @@ class FormWindow : public QWidget {
   void Sync(Control& control, Change change, int index);
   QString AccessibleNameOf(const Control& control) const;
   bool LiesOutsideItsHolder(const Control& control) const;
+  bool CoveredByALaterPanel(const Control& control) const;
+  bool Seen(const Control& control) const;
+  void ShowWhatPanelsLeaveSeen(const Control& panel);
   std::optional<Color> SurfaceColourOf(const Control& control) const;
   void ShowLabelCaption(const Control& control, QLabel* label);
   void SyncForm(Form::FormChange change);
