@@ -8,6 +8,38 @@ int SavedPercent(std::uint64_t size, std::uint64_t compressedSize) {
   return static_cast<int>((saved * 200 + size) / (2 * size));
 }
 
+Report::~Report() {
+  if (flusher_.joinable()) {
+    {
+      std::lock_guard lock(flushMutex_);
+      stopping_ = true;
+    }
+    flushWake_.notify_one();
+    flusher_.join();
+  }
+  std::fflush(out_);
+}
+
+void Report::FlushPeriodically(std::chrono::milliseconds period) {
+  if (flusher_.joinable()) return;
+  periodic_ = true;
+  flusher_ = std::thread([this, period] {
+    std::unique_lock lock(flushMutex_);
+    while (!stopping_) {
+      flushWake_.wait_for(lock, period);
+      // stdio locks the stream itself, so this cannot tear a line being written.
+      if (pending_.exchange(false)) std::fflush(out_);
+    }
+  });
+}
+
+void Report::Written() {
+  if (periodic_)
+    pending_ = true;
+  else
+    std::fflush(out_);
+}
+
 void Report::Archive(bool creating, const std::string& dosPath) {
   Line((creating ? "Creating ZIP: " : "Updating ZIP: ") + dosPath);
 }
@@ -28,17 +60,17 @@ void Report::Deleted(const std::string& name) {
 }
 
 void Report::Line(const std::string& text) {
-  std::fputs(text.c_str(), out_);
-  std::fputc('\n', out_);
-  std::fflush(out_);
+  std::fputs((text + '\n').c_str(), out_);  // one call: a flush never shows half a line
+  Written();
 }
 
 void Report::Text(const std::string& text) {
   std::fputs(text.c_str(), out_);
-  std::fflush(out_);
+  Written();
 }
 
 void Report::Problem(const std::string& message) {
+  std::fflush(out_);
   std::fputs((program_ + ": " + message + "\n").c_str(), err_);
   std::fflush(err_);
 }

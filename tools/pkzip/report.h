@@ -1,6 +1,9 @@
 #pragma once
 // PKZIP-style output: one line per archive and per entry on standard output, problems on
-// standard error. Lines are flushed as they are written, so a console shows the progress.
+// standard error. Lines are flushed as they are written, so a console shows the progress;
+// or, after FlushPeriodically, gathered in the stream's buffer and written by a thread of
+// their own at most a period after they were written: a run of 100,000 small files then
+// writes its progress in a few large writes instead of one write a line.
 //
 //   Creating ZIP: C:\HOME\ANN\BAKRUN\WORK.zip
 //     Adding: notes.txt  Deflating (62%), done.
@@ -9,9 +12,14 @@
 //
 // The percentage is the space saved: 100 - 100 * compressed / size, rounded.
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace bakrun::pkzip {
 
@@ -20,6 +28,14 @@ class Report {
   // `program` opens every problem line: "PKZIP: Can't find ZIP file ...".
   Report(std::FILE* out = stdout, std::FILE* err = stderr, std::string program = "PKZIP")
       : out_(out), err_(err), program_(std::move(program)) {}
+  ~Report();  // writes what is still gathered
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  // From now on lines to `out` are flushed at most `period` after they were written (and
+  // before every problem line, so that the two streams keep their order on a console).
+  // Give `out` a large buffer (setvbuf) before its first line.
+  void FlushPeriodically(std::chrono::milliseconds period);
 
   void Archive(bool creating, const std::string& dosPath);
   void EntryDone(bool replacing, const std::string& name, bool stored, std::uint64_t size,
@@ -35,6 +51,15 @@ class Report {
   std::FILE* out_;
   std::FILE* err_;
   std::string program_;
+  void Written();  // a line went to out_
+
+  // The periodic flush.
+  std::atomic<bool> periodic_{false};
+  std::atomic<bool> pending_{false};
+  std::mutex flushMutex_;
+  std::condition_variable flushWake_;
+  bool stopping_ = false;
+  std::thread flusher_;
 };
 
 // 100 - 100 * compressed / size, rounded, never below 0; 0 for an empty file.
