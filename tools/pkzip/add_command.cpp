@@ -214,6 +214,8 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   CompressionLimits limits;
   limits.threads = UsableProcessors();
   compressor = std::make_unique<ParallelCompressor>(std::move(work), options.level, limits);
+  // The workers start on the files while the entries are set up in libzip.
+  compressor->Start();
 
   std::optional<std::uint64_t> lastIndex;
   std::size_t compressed = 0;  // the compressor's entries are the regular files, in order
@@ -257,7 +259,6 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     lastIndex = *index;
   }
 
-  compressor->Start();
   platform::Status closed = archive->Close();
   if (!closed) {
     if (Interrupted()) {

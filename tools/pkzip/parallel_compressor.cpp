@@ -79,29 +79,58 @@ void ParallelCompressor::Work() {
       workAvailable_.notify_one();  // the next idle worker sees the end too
       return;
     }
-    const std::size_t index = nextUnit_++;
-    Unit& unit = units_[index];
-    bytesTaken_ += unit.length;
+    const std::size_t index = nextUnit_;
+    const std::size_t end = TakeBatch();
     if (CanTakeNext()) workAvailable_.notify_one();
+    if (!units_[index].chunk) {
+      // Whole files, taken together: the lock is taken once for all of them.
+      lock.unlock();
+      std::vector<UnitOutput> outputs;
+      outputs.reserve(end - index);
+      for (std::size_t u = index; u < end; ++u) {
+        outputs.push_back(compressor.WholeFile(entries_[units_[u].entry].file, units_[u].length));
+      }
+      lock.lock();
+      for (std::size_t u = index; u < end; ++u) {
+        units_[u].output = std::move(outputs[u - index]);
+        units_[u].done = true;
+      }
+      if (writerWaitsFor_ >= index && writerWaitsFor_ < end) unitDone_.notify_one();
+      continue;
+    }
+    Unit& unit = units_[index];
     const Entry& entry = entries_[unit.entry];
     const FileToCompress& file = entry.file;
-    const bool firstChunk = unit.chunk && index == entry.firstUnit;
+    const bool firstChunk = index == entry.firstUnit;
     ChunkStorage storage = firstChunk ? ChunkStorage::DeflateUnlessLarger : ChunkStorage::Deflate;
-    if (unit.chunk && !firstChunk) {
+    if (!firstChunk) {
       // The first chunk, taken before this one, decides how the file's chunks are kept.
       firstChunkDone_.wait(lock, [&] { return stopping_ || units_[entry.firstUnit].done; });
       if (units_[entry.firstUnit].output.stored) storage = ChunkStorage::Store;
     }
     lock.unlock();
-    UnitOutput output = unit.chunk
-                            ? compressor.Chunk(file, unit.offset, unit.length, unit.last, storage)
-                            : compressor.WholeFile(file, unit.length);
+    UnitOutput output = compressor.Chunk(file, unit.offset, unit.length, unit.last, storage);
     lock.lock();
     unit.output = std::move(output);
     unit.done = true;
     if (firstChunk) firstChunkDone_.notify_all();
     if (writerWaitsFor_ == index) unitDone_.notify_one();
   }
+}
+
+std::size_t ParallelCompressor::TakeBatch() {
+  std::size_t end = nextUnit_;
+  std::uint64_t batchBytes = 0;
+  do {
+    const Unit& unit = units_[end];
+    bytesTaken_ += unit.length;
+    batchBytes += unit.length;
+    ++end;
+  } while (!units_[end - 1].chunk && end < units_.size() && !units_[end].chunk &&
+           end - nextUnit_ < kBatchUnits && batchBytes + units_[end].length <= kBatchBytes &&
+           bytesTaken_ + units_[end].length <= limits_.bytesInFlight);
+  nextUnit_ = end;
+  return end;
 }
 
 Status ParallelCompressor::WaitFor(std::size_t unit, std::unique_lock<std::mutex>& lock) {

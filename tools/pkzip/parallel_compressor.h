@@ -97,6 +97,12 @@ class ParallelCompressor {
   static Unit MakeUnit(std::size_t entry, std::uint64_t offset, std::uint64_t length, bool chunk,
                        bool last);
   void Work();
+  // Under the lock: takes the next unit, and after a whole file the whole files that follow
+  // it up to about kBatchBytes, so that one worker compresses many small files in one go
+  // and takes the lock once for them. Returns the end of the units taken.
+  std::size_t TakeBatch();
+  static constexpr std::uint64_t kBatchBytes = 1 << 20;
+  static constexpr std::size_t kBatchUnits = 4096;
   // Under the lock: a worker may take the next unit now.
   bool CanTakeNext() const;
   // Waits (under the lock) until the unit is done; fails when interrupted.
