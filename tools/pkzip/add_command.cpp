@@ -209,7 +209,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   work.reserve(order.size());
   for (const PlannedFile* planned : order) {
     const FoundFile& file = *planned->file;
-    if (!file.linkTarget) work.push_back({file.hostPath, file.facts.size, file.facts.identity});
+    if (!file.linkTarget) work.push_back({&file.hostPath, file.facts.size, file.facts.identity});
   }
   CompressionLimits limits;
   limits.threads = UsableProcessors();

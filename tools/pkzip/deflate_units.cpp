@@ -143,7 +143,7 @@ bool UnitCompressor::CheckInflates(UnitOutput& output, unsigned char* scratch) {
 }
 
 UnitOutput UnitCompressor::WholeFile(const FileToCompress& source, std::uint64_t size) {
-  auto file = ReadOnlyFile::Open(source.hostPath, source.identity);
+  auto file = ReadOnlyFile::Open(*source.hostPath, source.identity);
   if (!file) return Failed(file.error());
   auto input = Allocate(size);
   auto read = file->ReadAt(0, input.get(), size);
@@ -161,7 +161,7 @@ UnitOutput UnitCompressor::WholeFile(const FileToCompress& source, std::uint64_t
     if (n > 0) {
       output.data = std::move(compressed);
       output.length = n;
-      BreakForTesting(source.hostPath, output);
+      BreakForTesting(*source.hostPath, output);
       CheckInflates(output, input.get());
       return output;
     }
@@ -174,7 +174,7 @@ UnitOutput UnitCompressor::WholeFile(const FileToCompress& source, std::uint64_t
 
 UnitOutput UnitCompressor::Chunk(const FileToCompress& source, std::uint64_t offset,
                                  std::uint64_t length, bool last, ChunkStorage storage) {
-  auto file = ReadOnlyFile::Open(source.hostPath, source.identity);
+  auto file = ReadOnlyFile::Open(*source.hostPath, source.identity);
   if (!file) return Failed(file.error());
   auto input = Allocate(length);
   auto read = file->ReadAt(offset, input.get(), length);
@@ -204,7 +204,7 @@ UnitOutput UnitCompressor::Chunk(const FileToCompress& source, std::uint64_t off
     output.length = MakeJoinable(output.data.get(), output.length, closingBit);
     if (output.length == 0) return Failed("deflate gave a stream that does not decode");
   }
-  BreakForTesting(source.hostPath, output);
+  BreakForTesting(*source.hostPath, output);
   // A chunk that goes on is checked as the joined bytes stand, with its closing empty
   // block marked final for the check only: so one inflate pass covers the join too.
   const auto closing = static_cast<unsigned char>(1u << (closingBit % 8));

@@ -31,7 +31,9 @@ struct CompressionLimits {
 };
 
 struct FileToCompress {
-  std::string hostPath;
+  // The found file's own path, which outlives the compressor: a copy would cost a string
+  // a file on a large tree.
+  const std::string* hostPath = nullptr;
   std::uint64_t size = 0;  // as the scan saw it
   FileIdentity identity;   // as the scan saw it: no other file is read in its place
 };
