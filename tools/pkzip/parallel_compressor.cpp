@@ -65,8 +65,19 @@ void ParallelCompressor::Start() {
 }
 
 bool ParallelCompressor::CanTakeNext() const {
-  return nextUnit_ < units_.size() &&
-         (bytesTaken_ == 0 || bytesTaken_ + units_[nextUnit_].length <= limits_.bytesInFlight);
+  if (nextUnit_ >= units_.size()) return false;
+  const Unit& next = units_[nextUnit_];
+  return bytesTaken_ == 0 ||
+         bytesTaken_ + next.length <= (next.chunk ? limits_.bytesInFlight : WholeFileBudget());
+}
+
+std::uint64_t ParallelCompressor::WholeFileBudget() const {
+  // Enough for every worker to compress one batch while another waits for the writer, and
+  // for two files at the whole-file limit; more would only hold compressed small files in
+  // memory longer.
+  return std::min(
+      limits_.bytesInFlight,
+      std::max<std::uint64_t>(2ull * limits_.threads * kBatchBytes, 2 * limits_.wholeFileLimit));
 }
 
 void ParallelCompressor::Work() {
@@ -128,7 +139,7 @@ std::size_t ParallelCompressor::TakeBatch() {
     ++end;
   } while (!units_[end - 1].chunk && end < units_.size() && !units_[end].chunk &&
            end - nextUnit_ < kBatchUnits && batchBytes + units_[end].length <= kBatchBytes &&
-           bytesTaken_ + units_[end].length <= limits_.bytesInFlight);
+           bytesTaken_ + units_[end].length <= WholeFileBudget());
   nextUnit_ = end;
   return end;
 }

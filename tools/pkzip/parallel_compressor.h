@@ -107,6 +107,9 @@ class ParallelCompressor {
   static constexpr std::size_t kBatchUnits = 4096;
   // Under the lock: a worker may take the next unit now.
   bool CanTakeNext() const;
+  // What whole files taken but not yet written may hold: less than the chunks of large
+  // files need, since a small file's compressed bytes wait for the writer as they are.
+  std::uint64_t WholeFileBudget() const;
   // Waits (under the lock) until the unit is done; fails when interrupted.
   platform::Status WaitFor(std::size_t unit, std::unique_lock<std::mutex>& lock);
   void Release(std::size_t unit);  // under the lock
