@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
 
   const double before = ResidentMegabytes();
   std::unique_ptr<ZSample> viewer;
-  OpenViewer(viewer, windows, [archive] { return archive; });
+  // The viewer may ask for the name more than once: each call gets a copy.
+  OpenViewer(viewer, windows,
+             [archive] { return archive; });  // NOLINT(performance-no-automatic-move)
   auto* list = qobject_cast<QAbstractItemView*>(windows.WindowOf(*viewer)->WidgetOf(viewer->List1));
 
   QElapsedTimer clock;

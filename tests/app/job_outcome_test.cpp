@@ -22,7 +22,7 @@ class JobOutcomeTest : public MainWindowTest {
   using MainWindowTest::window;
 
   // Directories are made under C: as given; the schedule holds them.
-  void StartWith(const std::vector<std::string>& directories, SlotValues slots = {}) {
+  void StartWith(const std::vector<std::string>& directories, const SlotValues& slots = {}) {
     WriteSettings(slots);
     std::string schedule;
     for (const auto& d : directories) {

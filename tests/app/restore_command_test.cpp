@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 class RestoreCommandTest : public MainWindowTest {
  protected:
-  void StartWith(SlotValues slots = {}) {
+  void StartWith(const SlotValues& slots = {}) {
     WriteSettings(slots);
     temp.Write("prog/sch.cfg", "C:\\data\\work\r\n");
     fs::create_directories(temp.path() / "data" / "work");

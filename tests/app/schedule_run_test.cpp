@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 class ScheduleRunTest : public MainWindowTest {
  protected:
   void StartWith(const std::vector<std::string>& directories,
-                 std::map<int, std::string> slots = {}) {
+                 const std::map<int, std::string>& slots = {}) {
     WriteSettings(slots);
     std::string schedule;
     for (const auto& d : directories) {

@@ -85,8 +85,8 @@ TEST_F(MainWindowGuiTest, ControlsStandAtTheirTwipsPlaceInPixels) {
   // Centred as a whole window: the menu bar counts, not only the client area (half of it
   // is more than the few pixels of frame that are known only once the window is shown).
   QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_NEAR(frame->pos().x(), (screen.width() - frame->frameGeometry().width()) / 2, 3);
-  EXPECT_NEAR(frame->pos().y(), (screen.height() - frame->frameGeometry().height()) / 2, 3);
+  EXPECT_NEAR(frame->pos().x(), (screen.width() - frame->frameGeometry().width()) / 2.0, 3);
+  EXPECT_NEAR(frame->pos().y(), (screen.height() - frame->frameGeometry().height()) / 2.0, 3);
   EXPECT_EQ(frame->size(), frame->minimumSize());  // a fixed frame
   EXPECT_EQ(frame->size(), frame->maximumSize());
 }

@@ -29,7 +29,7 @@ class PickerTest : public ::testing::Test {
   // The caller's side: request (and prompt), a new dialog at the first opening or after
   // one was unloaded, the modal showing (acted on by the script; without one it ends as
   // without a display), then the caller reads the shared values.
-  void Open(const std::string& request, Script script = {}, const std::string& prompt = "") {
+  void Open(const std::string& request, const Script& script = {}, const std::string& prompt = "") {
     shared.PickerRequest = request;
     if (!prompt.empty()) shared.PickerPrompt = prompt;
     if (!picker || picker->Unloaded()) picker = std::make_unique<modlg>(host, shared);

@@ -32,7 +32,7 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
 }
 
 TestEntry Link(std::string name, std::string target) {
-  return {name, target, kLinkMode | 0777};
+  return {std::move(name), std::move(target), kLinkMode | 0777};
 }
 
 class PkunzipHostileTest : public PkunzipTest, public ::testing::WithParamInterface<HostileCase> {

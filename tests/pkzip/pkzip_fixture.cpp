@@ -50,7 +50,7 @@ void PkzipTest::WriteTree() const {
   temp.Write("tree/empty.dat", "");
   temp.Write("tree/name with spaces.txt", "spaces in the name\r\n");
   temp.Write("tree/Grüße café.txt", "Grüße aus dem Café\r\n");
-  temp.Write("tree/random.bin", RandomBytes(64 * 1024));
+  temp.Write("tree/random.bin", RandomBytes(std::size_t{64} * 1024));
   temp.Write("tree/Sub/inner.txt", CompressibleText(5000, 2));
   temp.Write("tree/Sub/notes.TXT", "upper-case extension\r\n");
   temp.Write("tree/Sub/Deeper/leaf.txt", "leaf\r\n");

@@ -31,7 +31,7 @@ class DosFilesReplaceTest : public ::testing::Test {
   DosFilesReplaceTest() : files(drives) { drives.MapDrive('C', temp.path()); }
 
   // Names in the directory other than the ones given.
-  std::set<std::string> OthersIn(const fs::path& directory, std::set<std::string> known) {
+  std::set<std::string> OthersIn(const fs::path& directory, const std::set<std::string>& known) {
     std::set<std::string> others;
     for (auto& entry : fs::directory_iterator(directory)) {
       std::string name = entry.path().filename().string();

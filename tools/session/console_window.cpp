@@ -145,7 +145,10 @@ void ConsoleWindow::Refresh() {
 
 void ConsoleWindow::keyPressEvent(QKeyEvent* event) {
   if (IsViewKey(event)) return QPlainTextEdit::keyPressEvent(event);
-  if (IsModifierOnly(event->key())) return QWidget::keyPressEvent(event);
+  // A lone modifier is nobody's key: the plain widget ignores it, where the text view
+  // would take it.
+  if (IsModifierOnly(event->key()))
+    return QWidget::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call)
   event->accept();
   if (onKey) onKey();
 }

@@ -146,7 +146,7 @@ Result<Pif> ReadPif(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return Status::Fail("cannot open " + file.string());
   // A PIF is a few hundred bytes; refuse to slurp something that clearly is not one.
-  constexpr std::size_t kMaxPifBytes = 64 * 1024;
+  constexpr std::size_t kMaxPifBytes = std::size_t{64} * 1024;
   std::string image(kMaxPifBytes + 1, '\0');
   in.read(image.data(), static_cast<std::streamsize>(image.size()));
   if (in.bad()) return Status::Fail("cannot read " + file.string());

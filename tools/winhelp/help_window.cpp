@@ -84,7 +84,7 @@ void HelpWindow::FillContents() {
   for (QTextBlock block = text_->document()->begin(); block.isValid(); block = block.next()) {
     int level = block.blockFormat().headingLevel();
     if (level < 1 || level > kDeepestListedHeading) continue;
-    auto* item = new QListWidgetItem(QString(2 * (level - 1), ' ') + block.text());
+    auto* item = new QListWidgetItem(QString(qsizetype{2} * (level - 1), ' ') + block.text());
     item->setData(kBlockRole, block.blockNumber());
     contents_->addItem(item);
   }
