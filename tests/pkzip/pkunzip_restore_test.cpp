@@ -3,6 +3,7 @@
 // the target directory and file specs, testing, and failures that must leave no half file.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -287,6 +288,23 @@ TEST_F(PkunzipTest, AFailedWriteLeavesNoHalfFileAndNoTemporaryFile) {
   EXPECT_EQ(run.status, 50) << run.out << run.err;
   EXPECT_NE(run.err.find("Can't restore big.bin: File too large"), std::string::npos) << run.err;
   EXPECT_EQ(TreeBelow(Host("out")), std::vector<std::string>{"small.txt"});
+}
+
+// A restore killed mid-write leaves its temporary file; the next restore into that
+// directory takes it away, but never one that a live run holds.
+TEST_F(PkunzipTest, ARestoreTakesAwayTheTemporaryFilesOfAKilledOne) {
+  WriteArchive(Host("w.zip"), {{"a.txt", "a"}, {"sub/b.txt", "b"}});
+  temp.Write("out/.pkunzip.4242.1", std::string(1000, 'x'));
+  temp.Write("out/sub/.pkunzip.4242.2", "y");
+  temp.Write("out/.pkunzip.live.1", "held");
+  int held = ::open(Host("out/.pkunzip.live.1").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ProgramRun run = Pkunzip({"-d", Dos("w.zip"), Dos("out") + "\\"});
+  ::close(held);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(TreeBelow(Host("out")),
+            (std::vector<std::string>{".pkunzip.live.1", "a.txt", "sub/", "sub/b.txt"}));
 }
 
 TEST_F(PkunzipTest, ATargetThatCannotTakeFilesFailsWithoutWriting) {

@@ -1,13 +1,18 @@
 #include "restore_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <string_view>
+#include <utility>
 
 namespace bakrun::pkzip {
 namespace {
@@ -19,11 +24,44 @@ std::string ErrorText(int error) {
   return std::strerror(error);
 }
 
+constexpr std::string_view kTemporaryPrefix = ".pkunzip.";
+
 // ".pkunzip.PID.N": short, so that it fits beside any name the directory can hold, and
 // hidden, so that a listing of a directory being restored does not show it.
 std::string TemporaryName() {
   static std::atomic<unsigned> counter{0};
-  return ".pkunzip." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+  return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "." +
+         std::to_string(++counter);
+}
+
+// A run killed while it wrote a file leaves its temporary file behind. Each run holds a
+// lock on the temporary files it writes, so one that nobody holds is such a leftover, and
+// the first file a run writes into a directory takes the directory's leftovers away.
+void RemoveLeftoversOnce(int directoryFd) {
+  static std::set<std::pair<dev_t, ino_t>> cleaned;
+  struct stat self {};
+  if (::fstat(directoryFd, &self) != 0 || !cleaned.insert({self.st_dev, self.st_ino}).second)
+    return;
+  int listing = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    std::string_view name = entry->d_name;
+    if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) continue;
+    struct stat info {};
+    if (::fstatat(directoryFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+      continue;
+    int fd = ::openat(directoryFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) (void)::unlinkat(directoryFd, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(entries);
 }
 
 // Renames the temporary name to `name` in the directory; without `replace`, an existing
@@ -134,11 +172,15 @@ std::optional<FileOnDisk> ExamineBelow(const DirectoryHandle& directory, const s
 }
 
 Result<NewFile> NewFile::Create(const DirectoryHandle& directory) {
+  RemoveLeftoversOnce(directory.fd());
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TemporaryName();
     int fd = ::openat(directory.fd(), name.c_str(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) return NewFile(directory.fd(), fd, name);
+    if (fd >= 0) {
+      (void)::flock(fd, LOCK_EX | LOCK_NB);  // marks it as a live run's, until renamed
+      return NewFile(directory.fd(), fd, name);
+    }
     if (errno != EEXIST) return Status::Fail("Can't create a file: " + ErrorText(errno));
   }
   return Status::Fail("Can't create a file: no free temporary name");
@@ -177,14 +219,19 @@ Result<Placed> NewFile::Commit(const std::string& name, std::uint32_t permission
   const timespec times[2] = {TimeOf(mtime), TimeOf(mtime)};
   if (::fchmod(fd_, permissions) != 0 || ::futimens(fd_, times) != 0)
     return Status::Fail(ErrorText(errno));
+  // The lock stays with a copy of the descriptor until the rename: another run must not
+  // take the file for a leftover between the close and the rename.
+  int lock = ::dup(fd_);
   // A full disk may show only now, when the file system writes back what it held.
   if (::close(fd_) != 0) {
     fd_ = -1;
     noSpace_ = errno == ENOSPC || errno == EDQUOT;
+    if (lock >= 0) ::close(lock);
     return Status::Fail(ErrorText(errno));
   }
   fd_ = -1;
   Result<Placed> placed = RenameIntoPlace(directoryFd_, temporaryName_, name, replace);
+  if (lock >= 0) ::close(lock);
   if (placed && *placed == Placed::Done) temporaryName_.clear();
   return placed;
 }
