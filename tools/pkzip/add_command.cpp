@@ -226,11 +226,11 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
                  planned.step == Step::Replace};
     zip_source_t* source = nullptr;
     if (file.linkTarget) {
-      links.push_back(std::make_unique<LinkSource>(std::move(job), *file.linkTarget, report));
+      links.push_back(std::make_unique<LinkSource>(job, *file.linkTarget, report));
       source = archive->NewSource(&LinkSource::Callback, links.back().get());
     } else {
-      sources.push_back(std::make_unique<EntrySource>(*compressor, compressed++, std::move(job),
-                                                      options.level, report, failures));
+      sources.push_back(std::make_unique<EntrySource>(*compressor, compressed++, job, options.level,
+                                                      report, failures));
       source = archive->NewSource(&EntrySource::Callback, sources.back().get());
     }
     platform::Result<std::uint64_t> index = platform::Status::Fail("no source");

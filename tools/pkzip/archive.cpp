@@ -164,7 +164,7 @@ Status Archive::ReadData(const StoredEntry& entry, const DataSink& sink) const {
   std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(zip_, entry.index, 0),
                                                           &zip_fclose);
   if (!file) return Status::Fail(zip_strerror(zip_));
-  constexpr std::size_t kPiece = 256 * 1024;
+  constexpr std::size_t kPiece = std::size_t{256} * 1024;
   std::unique_ptr<char[]> buffer(new char[kPiece]);
   std::uint64_t total = 0;
   std::uint32_t crc = 0;

@@ -321,7 +321,7 @@ platform::Result<zip_source_t*> OpenArchiveFile(
     return platform::Status::Fail(text);
   }
   zip_error_fini(&error);
-  file.release();  // the source frees it (ZIP_SOURCE_FREE)
+  static_cast<void>(file.release());  // the source frees it (ZIP_SOURCE_FREE)
   return source;
 }
 

@@ -9,7 +9,7 @@ EntrySource::EntrySource(ParallelCompressor& compressor, std::size_t entry, Entr
                          Report& report, SourceFailures& failures)
     : compressor_(compressor),
       entry_(entry),
-      job_(std::move(job)),
+      job_(job),
       level_(level),
       report_(report),
       failures_(failures) {

@@ -29,11 +29,11 @@ ParallelCompressor::ParallelCompressor(std::vector<FileToCompress> files, int le
                                        CompressionLimits limits)
     : level_(level), limits_(limits) {
   limits_.threads = std::max(1u, limits_.threads);
-  limits_.chunkSize = std::max<std::uint64_t>(limits_.chunkSize, 64 * 1024);
+  limits_.chunkSize = std::max<std::uint64_t>(limits_.chunkSize, std::uint64_t{64} * 1024);
   entries_.reserve(files.size());
   for (std::size_t e = 0; e < files.size(); ++e) {
     Entry entry;
-    entry.file = std::move(files[e]);
+    entry.file = files[e];
     entry.firstUnit = units_.size();
     entry.chunked = entry.file.size > limits_.wholeFileLimit;
     if (!entry.chunked) {
@@ -45,7 +45,7 @@ ParallelCompressor::ParallelCompressor(std::vector<FileToCompress> files, int le
       }
     }
     entry.unitCount = units_.size() - entry.firstUnit;
-    entries_.push_back(std::move(entry));
+    entries_.push_back(entry);
   }
 }
 
