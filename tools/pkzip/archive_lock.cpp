@@ -1,6 +1,5 @@
 #include "archive_lock.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -42,22 +41,9 @@ ArchiveLock::~ArchiveLock() {
 
 void ArchiveLock::RemoveLeftovers() const {
   if (fd_ < 0) return;
-  int listing = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  DIR* entries = ::fdopendir(listing);
-  if (entries == nullptr) {
-    ::close(listing);
-    return;
-  }
-  while (const dirent* entry = ::readdir(entries)) {
-    std::string name = entry->d_name;
-    if (!IsTemporaryName(name)) continue;
-    struct stat info {};
-    if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-      continue;
-    (void)::unlinkat(fd_, name.c_str(), 0);
-  }
-  ::closedir(entries);
+  auto leftovers =
+      RegularFilesIn(fd_, [](std::string_view name) { return IsTemporaryName(std::string(name)); });
+  for (const std::string& name : leftovers) (void)::unlinkat(fd_, name.c_str(), 0);
 }
 
 }  // namespace bakrun::pkzip

@@ -1,5 +1,6 @@
 #include "host_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -164,6 +165,29 @@ void ReturnLargeBuffersToSystem() {
   // A fixed threshold also stops glibc from raising it after each large free.
   ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+}
+
+std::vector<std::string> RegularFilesIn(int directoryFd,
+                                        const std::function<bool(std::string_view)>& wanted) {
+  std::vector<std::string> names;
+  int listing = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return names;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    std::string_view name = entry->d_name;
+    if (!wanted(name)) continue;
+    struct stat info {};
+    if (::fstatat(directoryFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+      continue;
+    names.emplace_back(name);
+  }
+  ::closedir(entries);
+  return names;
 }
 
 }  // namespace bakrun::pkzip

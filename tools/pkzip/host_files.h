@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -78,5 +81,11 @@ bool Interrupted();
 // Large buffers go straight back to the system when freed, so the resident size follows
 // the data in flight instead of the allocator's high-water mark.
 void ReturnLargeBuffersToSystem();
+
+// The names of the regular files (never links, directories or devices) of an open
+// directory that `wanted` picks; a directory that cannot be listed gives none. The clean-ups
+// of crash leftovers use it, so that they can only ever remove a plain file.
+std::vector<std::string> RegularFilesIn(int directoryFd,
+                                        const std::function<bool(std::string_view)>& wanted);
 
 }  // namespace bakrun::pkzip

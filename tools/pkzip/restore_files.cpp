@@ -1,6 +1,5 @@
 #include "restore_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -13,6 +12,8 @@
 #include <set>
 #include <string_view>
 #include <utility>
+
+#include "host_files.h"
 
 namespace bakrun::pkzip {
 namespace {
@@ -42,26 +43,15 @@ void RemoveLeftoversOnce(int directoryFd) {
   struct stat self {};
   if (::fstat(directoryFd, &self) != 0 || !cleaned.insert({self.st_dev, self.st_ino}).second)
     return;
-  int listing = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  DIR* entries = ::fdopendir(listing);
-  if (entries == nullptr) {
-    ::close(listing);
-    return;
-  }
-  while (const dirent* entry = ::readdir(entries)) {
-    std::string_view name = entry->d_name;
-    if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) continue;
-    struct stat info {};
-    if (::fstatat(directoryFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(info.st_mode))
-      continue;
-    int fd = ::openat(directoryFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  auto leftovers = RegularFilesIn(directoryFd, [](std::string_view name) {
+    return name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix;
+  });
+  for (const std::string& name : leftovers) {
+    int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) (void)::unlinkat(directoryFd, entry->d_name, 0);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) (void)::unlinkat(directoryFd, name.c_str(), 0);
     ::close(fd);
   }
-  ::closedir(entries);
 }
 
 // Renames the temporary name to `name` in the directory; without `replace`, an existing
