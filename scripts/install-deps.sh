@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
+  # the format check lists the files git knows
+  git
   clang libclang-rt-dev clang-format clang-tidy
   qt6-base-dev libgl-dev
   libzip-dev libdeflate-dev zlib1g-dev
@@ -15,7 +17,7 @@ packages=(
   # validators of the installed desktop entry and AppStream metainfo (install tests)
   desktop-file-utils appstream
   # libFuzzer and clang's sanitizers (scripts/fuzz.sh)
-  clang libclang-rt-14-dev
+  libclang-rt-14-dev
 )
 
 missing=()
