@@ -68,7 +68,7 @@ platform::Result<platform::TextLines> RestoreScriptLines(const RestoreInputs& in
     }
   }
   platform::TextLines lines;
-  // The target ends with a backslash, which is how PKUNZIP tells it from a file spec.
+  // The target ends with a backslash, which is how PKUNZIP tells it from a file pattern.
   lines.push_back(Word(in.archiverDirectory + "PKUNZIP") + " -d " + Word("-k" + in.keptList) + " " +
                   Word(in.archive) + " " + Word(in.targetDirectory));
   if (in.pause) lines.push_back("Pause");

@@ -39,8 +39,8 @@ class MainWindowTest : public ::testing::Test {
       std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
       if (word.size() < 3 || word[0].find("PKZIP") == std::string::npos) continue;
       const std::string archive = word[word.size() - 2];
-      std::string spec = word.back();
-      const std::string directory = spec.substr(0, spec.rfind('\\'));
+      const std::string pattern = word.back();
+      const std::string directory = pattern.substr(0, pattern.rfind('\\'));
       auto host_path = host.drives.ToHost(archive);
       if (!host_path) return;
       components::ZipInfo info(host.drives);

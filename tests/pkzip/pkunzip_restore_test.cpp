@@ -1,6 +1,6 @@
 // What PKUNZIP.EXE restores, keeps, tests and refuses on ordinary archives: existing
 // files (-o, -n and the list of kept ones), times, permission bits, links and directories,
-// the target directory and file specs, testing, and failures that must leave no half file.
+// the target directory and file patterns, testing, and failures that must leave no half file.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -156,7 +156,7 @@ void PrintTo(const TargetCase& c, std::ostream* os) {
 
 class PkunzipTargetTest : public PkunzipTest, public ::testing::WithParamInterface<TargetCase> {};
 
-TEST_P(PkunzipTargetTest, TellsTheTargetFromTheFileSpecs) {
+TEST_P(PkunzipTargetTest, TellsTheTargetFromTheFilePatterns) {
   const TargetCase& c = GetParam();
   WriteArchive(Host("w.zip"), {{"top.txt", "t"}, {"top.dat", "d"}, {"sub/low.txt", "l"}});
   fs::create_directories(Host("work/there"));
@@ -181,10 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{.name = "ExistingDirectoryWithoutABackslash",
                                  .words = {"ZIP", "there", "*.TXT"},
                                  .tree = {"there/", "there/low.txt", "there/top.txt"}},
-                      TargetCase{.name = "FileSpecsOnly",
+                      TargetCase{.name = "FilePatternsOnly",
                                  .words = {"ZIP", "*.dat"},
                                  .tree = {"there/", "top.dat"}},
-                      TargetCase{.name = "FileSpecWithAPath",
+                      TargetCase{.name = "FilePatternWithAPath",
                                  .words = {"-d", "ZIP", "@work\\there\\", "sub\\*.*"},
                                  .tree = {"there/", "there/sub/", "there/sub/low.txt"}}));
 

@@ -1,5 +1,5 @@
 // PKUNZIP's command line as a table: which word is the archive, which the target
-// directory and which the file specs, the switches alone and grouped, and the refusals.
+// directory and which the file patterns, the switches alone and grouped, and the refusals.
 
 #include "pkzip/unzip_command_line.h"
 
@@ -13,8 +13,8 @@ namespace bakrun::pkzip {
 void PrintTo(const UnzipOptions& o, std::ostream* os) {
   *os << "{action " << static_cast<int>(o.action) << ", -d " << o.restorePaths << ", -o "
       << o.overwrite << ", -n " << o.newerOnly << ", help " << o.help << ", kept '" << o.keptList
-      << "', zip '" << o.zipFile << "', target '" << o.targetDirectory << "', specs";
-  for (const std::string& spec : o.fileSpecs) *os << " '" << spec << "'";
+      << "', zip '" << o.zipFile << "', target '" << o.targetDirectory << "', patterns";
+  for (const std::string& pattern : o.filePatterns) *os << " '" << pattern << "'";
   *os << "}";
 }
 
@@ -62,15 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
         UnzipParseCase{
             .name = "BareDriveIsATarget",
             .words = {kZip, "d:", "*.TXT"},
-            .expected = {.zipFile = kZip, .targetDirectory = "d:", .fileSpecs = {"*.TXT"}}},
+            .expected = {.zipFile = kZip, .targetDirectory = "d:", .filePatterns = {"*.TXT"}}},
         UnzipParseCase{.name = "ExistingDirectoryIsATarget",
                        .words = {kZip, "C:\\RESTORE", "SUB\\*.*"},
                        .expected = {.zipFile = kZip,
                                     .targetDirectory = "C:\\RESTORE",
-                                    .fileSpecs = {"SUB\\*.*"}}},
-        UnzipParseCase{.name = "OtherWordsAreFileSpecs",
+                                    .filePatterns = {"SUB\\*.*"}}},
+        UnzipParseCase{.name = "OtherWordsAreFilePatterns",
                        .words = {kZip, "NOTES.TXT", "C:\\RESTORE"},
-                       .expected = {.zipFile = kZip, .fileSpecs = {"NOTES.TXT", "C:\\RESTORE"}}},
+                       .expected = {.zipFile = kZip, .filePatterns = {"NOTES.TXT", "C:\\RESTORE"}}},
         UnzipParseCase{.name = "GroupedSwitchesInUpperCase",
                        .words = {"-DON", kZip},
                        .expected = {.restorePaths = true,
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnzipParseCase{
             .name = "TestAndView",
             .words = {"-t", kZip, "-v"},
-            .expected = {.action = UnzipAction::Test, .zipFile = kZip, .fileSpecs = {"-v"}}},
+            .expected = {.action = UnzipAction::Test, .zipFile = kZip, .filePatterns = {"-v"}}},
         UnzipParseCase{.name = "NoWordsAskForHelp", .words = {""}, .expected = {.help = true}},
         UnzipParseCase{.name = "TestAndViewConflict",
                        .words = {"-t", "-v", kZip},

@@ -25,7 +25,7 @@ enum UnzipExitCode : int {
   kUnzipArchiveError = 3,    // the archive is no ZIP file or its directory is broken
   kUnzipNotFound = 9,        // the archive does not exist
   kUnzipBadParameters = 10,  // unknown or conflicting options, no archive named, bad drive table
-  kUnzipNoneMatched = 11,    // no entry matched the file specs
+  kUnzipNoneMatched = 11,    // no entry matched the file patterns
   kUnzipCannotWrite = 50,    // a file or directory could not be written (a full disk among others)
   kUnzipInterrupted = 255,   // stopped by a signal; no file is left half written
 };

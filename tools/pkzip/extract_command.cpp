@@ -70,9 +70,9 @@ class Unzip {
 };
 
 bool Matches(const UnzipOptions& options, const std::string& name) {
-  if (options.fileSpecs.empty()) return true;
-  return std::any_of(options.fileSpecs.begin(), options.fileSpecs.end(),
-                     [&](const std::string& spec) { return EntryMatches(spec, name); });
+  if (options.filePatterns.empty()) return true;
+  return std::any_of(options.filePatterns.begin(), options.filePatterns.end(),
+                     [&](const std::string& pattern) { return EntryMatches(pattern, name); });
 }
 
 std::string Padded(const char* verb) {
@@ -292,11 +292,11 @@ UnzipExitCode RunExtract(const UnzipOptions& options, platform::DosDrives& drive
   // An entry whose directory record cannot be read cannot be restored either: the run
   // goes on with the others, and says so.
   for (const std::string& problem : unreadable) report.Problem(problem);
-  if (!options.fileSpecs.empty() &&
+  if (!options.filePatterns.empty() &&
       std::none_of(entries.begin(), entries.end(),
                    [&](const StoredEntry& e) { return Matches(options, e.name); })) {
-    report.Problem("No file matches " + options.fileSpecs.front() +
-                   (options.fileSpecs.size() > 1 ? " ..." : "") + " in " + zipDos);
+    report.Problem("No file matches " + options.filePatterns.front() +
+                   (options.filePatterns.size() > 1 ? " ..." : "") + " in " + zipDos);
     return kUnzipNoneMatched;
   }
   report.Line("Searching ZIP: " + zipDos);

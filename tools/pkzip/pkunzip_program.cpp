@@ -17,7 +17,7 @@ UnzipExitCode View(const UnzipOptions& unzipOptions, const platform::DosDrives& 
   Options options;
   options.action = Action::View;
   options.zipFile = unzipOptions.zipFile;
-  options.filePatterns = unzipOptions.fileSpecs;
+  options.filePatterns = unzipOptions.filePatterns;
   switch (RunView(options, drives, report)) {
     case kExitOk:
       return kUnzipOk;

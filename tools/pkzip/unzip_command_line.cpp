@@ -88,7 +88,7 @@ platform::Result<UnzipOptions> ParseUnzipCommandLine(const std::vector<std::stri
       options.targetDirectory = word;
       afterZipFile = true;
     } else {
-      options.fileSpecs.push_back(word);
+      options.filePatterns.push_back(word);
       afterZipFile = true;
     }
   }
@@ -99,7 +99,7 @@ platform::Result<UnzipOptions> ParseUnzipCommandLine(const std::vector<std::stri
 }
 
 std::string UnzipUsageText() {
-  return "Usage: PKUNZIP [options] zipfile [target directory] [file specs...]\n"
+  return "Usage: PKUNZIP [options] zipfile [target directory] [file patterns...]\n"
          "\n"
          "  (none) extract the entries into the target directory (default: the current\n"
          "         one), each under its file name; an existing file is kept\n"
@@ -113,8 +113,8 @@ std::string UnzipUsageText() {
          "\n"
          "zipfile gets \".ZIP\" when it has no extension. The word after it is the target\n"
          "directory when it ends with a backslash or names a directory (made when missing);\n"
-         "file specs are DOS wildcards matched against the stored names (*.* matches every\n"
-         "name; a spec with a backslash matches the stored path). Times, Unix permission\n"
+         "file patterns are DOS wildcards matched against the stored names (*.* matches every\n"
+         "name; a pattern with a backslash matches the stored path). Times, Unix permission\n"
          "bits and symbolic links are restored as the archive holds them. Nothing is\n"
          "written outside the target directory: an entry whose name is absolute, holds\n"
          "\"..\", a drive or a backslash, or whose path passes through a symbolic link, is\n"
@@ -123,7 +123,7 @@ std::string UnzipUsageText() {
          "\n"
          "Exit status: 0 done (kept files included), 1 an entry was refused or skipped,\n"
          "2 an entry is damaged (CRC, size or data error), 3 the ZIP file cannot be read,\n"
-         "9 ZIP file not found, 10 bad options, 11 no entry matches the file specs,\n"
+         "9 ZIP file not found, 10 bad options, 11 no entry matches the file patterns,\n"
          "50 a file or directory could not be written (the disk may be full),\n"
          "255 interrupted.\n";
 }

@@ -1,9 +1,9 @@
 #pragma once
-// PKUNZIP's command line: PKUNZIP [options] zipfile [target directory] [file specs...].
+// PKUNZIP's command line: PKUNZIP [options] zipfile [target directory] [file patterns...].
 // Options come before the archive name, may be grouped ("-do") and ignore letter case;
 // empty words are skipped. The word after the archive is the target directory when it
 // ends with a backslash (or slash), is a bare drive ("D:"), or names a directory that
-// exists; otherwise it is the first file spec and the target is the current directory.
+// exists; otherwise it is the first file pattern and the target is the current directory.
 
 #include <functional>
 #include <string>
@@ -32,11 +32,11 @@ struct UnzipOptions {
   std::string keptList = {};
   std::string zipFile = {};          // as given, with ".ZIP" added when it has no extension
   std::string targetDirectory = {};  // as given; empty: the current directory
-  std::vector<std::string> fileSpecs = {};
+  std::vector<std::string> filePatterns = {};
   bool operator==(const UnzipOptions&) const = default;
 };
 
-// Whether a DOS path names an existing directory, for telling the target from a file spec.
+// Whether a DOS path names an existing directory, for telling the target from a file pattern.
 using IsDirectory = std::function<bool(const std::string& dosPath)>;
 
 // Fails with a message for an unknown option, conflicting actions or no archive name.
