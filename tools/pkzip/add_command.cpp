@@ -18,6 +18,7 @@
 #include "parallel_compressor.h"
 #include "parallel_for.h"
 #include "platform/dos_text.h"
+#include "scanned_files.h"
 #include "unchanged_check.h"
 
 namespace bakrun::pkzip {
@@ -27,39 +28,78 @@ namespace {
 // added as a new entry so that libzip sizes its header afresh.
 constexpr std::uint64_t kZip64Size = 0xFFFFFFFFull;
 
-enum class Step { Add, Replace, CheckCrc, Skip };
+enum class Step : std::uint8_t { Add, Replace, CheckCrc, Skip };
 
+// A file of the scan and what this run does with it: twelve bytes a file.
 struct PlannedFile {
-  const FoundFile* file = nullptr;
+  std::uint32_t file = 0;  // the scan's index
   Step step = Step::Skip;
-  const StoredEntry* stored = nullptr;
+  std::uint32_t stored = kNotStored;  // index into the stored entries
+  static constexpr std::uint32_t kNotStored = 0xFFFFFFFFu;
 };
 
-std::vector<PlannedFile> Plan(const std::vector<FoundFile>& files,
-                              const std::vector<StoredEntry>& entries, Action action) {
-  std::unordered_map<std::string, const StoredEntry*> byName;
-  for (const StoredEntry& entry : entries) {
-    byName.try_emplace(platform::ToUpperAscii(entry.name), &entry);
+// The stored entries by name, letter case ignored, as open addressing over their indices:
+// a few bytes an entry where a map would keep a copy of every name.
+class StoredNames {
+ public:
+  explicit StoredNames(const std::vector<StoredEntry>& entries) : entries_(entries) {
+    std::size_t size = 16;
+    while (size < entries.size() * 2) size *= 2;
+    slots_.assign(size, PlannedFile::kNotStored);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      std::size_t slot = SlotOf(entries[i].name);
+      if (slots_[slot] == PlannedFile::kNotStored) slots_[slot] = static_cast<std::uint32_t>(i);
+    }
   }
+  // The first stored entry of that name, or kNotStored.
+  std::uint32_t Find(std::string_view name) const { return slots_[SlotOf(name)]; }
+
+ private:
+  std::size_t SlotOf(std::string_view name) const {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : name) {
+      hash ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      hash *= 1099511628211ull;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == PlannedFile::kNotStored ||
+          platform::EqualsIgnoringCase(entries_[slots_[slot]].name, name))
+        return slot;
+    }
+  }
+  const std::vector<StoredEntry>& entries_;
+  std::vector<std::uint32_t> slots_;
+};
+
+std::vector<PlannedFile> Plan(const ScanResult& scan, const std::vector<StoredEntry>& entries,
+                              Action action) {
+  std::optional<StoredNames> byName;
+  if (!entries.empty()) byName.emplace(entries);
   std::vector<PlannedFile> plan;
-  plan.reserve(files.size());
-  for (const FoundFile& file : files) {
-    PlannedFile planned{&file, Step::Skip, nullptr};
-    auto found = byName.find(platform::ToUpperAscii(file.entryName));
-    if (found == byName.end()) {
+  plan.reserve(scan.files.size());
+  std::string name;
+  for (std::size_t i = 0; i < scan.files.size(); ++i) {
+    const FoundFile& file = scan.files[i];
+    PlannedFile planned{static_cast<std::uint32_t>(i), Step::Skip, PlannedFile::kNotStored};
+    if (byName) {
+      name = scan.DirectoryOf(file).entryPrefix;
+      name += scan.Name(file);
+      planned.stored = byName->Find(name);
+    }
+    if (planned.stored == PlannedFile::kNotStored) {
       planned.step = action == Action::Freshen ? Step::Skip : Step::Add;
     } else {
-      planned.stored = found->second;
-      std::uint32_t fileTime = DosTimestamp(file.facts.mtime);
+      const StoredEntry& stored = entries[planned.stored];
+      std::uint32_t fileTime = DosTimestamp(file.mtime);
       if (action == Action::Add) {
         // A file that became a link, or a link that became a file, is stored anew.
-        bool sameKind =
-            (planned.stored->kind == EntryKind::SymbolicLink) == file.linkTarget.has_value();
-        bool sameLook = sameKind && file.facts.size == planned.stored->size &&
-                        fileTime == planned.stored->dosTimestamp;
+        bool sameKind = (stored.kind == EntryKind::SymbolicLink) == file.symlink;
+        bool sameLook =
+            sameKind && file.size == stored.size && fileTime == stored.dosTimestamp;
         planned.step = sameLook ? Step::CheckCrc : Step::Replace;
       } else {
-        planned.step = fileTime > planned.stored->dosTimestamp ? Step::Replace : Step::Skip;
+        planned.step = fileTime > stored.dosTimestamp ? Step::Replace : Step::Skip;
       }
     }
     plan.push_back(planned);
@@ -68,71 +108,88 @@ std::vector<PlannedFile> Plan(const std::vector<FoundFile>& files,
 }
 
 // Settles the CheckCrc steps: an equal CRC keeps the entry, another one replaces it.
-void CheckUnchanged(std::vector<PlannedFile>& plan, Report& report, RunOutcome& outcome) {
-  std::vector<FileToCheck> paths;
+void CheckUnchanged(std::vector<PlannedFile>& plan, const ScanResult& scan,
+                    const std::vector<StoredEntry>& entries, Report& report, RunOutcome& outcome) {
+  ScannedFiles toCheck(scan);
   std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < plan.size(); ++i) {
     if (plan[i].step != Step::CheckCrc) continue;
-    if (const auto& target = plan[i].file->linkTarget) {  // a link's data is its target
-      std::uint32_t crc = libdeflate_crc32(0, target->data(), target->size());
-      plan[i].step = crc == plan[i].stored->crc ? Step::Skip : Step::Replace;
+    const std::uint32_t storedCrc = entries[plan[i].stored].crc;
+    if (scan.files[plan[i].file].symlink) {  // a link's data is its target
+      const std::string& target = scan.LinkTarget(plan[i].file);
+      std::uint32_t crc = libdeflate_crc32(0, target.data(), target.size());
+      plan[i].step = crc == storedCrc ? Step::Skip : Step::Replace;
       continue;
     }
-    paths.push_back({plan[i].file->hostPath, plan[i].file->facts.identity});
+    toCheck.Add(plan[i].file);
     positions.push_back(i);
   }
-  auto crcs = FileCrcs(paths, UsableProcessors());
+  auto crcs = FileCrcs(toCheck, UsableProcessors());
   for (std::size_t k = 0; k < positions.size(); ++k) {
     PlannedFile& planned = plan[positions[k]];
     if (!crcs[k]) {
       if (!Interrupted()) {
-        report.Problem("Can't read " + planned.file->dosPath + ": " + crcs[k].error());
+        report.Problem("Can't read " + scan.DosPath(scan.files[planned.file]) + ": " +
+                       crcs[k].error());
         outcome.Fail(kExitCannotOpenFile);
       }
       planned.step = Step::Skip;
     } else {
-      planned.step = *crcs[k] == planned.stored->crc ? Step::Skip : Step::Replace;
+      planned.step = *crcs[k] == entries[planned.stored].crc ? Step::Skip : Step::Replace;
     }
   }
 }
 
-// A file that cannot be opened now is reported and left out, so that it cannot make the
-// whole archive fail later. The opens run on every processor: on many small files they
+// A file that cannot be read now is reported and left out, so that it cannot make the
+// whole archive fail later. The checks run on every processor: on many small files they
 // would otherwise hold up the start of the compression.
-void DropUnreadable(std::vector<PlannedFile>& plan, Report& report, RunOutcome& outcome) {
-  std::vector<std::string> errors(plan.size());
-  ForEachIndexInParallel(plan.size(), UsableProcessors(), [&](std::size_t i) {
-    const PlannedFile& planned = plan[i];
-    if (planned.step != Step::Add && planned.step != Step::Replace) return;
-    if (planned.file->linkTarget) return;  // read already, by the scan
-    auto file = ReadOnlyFile::Open(planned.file->hostPath, planned.file->facts.identity);
-    if (!file) errors[i] = file.error();
-  });
+void DropUnreadable(std::vector<PlannedFile>& plan, const ScanResult& scan, Report& report,
+                    RunOutcome& outcome) {
+  ScannedFiles toCheck(scan);
+  std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < plan.size(); ++i) {
-    if (errors[i].empty()) continue;
-    report.Problem("Can't open " + plan[i].file->dosPath + ": " + errors[i]);
+    if (plan[i].step != Step::Add && plan[i].step != Step::Replace) continue;
+    if (scan.files[plan[i].file].symlink) continue;  // read already, by the scan
+    toCheck.Add(plan[i].file);
+    positions.push_back(i);
+  }
+  std::vector<std::string> errors(positions.size());
+  const unsigned threads = UsableProcessors();
+  // Each thread takes a run of consecutive files, so that it stays in one directory.
+  constexpr std::size_t kRun = 256;
+  ForEachIndexInParallel((positions.size() + kRun - 1) / kRun, threads, [&](std::size_t run) {
+    DirectoryCache cache;
+    for (std::size_t k = run * kRun; k < std::min(positions.size(), (run + 1) * kRun); ++k) {
+      if (auto readable = toCheck.CheckReadable(k, cache); !readable) errors[k] = readable.error();
+    }
+  });
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    if (errors[k].empty()) continue;
+    PlannedFile& planned = plan[positions[k]];
+    report.Problem("Can't open " + scan.DosPath(scan.files[planned.file]) + ": " + errors[k]);
     outcome.Fail(kExitCannotOpenFile);
-    plan[i].step = Step::Skip;
+    planned.step = Step::Skip;
   }
 }
 
-bool ReplacesInPlace(const PlannedFile& planned) {
-  return planned.step == Step::Replace && planned.stored->size < kZip64Size &&
-         planned.stored->compressedSize < kZip64Size;
+bool ReplacesInPlace(const PlannedFile& planned, const std::vector<StoredEntry>& entries) {
+  return planned.step == Step::Replace && entries[planned.stored].size < kZip64Size &&
+         entries[planned.stored].compressedSize < kZip64Size;
 }
 
 // libzip writes entries in index order: replaced entries keep their index, added ones
 // follow the existing ones. The compressor must see them in that same order.
-std::vector<const PlannedFile*> WriteOrder(const std::vector<PlannedFile>& plan) {
-  std::vector<const PlannedFile*> replaced, added;
-  for (const PlannedFile& planned : plan) {
-    if (ReplacesInPlace(planned))
-      replaced.push_back(&planned);
-    else if (planned.step == Step::Add || planned.step == Step::Replace)
-      added.push_back(&planned);
+std::vector<std::uint32_t> WriteOrder(const std::vector<PlannedFile>& plan,
+                                      const std::vector<StoredEntry>& entries) {
+  std::vector<std::uint32_t> replaced, added;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (ReplacesInPlace(plan[i], entries))
+      replaced.push_back(static_cast<std::uint32_t>(i));
+    else if (plan[i].step == Step::Add || plan[i].step == Step::Replace)
+      added.push_back(static_cast<std::uint32_t>(i));
   }
-  std::sort(replaced.begin(), replaced.end(), [](const PlannedFile* a, const PlannedFile* b) {
-    return a->stored->index < b->stored->index;
+  std::sort(replaced.begin(), replaced.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return entries[plan[a].stored].index < entries[plan[b].stored].index;
   });
   replaced.insert(replaced.end(), added.begin(), added.end());
   return replaced;
@@ -178,8 +235,10 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
 
   // Declared before the archive so that they outlive it: discarding the archive frees
   // the sources, and libzip calls them back as it does.
+  ScannedFiles toCompress(scan);
   std::unique_ptr<ParallelCompressor> compressor;
-  std::vector<std::unique_ptr<EntrySource>> sources;
+  std::unique_ptr<SourceContext> context;
+  std::vector<EntrySource> sources;
   std::vector<std::unique_ptr<LinkSource>> links;
   SourceFailures failures;
 
@@ -195,65 +254,66 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     return kExitZipFileError;
   }
   std::vector<StoredEntry> entries = archive->Entries();
-  std::vector<PlannedFile> plan = Plan(scan.files, entries, options.action);
-  CheckUnchanged(plan, report, outcome);
-  DropUnreadable(plan, report, outcome);
+  std::vector<PlannedFile> plan = Plan(scan, entries, options.action);
+  CheckUnchanged(plan, scan, entries, report, outcome);
+  DropUnreadable(plan, scan, report, outcome);
   if (Interrupted()) {
     report.Problem("Interrupted; " + zipDos + " is not changed");
     return kExitInterrupted;
   }
 
-  std::vector<const PlannedFile*> order = WriteOrder(plan);
+  std::vector<std::uint32_t> order = WriteOrder(plan, entries);
   report.Archive(!exists, zipDos);
-  std::vector<FileToCompress> work;
-  work.reserve(order.size());
-  for (const PlannedFile* planned : order) {
-    const FoundFile& file = *planned->file;
-    if (!file.linkTarget) work.push_back({&file.hostPath, file.facts.size, file.facts.identity});
+  toCompress.Reserve(order.size());
+  for (std::uint32_t position : order) {
+    if (!scan.files[plan[position].file].symlink) toCompress.Add(plan[position].file);
   }
   CompressionLimits limits;
   limits.threads = UsableProcessors();
-  compressor = std::make_unique<ParallelCompressor>(std::move(work), options.level, limits);
+  compressor = std::make_unique<ParallelCompressor>(toCompress, options.level, limits);
+  context = std::make_unique<SourceContext>(*compressor, scan, options.level, report, failures);
+  // Reserved whole, so that the sources never move: libzip holds pointers to them.
+  sources.reserve(toCompress.Count());
   // The workers start on the files while the entries are set up in libzip.
   compressor->Start();
 
   std::optional<std::uint64_t> lastIndex;
-  std::size_t compressed = 0;  // the compressor's entries are the regular files, in order
-  for (const PlannedFile* plannedInOrder : order) {
-    const PlannedFile& planned = *plannedInOrder;
-    const FoundFile& file = *planned.file;
-    EntryJob job{file.entryName, file.dosPath, ClampToDosRange(file.facts.mtime),
-                 planned.step == Step::Replace};
+  std::string entryName;
+  for (std::uint32_t position : order) {
+    const PlannedFile& planned = plan[position];
+    const FoundFile& file = scan.files[planned.file];
+    const bool replacing = planned.step == Step::Replace;
+    entryName = scan.EntryName(file);
     zip_source_t* source = nullptr;
-    if (file.linkTarget) {
-      links.push_back(std::make_unique<LinkSource>(job, *file.linkTarget, report));
+    if (file.symlink) {
+      EntryJob job{entryName, ClampToDosRange(file.mtime), replacing};
+      links.push_back(std::make_unique<LinkSource>(job, scan.LinkTarget(planned.file), report));
       source = archive->NewSource(&LinkSource::Callback, links.back().get());
     } else {
-      sources.push_back(std::make_unique<EntrySource>(*compressor, compressed++, job, options.level,
-                                                      report, failures));
-      source = archive->NewSource(&EntrySource::Callback, sources.back().get());
+      sources.emplace_back(*context, sources.size(), planned.file, replacing);
+      source = archive->NewSource(&EntrySource::Callback, &sources.back());
     }
     platform::Result<std::uint64_t> index = platform::Status::Fail("no source");
-    if (source != nullptr && ReplacesInPlace(planned)) {
-      platform::Status replaced = archive->Replace(planned.stored->index, file.entryName, source);
-      index = replaced ? platform::Result<std::uint64_t>(planned.stored->index)
+    if (source != nullptr && ReplacesInPlace(planned, entries)) {
+      const std::uint64_t storedIndex = entries[planned.stored].index;
+      platform::Status replaced = archive->Replace(storedIndex, entryName, source);
+      index = replaced ? platform::Result<std::uint64_t>(storedIndex)
                        : platform::Result<std::uint64_t>(replaced);
     } else if (source != nullptr) {
-      if (planned.step == Step::Replace) (void)archive->Delete(planned.stored->index);
-      index = archive->Add(file.entryName, source);
+      if (replacing) (void)archive->Delete(entries[planned.stored].index);
+      index = archive->Add(entryName, source);
     }
     constexpr std::uint32_t kLinkMode = S_IFLNK | 0777;
     platform::Status ready = !index ? index.status()
-                             : file.linkTarget
-                                 ? archive->SetUnixMode(*index, kLinkMode)
-                                 : archive->SetUnixMode(*index, S_IFREG | file.facts.permissions);
-    if (ready && file.linkTarget) ready = archive->StoreUncompressed(*index);
+                             : file.symlink ? archive->SetUnixMode(*index, kLinkMode)
+                                            : archive->SetUnixMode(*index, S_IFREG | file.permissions);
+    if (ready && file.symlink) ready = archive->StoreUncompressed(*index);
     // The compressor hands out entries in this order; libzip must ask for them in it too.
     if (ready && lastIndex && *index <= *lastIndex) {
       ready = platform::Status::Fail("entries out of order");
     }
     if (!ready) {
-      report.Problem("Can't add " + file.dosPath + " to " + zipDos + ": " + ready.error());
+      report.Problem("Can't add " + scan.DosPath(file) + " to " + zipDos + ": " + ready.error());
       return kExitZipFileError;  // the archive is discarded, the old one stays
     }
     lastIndex = *index;

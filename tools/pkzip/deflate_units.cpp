@@ -10,6 +10,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "file_list.h"
 #include "host_files.h"
 #include "parallel_compressor.h"
 
@@ -86,8 +87,9 @@ std::atomic<bool> testBreakSet{false};
 std::mutex testBreakMutex;
 std::string testBreakName;
 
-void BreakForTesting(const std::string& name, UnitOutput& output) {
+void BreakForTesting(const FileList& files, std::size_t file, UnitOutput& output) {
   if (!testBreakSet.load(std::memory_order_relaxed)) return;
+  const std::string name = files.HostPath(file);
   std::lock_guard lock(testBreakMutex);
   if (testBreakName.empty() || output.stored || output.length == 0) return;
   if (name.size() < testBreakName.size() ||
@@ -142,8 +144,9 @@ bool UnitCompressor::CheckInflates(UnitOutput& output, unsigned char* scratch) {
   return false;
 }
 
-UnitOutput UnitCompressor::WholeFile(const FileToCompress& source, std::uint64_t size) {
-  auto file = ReadOnlyFile::Open(*source.hostPath, source.identity);
+UnitOutput UnitCompressor::WholeFile(const FileList& files, std::size_t source,
+                                     std::uint64_t size) {
+  auto file = files.Open(source, directories_);
   if (!file) return Failed(file.error());
   auto input = Allocate(size);
   auto read = file->ReadAt(0, input.get(), size);
@@ -161,7 +164,7 @@ UnitOutput UnitCompressor::WholeFile(const FileToCompress& source, std::uint64_t
     if (n > 0) {
       output.data = std::move(compressed);
       output.length = n;
-      BreakForTesting(*source.hostPath, output);
+      BreakForTesting(files, source, output);
       CheckInflates(output, input.get());
       return output;
     }
@@ -172,9 +175,9 @@ UnitOutput UnitCompressor::WholeFile(const FileToCompress& source, std::uint64_t
   return output;
 }
 
-UnitOutput UnitCompressor::Chunk(const FileToCompress& source, std::uint64_t offset,
+UnitOutput UnitCompressor::Chunk(const FileList& files, std::size_t source, std::uint64_t offset,
                                  std::uint64_t length, bool last, ChunkStorage storage) {
-  auto file = ReadOnlyFile::Open(*source.hostPath, source.identity);
+  auto file = files.Open(source, directories_);
   if (!file) return Failed(file.error());
   auto input = Allocate(length);
   auto read = file->ReadAt(offset, input.get(), length);
@@ -204,7 +207,7 @@ UnitOutput UnitCompressor::Chunk(const FileToCompress& source, std::uint64_t off
     output.length = MakeJoinable(output.data.get(), output.length, closingBit);
     if (output.length == 0) return Failed("deflate gave a stream that does not decode");
   }
-  BreakForTesting(*source.hostPath, output);
+  BreakForTesting(files, source, output);
   // A chunk that goes on is checked as the joined bytes stand, with its closing empty
   // block marked final for the check only: so one inflate pass covers the join too.
   const auto closing = static_cast<unsigned char>(1u << (closingBit % 8));

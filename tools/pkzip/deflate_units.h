@@ -23,12 +23,14 @@
 #include <memory>
 #include <string>
 
+#include "host_files.h"
+
 struct libdeflate_compressor;
 struct libdeflate_decompressor;
 
 namespace bakrun::pkzip {
 
-struct FileToCompress;
+class FileList;
 
 struct UnitOutput {
   std::unique_ptr<unsigned char[]> data;
@@ -63,17 +65,18 @@ class UnitCompressor {
   UnitCompressor(const UnitCompressor&) = delete;
   UnitCompressor& operator=(const UnitCompressor&) = delete;
 
-  // Reads at most `size` bytes (the size the scan saw) and compresses them.
-  UnitOutput WholeFile(const FileToCompress& file, std::uint64_t size);
+  // Reads at most `size` bytes (the size the scan saw) of the list's file and compresses them.
+  UnitOutput WholeFile(const FileList& files, std::size_t file, std::uint64_t size);
   // One chunk of a large file: `length` bytes at `offset`; `last` finishes the stream.
-  UnitOutput Chunk(const FileToCompress& file, std::uint64_t offset, std::uint64_t length,
-                   bool last, ChunkStorage storage);
+  UnitOutput Chunk(const FileList& files, std::size_t file, std::uint64_t offset,
+                   std::uint64_t length, bool last, ChunkStorage storage);
 
  private:
   // Fails the unit when its deflated data does not give back the bytes read.
   bool CheckInflates(UnitOutput& output, unsigned char* scratch);
 
   int level_;
+  DirectoryCache directories_;  // files of one directory follow each other
   libdeflate_compressor* compressor_ = nullptr;
   libdeflate_decompressor* decompressor_ = nullptr;
 };

@@ -1,23 +1,19 @@
 #include "entry_source.h"
 
 #include "command_line.h"
+#include "dos_time.h"
 #include "host_files.h"
 
 namespace bakrun::pkzip {
 
-EntrySource::EntrySource(ParallelCompressor& compressor, std::size_t entry, EntryJob job, int level,
-                         Report& report, SourceFailures& failures)
-    : compressor_(compressor),
-      entry_(entry),
-      job_(job),
-      level_(level),
-      report_(report),
-      failures_(failures) {
-  zip_error_init(&error_);
+SourceContext::SourceContext(ParallelCompressor& compressor_, const ScanResult& scan_, int level_,
+                             Report& report_, SourceFailures& failures_)
+    : compressor(compressor_), scan(scan_), level(level_), report(report_), failures(failures_) {
+  zip_error_init(&error);
 }
 
-EntrySource::~EntrySource() {
-  zip_error_fini(&error_);
+SourceContext::~SourceContext() {
+  zip_error_fini(&error);
 }
 
 zip_int64_t EntrySource::Callback(void* self, void* data, zip_uint64_t length,
@@ -32,27 +28,27 @@ zip_int64_t EntrySource::Handle(void* data, zip_uint64_t length, zip_source_cmd_
                                             ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
                                             ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
     case ZIP_SOURCE_STAT: {
-      zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+      zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &context_->error);
       return st == nullptr ? -1 : Stat(st);
     }
     case ZIP_SOURCE_OPEN:
       return 0;
     case ZIP_SOURCE_READ: {
-      auto read = compressor_.Read(entry_, static_cast<unsigned char*>(data), length);
+      auto read = context_->compressor.Read(entry_, static_cast<unsigned char*>(data), length);
       if (!read) return Fail(read.error());
       if (*read == 0) finished_ = true;
       return static_cast<zip_int64_t>(*read);
     }
     case ZIP_SOURCE_CLOSE:
       if (finished_ && !reported_) {
-        EntryTotals totals = compressor_.Totals(entry_);
-        report_.EntryDone(job_.replacing, std::string(job_.name), totals.stored, totals.size,
-                          totals.compressedSize);
+        EntryTotals totals = context_->compressor.Totals(entry_);
+        context_->report.EntryDone(replacing_, context_->scan.EntryName(File()), totals.stored,
+                                   totals.size, totals.compressedSize);
         reported_ = true;
       }
       return 0;
     case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
-      auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &error_);
+      auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &context_->error);
       if (attributes == nullptr) return -1;
       attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
       attributes->general_purpose_bit_mask = 0x0006;
@@ -60,11 +56,11 @@ zip_int64_t EntrySource::Handle(void* data, zip_uint64_t length, zip_source_cmd_
       return sizeof(*attributes);
     }
     case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&error_, data, length);
+      return zip_error_to_data(&context_->error, data, length);
     case ZIP_SOURCE_FREE:
       return 0;  // the command that made this source owns it
     default:
-      zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+      zip_error_set(&context_->error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
   }
 }
@@ -72,10 +68,10 @@ zip_int64_t EntrySource::Handle(void* data, zip_uint64_t length, zip_source_cmd_
 zip_int64_t EntrySource::Stat(zip_stat_t* st) {
   zip_stat_init(st);
   st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD;
-  st->mtime = job_.mtime;
+  st->mtime = ClampToDosRange(File().mtime);
   st->comp_method = ZIP_CM_DEFLATE;
   if (finished_) {
-    EntryTotals totals = compressor_.Totals(entry_);
+    EntryTotals totals = context_->compressor.Totals(entry_);
     st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
     st->size = totals.size;
     st->comp_size = totals.compressedSize;
@@ -85,7 +81,7 @@ zip_int64_t EntrySource::Stat(zip_stat_t* st) {
   }
   // Before the data: a whole file is compressed by now, a chunked one is still on its way
   // (its compressed size is left open, so libzip sizes the header for the worst case).
-  auto preview = compressor_.Preview(entry_);
+  auto preview = context_->compressor.Preview(entry_);
   if (!preview) return Fail(preview.error());
   st->size = preview->size;
   if (preview->complete) {
@@ -98,18 +94,20 @@ zip_int64_t EntrySource::Stat(zip_stat_t* st) {
 
 zip_int64_t EntrySource::Fail(const std::string& reason) {
   bool interrupted = Interrupted();
-  if (!interrupted && compressor_.FailedCheck(entry_))
-    failures_.Note("Check failed for " + std::string(job_.dosPath) + ": " + reason, true);
+  if (!interrupted && context_->compressor.FailedCheck(entry_))
+    context_->failures.Note("Check failed for " + context_->scan.DosPath(File()) + ": " + reason,
+                            true);
   else
-    failures_.Note(interrupted ? "Interrupted"
-                               : "Can't read " + std::string(job_.dosPath) + ": " + reason);
-  zip_error_set(&error_, interrupted ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
+    context_->failures.Note(interrupted ? "Interrupted"
+                                        : "Can't read " + context_->scan.DosPath(File()) + ": " +
+                                              reason);
+  zip_error_set(&context_->error, interrupted ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
   return -1;
 }
 
 std::uint16_t EntrySource::DeflateFlags() const {
-  if (finished_ && compressor_.Totals(entry_).stored) return 0;
-  switch (level_) {
+  if (finished_ && context_->compressor.Totals(entry_).stored) return 0;
+  switch (context_->level) {
     case kLevelMaximal:
       return 0x0002;
     case kLevelFast:

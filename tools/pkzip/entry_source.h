@@ -17,16 +17,15 @@
 #include <string>
 #include <string_view>
 
+#include "file_patterns.h"
 #include "parallel_compressor.h"
 #include "report.h"
 
 namespace bakrun::pkzip {
 
-// The names are views of the found file's own, which outlive every source of the run:
-// copies would cost two strings a file on a tree of a million files.
+// What a link's source needs of its file.
 struct EntryJob {
-  std::string_view name;  // as stored
-  std::string_view dosPath;
+  std::string name;  // as stored
   std::time_t mtime = 0;
   bool replacing = false;  // "Updating:" rather than "Adding:"
 };
@@ -42,13 +41,32 @@ struct SourceFailures {
   }
 };
 
+// What the sources of one run share: one entry is written at a time, so one error
+// record serves them all.
+struct SourceContext {
+  SourceContext(ParallelCompressor& compressor, const ScanResult& scan, int level, Report& report,
+                SourceFailures& failures);
+  ~SourceContext();
+  SourceContext(const SourceContext&) = delete;
+  SourceContext& operator=(const SourceContext&) = delete;
+
+  ParallelCompressor& compressor;
+  const ScanResult& scan;
+  int level;
+  Report& report;
+  SourceFailures& failures;
+  zip_error_t error;
+};
+
+// One regular file's source: a handful of bytes, since a run keeps one for every file
+// until libzip has written the archive.
 class EntrySource {
  public:
-  EntrySource(ParallelCompressor& compressor, std::size_t entry, EntryJob job, int level,
-              Report& report, SourceFailures& failures);
-  ~EntrySource();
-  EntrySource(const EntrySource&) = delete;
-  EntrySource& operator=(const EntrySource&) = delete;
+  EntrySource(SourceContext& context, std::size_t entry, std::size_t file, bool replacing)
+      : context_(&context),
+        entry_(static_cast<std::uint32_t>(entry)),
+        file_(static_cast<std::uint32_t>(file)),
+        replacing_(replacing) {}
 
   static zip_int64_t Callback(void* self, void* data, zip_uint64_t length,
                               zip_source_cmd_t command);
@@ -58,16 +76,14 @@ class EntrySource {
   zip_int64_t Stat(zip_stat_t* st);
   zip_int64_t Fail(const std::string& reason);
   std::uint16_t DeflateFlags() const;
+  const FoundFile& File() const { return context_->scan.files[file_]; }
 
-  ParallelCompressor& compressor_;
-  std::size_t entry_;
-  EntryJob job_;
-  int level_;
-  Report& report_;
-  SourceFailures& failures_;
-  bool finished_ = false;  // all data read: the final stat follows
+  SourceContext* context_;
+  std::uint32_t entry_;  // the compressor's
+  std::uint32_t file_;   // the scan's
+  bool replacing_ = false;  // "Updating:" rather than "Adding:"
+  bool finished_ = false;   // all data read: the final stat follows
   bool reported_ = false;
-  zip_error_t error_;
 };
 
 }  // namespace bakrun::pkzip

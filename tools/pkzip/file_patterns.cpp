@@ -36,31 +36,46 @@ PatternParts SplitPattern(const platform::DosDrives& drives, const std::string& 
   return {directory, last.empty() ? "*.*" : last};
 }
 
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string JoinHost(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+// The upper-case form of a name, hashed, for the table of stored names.
+std::uint64_t UpperHash(std::uint64_t seed, std::string_view text) {
+  std::uint64_t hash = seed ^ 14695981039346656037ull;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(UpperAscii(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
 class Scanner {
  public:
   Scanner(const ScanRequest& request, ScanResult& result) : request_(request), result_(result) {}
 
-  void ScanDirectory(const fs::path& hostDir, const std::string& dosDir, const std::string& prefix,
-                     const std::string& pattern, bool& matchedAny) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    fs::directory_iterator it(hostDir, ec);
-    if (ec) {
-      Report(kExitCannotOpenFile, "Can't read directory " + dosDir + ": " + ec.message());
+  void ScanDirectory(const std::string& hostDir, const std::string& dosDir,
+                     const std::string& prefix, const std::string& pattern, bool& matchedAny) {
+    auto directory = HostDirectory::Open(hostDir);
+    auto names = directory ? directory->Names()
+                           : platform::Result<std::vector<std::string>>(directory.status());
+    if (!names) {
+      Report(kExitCannotOpenFile, "Can't read directory " + dosDir + ": " + names.error());
       return;
     }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) {
-        Report(kExitCannotOpenFile, "Can't read directory " + dosDir + ": " + ec.message());
-        break;
-      }
-      names.push_back(it->path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
+    std::sort(names->begin(), names->end());
+    const auto directoryIndex = static_cast<std::uint32_t>(result_.directories.size());
+    bool directoryAdded = false;
     std::vector<std::string> subdirectories;
-    for (const std::string& name : names) {
-      fs::path hostPath = hostDir / name;
-      auto facts = ExamineName(hostPath);
+    for (const std::string& name : *names) {
+      auto facts = directory->Examine(name.c_str());
       if (!facts) {
         // Gone since the listing: nothing to store. Anything else (no search right on the
         // directory, a path too long for the system) would silently leave a file out of
@@ -78,7 +93,7 @@ class Scanner {
         if (dosName) {
           subdirectories.push_back(name);
         } else if (request_.recurse) {
-          ReportBackslash(hostPath, dosDir);
+          ReportBackslash(hostDir, name, dosDir);
         }
         continue;
       }
@@ -86,14 +101,14 @@ class Scanner {
       if (!storable || !platform::MatchesDosPattern(pattern, name)) continue;
       if (!dosName) {
         matchedAny = true;
-        ReportBackslash(hostPath, dosDir);
+        ReportBackslash(hostDir, name, dosDir);
         continue;
       }
       if (request_.archive && facts->identity == *request_.archive) continue;
       matchedAny = true;
       std::optional<std::string> linkTarget;
       if (facts->symlink) {
-        auto target = ReadLinkTarget(hostPath);
+        auto target = directory->ReadLinkTarget(name.c_str());
         if (!target) {
           Report(kExitCannotOpenFile,
                  "Can't read link " + platform::JoinDos(dosDir, name) + ": " + target.error());
@@ -101,19 +116,24 @@ class Scanner {
         }
         linkTarget = std::move(*target);
       }
-      std::string entryName = request_.storePaths ? prefix + name : name;
-      Take(FoundFile{hostPath.native(), platform::JoinDos(dosDir, name), std::move(entryName),
-                     *facts, std::move(linkTarget)});
+      if (!directoryAdded) {
+        AddDirectory(hostDir, dosDir, request_.storePaths ? prefix : std::string(),
+                     directory->Identity());
+        directoryAdded = true;
+      }
+      Take(directoryIndex, name, *facts, std::move(linkTarget));
     }
     if (!request_.recurse) return;
     for (const std::string& name : subdirectories) {
-      ScanDirectory(hostDir / name, platform::JoinDos(dosDir, name), prefix + name + "/", pattern,
-                    matchedAny);
+      ScanDirectory(JoinHost(hostDir, name),
+                    platform::JoinDos(dosDir, name), prefix + name + "/", pattern, matchedAny);
     }
   }
 
-  void ReportBackslash(const fs::path& hostPath, const std::string& dosDir) {
-    Report(kExitCannotOpenFile, "Can't add " + hostPath.string() + " in " + dosDir +
+  void ReportBackslash(const std::string& hostDir, const std::string& name,
+                       const std::string& dosDir) {
+    Report(kExitCannotOpenFile, "Can't add " + JoinHost(hostDir, name) + " in " +
+                                    dosDir +
                                     ": its name holds a backslash, which DOS takes for a path");
   }
 
@@ -122,26 +142,96 @@ class Scanner {
   }
 
  private:
-  void Take(FoundFile file) {
-    std::string key = platform::ToUpperAscii(file.entryName);
-    auto [it, inserted] = byName_.try_emplace(key, result_.files.size());
-    if (!inserted) {
-      const FoundFile& first = result_.files[it->second];
-      if (first.facts.identity != file.facts.identity) {
-        Report(kExitBadFilePattern, "Duplicate name " + file.entryName + ": " + file.dosPath +
-                                        " is not stored, " + first.dosPath + " is");
-      }
-      return;
-    }
-    result_.files.push_back(std::move(file));
+  void AddDirectory(const std::string& hostDir, const std::string& dosDir, std::string prefix,
+                    FileIdentity identity) {
+    std::string upper = platform::ToUpperAscii(prefix);
+    auto [it, inserted] = prefixClasses_.try_emplace(
+        upper, static_cast<std::uint32_t>(result_.directories.size()));
+    result_.directories.push_back(
+        FoundDirectory{hostDir, dosDir, std::move(prefix), it->second, identity});
   }
 
+  std::uint64_t HashOf(const FoundFile& file) const {
+    return UpperHash(result_.DirectoryOf(file).prefixClass, result_.Name(file));
+  }
+
+  bool SameStoredName(const FoundFile& a, const FoundFile& b) const {
+    if (result_.DirectoryOf(a).prefixClass != result_.DirectoryOf(b).prefixClass) return false;
+    return platform::EqualsIgnoringCase(result_.Name(a), result_.Name(b));
+  }
+
+  // Open addressing over file indices: a few bytes a file where a map of names would
+  // keep a copy of each.
+  void Grow() {
+    std::vector<std::uint32_t> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(1024, old.size() * 2), kEmptySlot);
+    for (std::uint32_t index : old) {
+      if (index != kEmptySlot) Place(index);
+    }
+  }
+
+  // The slot of the file stored under the same name as `file`, or the empty slot where
+  // `file` would go.
+  std::size_t Find(const FoundFile& file) const {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = HashOf(file) & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == kEmptySlot || SameStoredName(result_.files[slots_[slot]], file))
+        return slot;
+    }
+  }
+
+  void Place(std::uint32_t index) { slots_[Find(result_.files[index])] = index; }
+
+  void Take(std::uint32_t directory, const std::string& name, const HostFileFacts& facts,
+            std::optional<std::string> linkTarget) {
+    FoundFile file;
+    file.directory = directory;
+    file.nameOffset = static_cast<std::uint32_t>(result_.names.size());
+    file.size = facts.size;
+    file.mtime = facts.mtime;
+    file.identity = facts.identity;
+    file.permissions = static_cast<std::uint16_t>(facts.permissions);
+    file.symlink = linkTarget.has_value();
+    result_.names.append(name).push_back('\0');
+    if ((result_.files.size() + 1) * 2 > slots_.size()) Grow();
+    std::size_t slot = Find(file);
+    if (slots_[slot] != kEmptySlot) {
+      const FoundFile& first = result_.files[slots_[slot]];
+      if (first.identity != file.identity) {
+        Report(kExitBadFilePattern, "Duplicate name " + result_.EntryName(file) + ": " +
+                                        result_.DosPath(file) + " is not stored, " +
+                                        result_.DosPath(first) + " is");
+      }
+      result_.names.resize(file.nameOffset);
+      return;
+    }
+    slots_[slot] = static_cast<std::uint32_t>(result_.files.size());
+    if (linkTarget)
+      result_.linkTargets.emplace(static_cast<std::uint32_t>(result_.files.size()),
+                                  std::move(*linkTarget));
+    result_.files.push_back(file);
+  }
+
+  static constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
   const ScanRequest& request_;
   ScanResult& result_;
-  std::unordered_map<std::string, std::size_t> byName_;
+  std::unordered_map<std::string, std::uint32_t> prefixClasses_;
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace
+
+std::string ScanResult::EntryName(const FoundFile& file) const {
+  return DirectoryOf(file).entryPrefix + Name(file);
+}
+
+std::string ScanResult::HostPath(const FoundFile& file) const {
+  return JoinHost(DirectoryOf(file).hostPath, Name(file));
+}
+
+std::string ScanResult::DosPath(const FoundFile& file) const {
+  return platform::JoinDos(DirectoryOf(file).dosPath, Name(file));
+}
 
 ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanRequest& request) {
   ScanResult result;
@@ -161,7 +251,7 @@ ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanReque
       continue;
     }
     bool matchedAny = false;
-    scanner.ScanDirectory(*hostDir, parts.directory, "", parts.pattern, matchedAny);
+    scanner.ScanDirectory(hostDir->native(), parts.directory, "", parts.pattern, matchedAny);
     if (!matchedAny) {
       scanner.Report(kExitNothingToDo,
                      "No files found for " + platform::JoinDos(parts.directory, parts.pattern));

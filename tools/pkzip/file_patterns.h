@@ -10,9 +10,12 @@
 // forward slashes as ZIP wants, and its base name without -p. No directory entries are
 // made: PKZIP 2 stores files only, and unzip creates the directories of stored paths.
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "exit_codes.h"
@@ -21,14 +24,27 @@
 
 namespace bakrun::pkzip {
 
-struct FoundFile {
-  // The host path as a plain string: a std::filesystem::path also keeps each of its
-  // components, hundreds of bytes a file on a tree of a million files.
+// A directory that holds found files. Files keep its index, not its paths: a tree of a
+// million files in ten thousand directories then keeps ten thousand copies of each path.
+struct FoundDirectory {
   std::string hostPath;
-  std::string dosPath;    // for messages
-  std::string entryName;  // as stored in the archive
-  HostFileFacts facts;    // of the name itself (a link's own, not its target's)
-  std::optional<std::string> linkTarget = std::nullopt;  // a symbolic link: what it holds
+  std::string dosPath;      // for messages
+  std::string entryPrefix;  // what the stored names of its files begin with: "" or "a/b/"
+  // Among the directories found, the first whose prefix equals this one's, letter case
+  // ignored: two files have the same stored name when these and their names agree.
+  std::uint32_t prefixClass = 0;
+  FileIdentity identity;  // as the scan saw it: files are opened through this directory only
+};
+
+// A found file: a few dozen bytes, its name kept in the scan's name table.
+struct FoundFile {
+  std::uint32_t directory = 0;   // index into ScanResult::directories
+  std::uint32_t nameOffset = 0;  // into ScanResult::names, where the name ends with a NUL
+  std::uint64_t size = 0;        // of a link: the length of its target
+  std::time_t mtime = 0;
+  FileIdentity identity;
+  std::uint16_t permissions = 0;  // the host's mode bits (rwx for user, group, other)
+  bool symlink = false;           // taken as a link: its data is the target path
 };
 
 struct Problem {
@@ -45,8 +61,20 @@ struct ScanRequest {
 };
 
 struct ScanResult {
+  std::vector<FoundDirectory> directories;
   std::vector<FoundFile> files;  // in archive order: per directory its files, then subdirectories
+  std::string names;             // the files' names, each ended by a NUL
+  std::unordered_map<std::uint32_t, std::string> linkTargets;  // by file index: few files are links
   std::vector<Problem> problems;
+
+  const char* Name(const FoundFile& file) const { return names.c_str() + file.nameOffset; }
+  const FoundDirectory& DirectoryOf(const FoundFile& file) const {
+    return directories[file.directory];
+  }
+  std::string EntryName(const FoundFile& file) const;
+  std::string HostPath(const FoundFile& file) const;
+  std::string DosPath(const FoundFile& file) const;  // for messages
+  const std::string& LinkTarget(std::size_t fileIndex) const { return linkTargets.at(static_cast<std::uint32_t>(fileIndex)); }
 };
 
 // Files named twice (by two file patterns) are taken once. Two different files that would be

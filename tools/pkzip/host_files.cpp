@@ -77,9 +77,7 @@ platform::Result<std::string> ReadLinkTarget(const std::filesystem::path& path) 
   }
 }
 
-platform::Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path,
-                                                  const FileIdentity& expected) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+platform::Result<ReadOnlyFile> ReadOnlyFile::Check(int fd, const FileIdentity& expected) {
   if (fd < 0) {
     if (errno == ELOOP) return platform::Status::Fail("it became a symbolic link while PKZIP ran");
     return platform::Status::Fail(LastErrorText());
@@ -93,6 +91,110 @@ platform::Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path,
     return platform::Status::Fail("another file took its place while PKZIP ran");
   }
   return file;
+}
+
+platform::Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path,
+                                                  const FileIdentity& expected) {
+  return Check(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), expected);
+}
+
+platform::Result<HostDirectory> HostDirectory::Open(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return platform::Status::Fail(LastErrorText());
+  return HostDirectory(fd);
+}
+
+HostDirectory::~HostDirectory() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+platform::Result<std::vector<std::string>> HostDirectory::Names() const {
+  // A listing of its own, so that this descriptor stays free for the lookups.
+  int listing = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return platform::Status::Fail(LastErrorText());
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return platform::Status::Fail(LastErrorText());
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(entries);
+    if (entry == nullptr) break;
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  int failure = errno;
+  ::closedir(entries);
+  if (failure != 0) return platform::Status::Fail(std::strerror(failure));
+  return names;
+}
+
+std::optional<HostFileFacts> HostDirectory::Examine(const char* name) const {
+  struct stat info {};
+  if (::fstatat(fd_, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return FactsOf(info);
+}
+
+platform::Result<std::string> HostDirectory::ReadLinkTarget(const char* name) const {
+  std::string target(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlinkat(fd_, name, target.data(), target.size());
+    if (n < 0) return platform::Status::Fail(LastErrorText());
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);  // it may have been cut: try again with more room
+  }
+}
+
+FileIdentity HostDirectory::Identity() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return {};
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+DirectoryCache::~DirectoryCache() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+platform::Status DirectoryCache::Enter(const std::string& directory,
+                                       const FileIdentity& directoryId) {
+  if (directory_ == &directory && fd_ >= 0) return platform::Status::Ok();
+  if (fd_ >= 0) ::close(fd_);
+  directory_ = nullptr;
+  fd_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return platform::Status::Fail(LastErrorText());
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return platform::Status::Fail(LastErrorText());
+  FileIdentity opened{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+  if (opened != directoryId) {
+    ::close(fd_);
+    fd_ = -1;
+    return platform::Status::Fail("another directory took its place while PKZIP ran");
+  }
+  directory_ = &directory;
+  return platform::Status::Ok();
+}
+
+platform::Result<ReadOnlyFile> DirectoryCache::Open(const std::string& directory,
+                                                    const FileIdentity& directoryId,
+                                                    const char* name,
+                                                    const FileIdentity& expected) {
+  if (auto entered = Enter(directory, directoryId); !entered) return entered;
+  return ReadOnlyFile::Check(
+      ::openat(fd_, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), expected);
+}
+
+platform::Status DirectoryCache::CheckReadable(const std::string& directory,
+                                               const FileIdentity& directoryId, const char* name) {
+  if (auto entered = Enter(directory, directoryId); !entered) return entered;
+  // With the effective IDs, as open checks them.
+  if (::faccessat(fd_, name, R_OK, AT_EACCESS) != 0) return platform::Status::Fail(LastErrorText());
+  return platform::Status::Ok();
 }
 
 ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {

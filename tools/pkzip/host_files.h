@@ -61,7 +61,53 @@ class ReadOnlyFile {
                                        std::size_t length) const;
 
  private:
+  friend class DirectoryCache;
   explicit ReadOnlyFile(int fd) : fd_(fd) {}
+  // Takes an open descriptor and checks that it is the file the scan saw.
+  static platform::Result<ReadOnlyFile> Check(int fd, const FileIdentity& expected);
+  int fd_ = -1;
+};
+
+// A directory opened once for a scan: its names are listed and examined by name relative
+// to it, so that the system walks one component a name instead of the whole path.
+class HostDirectory {
+ public:
+  static platform::Result<HostDirectory> Open(const std::string& path);
+  HostDirectory(HostDirectory&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  HostDirectory& operator=(HostDirectory&&) = delete;
+  ~HostDirectory();
+  // The names it holds, "." and ".." left out, in no particular order.
+  platform::Result<std::vector<std::string>> Names() const;
+  // As ExamineName, of a name in this directory; nullopt with errno set on failure.
+  std::optional<HostFileFacts> Examine(const char* name) const;
+  platform::Result<std::string> ReadLinkTarget(const char* name) const;
+  FileIdentity Identity() const;
+
+ private:
+  explicit HostDirectory(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// One thread's way into the files of a run: it keeps the directory of the last file opened
+// open, and opens a file by its name there. The directory must still be the one the scan
+// saw (its identity), as the file must (ReadOnlyFile::Open), so that a directory swapped
+// for a link while PKZIP runs cannot make it read files outside the tree.
+class DirectoryCache {
+ public:
+  DirectoryCache() = default;
+  DirectoryCache(const DirectoryCache&) = delete;
+  DirectoryCache& operator=(const DirectoryCache&) = delete;
+  ~DirectoryCache();
+  platform::Result<ReadOnlyFile> Open(const std::string& directory, const FileIdentity& directoryId,
+                                      const char* name, const FileIdentity& expected);
+  // Fails with the system's reason when the calling process may not read the file: the
+  // same answer an open would give, for the price of one lookup.
+  platform::Status CheckReadable(const std::string& directory, const FileIdentity& directoryId,
+                                 const char* name);
+
+ private:
+  platform::Status Enter(const std::string& directory, const FileIdentity& directoryId);
+  const std::string* directory_ = nullptr;
   int fd_ = -1;
 };
 

@@ -17,36 +17,36 @@ using platform::Status;
 ParallelCompressor::Unit ParallelCompressor::MakeUnit(std::size_t entry, std::uint64_t offset,
                                                       std::uint64_t length, bool chunk, bool last) {
   Unit unit;
-  unit.entry = entry;
+  unit.entry = static_cast<std::uint32_t>(entry);
   unit.offset = offset;
-  unit.length = length;
+  unit.length = static_cast<std::uint32_t>(length);
   unit.chunk = chunk;
   unit.last = last;
   return unit;
 }
 
-ParallelCompressor::ParallelCompressor(std::vector<FileToCompress> files, int level,
-                                       CompressionLimits limits)
-    : level_(level), limits_(limits) {
+ParallelCompressor::ParallelCompressor(const FileList& files, int level, CompressionLimits limits)
+    : files_(files), level_(level), limits_(limits) {
   limits_.threads = std::max(1u, limits_.threads);
-  limits_.chunkSize = std::max<std::uint64_t>(limits_.chunkSize, std::uint64_t{64} * 1024);
-  entries_.reserve(files.size());
-  for (std::size_t e = 0; e < files.size(); ++e) {
-    Entry entry;
-    entry.file = files[e];
-    entry.firstUnit = units_.size();
-    entry.chunked = entry.file.size > limits_.wholeFileLimit;
-    if (!entry.chunked) {
-      units_.push_back(MakeUnit(e, 0, entry.file.size, false, true));
+  limits_.chunkSize = std::clamp<std::uint64_t>(limits_.chunkSize, std::uint64_t{64} * 1024,
+                                                std::uint64_t{1} << 30);
+  limits_.wholeFileLimit = std::min<std::uint64_t>(limits_.wholeFileLimit, std::uint64_t{1} << 30);
+  const std::size_t count = files_.Count();
+  firstUnits_.reserve(count + 1);
+  units_.reserve(count);
+  for (std::size_t e = 0; e < count; ++e) {
+    const std::uint64_t size = files_.Size(e);
+    firstUnits_.push_back(static_cast<std::uint32_t>(units_.size()));
+    if (size <= limits_.wholeFileLimit) {
+      units_.push_back(MakeUnit(e, 0, size, false, true));
     } else {
-      for (std::uint64_t offset = 0; offset < entry.file.size; offset += limits_.chunkSize) {
-        std::uint64_t length = std::min(limits_.chunkSize, entry.file.size - offset);
-        units_.push_back(MakeUnit(e, offset, length, true, offset + length == entry.file.size));
+      for (std::uint64_t offset = 0; offset < size; offset += limits_.chunkSize) {
+        std::uint64_t length = std::min(limits_.chunkSize, size - offset);
+        units_.push_back(MakeUnit(e, offset, length, true, offset + length == size));
       }
     }
-    entry.unitCount = units_.size() - entry.firstUnit;
-    entries_.push_back(entry);
   }
+  firstUnits_.push_back(static_cast<std::uint32_t>(units_.size()));
 }
 
 ParallelCompressor::~ParallelCompressor() {
@@ -96,13 +96,15 @@ void ParallelCompressor::Work() {
     if (!units_[index].chunk) {
       // Whole files, taken together: the lock is taken once for all of them.
       lock.unlock();
-      std::vector<UnitOutput> outputs;
+      std::vector<std::unique_ptr<UnitOutput>> outputs;
       outputs.reserve(end - index);
       for (std::size_t u = index; u < end; ++u) {
-        outputs.push_back(compressor.WholeFile(entries_[units_[u].entry].file, units_[u].length));
+        outputs.push_back(std::make_unique<UnitOutput>(
+            compressor.WholeFile(files_, units_[u].entry, units_[u].length)));
       }
       lock.lock();
       for (std::size_t u = index; u < end; ++u) {
+        units_[u].failedCheck = outputs[u - index]->checkFailed;
         units_[u].output = std::move(outputs[u - index]);
         units_[u].done = true;
       }
@@ -110,18 +112,22 @@ void ParallelCompressor::Work() {
       continue;
     }
     Unit& unit = units_[index];
-    const Entry& entry = entries_[unit.entry];
-    const FileToCompress& file = entry.file;
-    const bool firstChunk = index == entry.firstUnit;
+    const std::size_t firstUnit = FirstUnit(unit.entry);
+    const bool firstChunk = index == firstUnit;
     ChunkStorage storage = firstChunk ? ChunkStorage::DeflateUnlessLarger : ChunkStorage::Deflate;
     if (!firstChunk) {
-      // The first chunk, taken before this one, decides how the file's chunks are kept.
-      firstChunkDone_.wait(lock, [&] { return stopping_ || units_[entry.firstUnit].done; });
-      if (units_[entry.firstUnit].output.stored) storage = ChunkStorage::Store;
+      // The first chunk, taken before this one, decides how the file's chunks are kept; it
+      // is still held (its output is written before this chunk's), so its output is there.
+      firstChunkDone_.wait(lock, [&] { return stopping_ || units_[firstUnit].done; });
+      if (stopping_) continue;
+      if (units_[firstUnit].firstChunkStored) storage = ChunkStorage::Store;
     }
     lock.unlock();
-    UnitOutput output = compressor.Chunk(file, unit.offset, unit.length, unit.last, storage);
+    auto output = std::make_unique<UnitOutput>(
+        compressor.Chunk(files_, unit.entry, unit.offset, unit.length, unit.last, storage));
     lock.lock();
+    unit.failedCheck = output->checkFailed;
+    if (firstChunk) unit.firstChunkStored = output->stored;
     unit.output = std::move(output);
     unit.done = true;
     if (firstChunk) firstChunkDone_.notify_all();
@@ -152,29 +158,28 @@ Status ParallelCompressor::WaitFor(std::size_t unit, std::unique_lock<std::mutex
     unitDone_.wait_for(lock, std::chrono::milliseconds(100));
     writerWaitsFor_ = kNoUnit;
   }
-  const std::string& error = units_[unit].output.error;
+  const std::string& error = units_[unit].output->error;
   return error.empty() ? Status::Ok() : Status::Fail(error);
 }
 
 void ParallelCompressor::Release(std::size_t unit) {
   Unit& done = units_[unit];
-  done.output.data.reset();
+  done.output.reset();
   bytesTaken_ -= done.length;
   if (CanTakeNext()) workAvailable_.notify_one();
 }
 
 Result<EntryPreview> ParallelCompressor::Preview(std::size_t entry) {
   std::unique_lock lock(mutex_);
-  const Entry& e = entries_[entry];
   EntryPreview preview;
-  if (e.chunked) {
+  if (Chunked(entry)) {
     preview.stored = level_ == kLevelStore;
-    preview.size = e.file.size;
+    preview.size = files_.Size(entry);
     return preview;
   }
-  Status waited = WaitFor(e.firstUnit, lock);
+  Status waited = WaitFor(FirstUnit(entry), lock);
   if (!waited) return waited;
-  const UnitOutput& output = units_[e.firstUnit].output;
+  const UnitOutput& output = *units_[FirstUnit(entry)].output;
   preview.complete = true;
   preview.stored = output.stored;
   preview.size = output.inputLength;
@@ -186,21 +191,22 @@ Result<EntryPreview> ParallelCompressor::Preview(std::size_t entry) {
 Result<std::size_t> ParallelCompressor::Read(std::size_t entry, unsigned char* buffer,
                                              std::size_t length) {
   std::unique_lock lock(mutex_);
-  Entry& e = entries_[entry];
-  while (e.unitsRead < e.unitCount) {
-    std::size_t index = e.firstUnit + e.unitsRead;
+  if (writer_.entry != entry) writer_ = WriterPosition{entry, 0, 0, {}};
+  WriterPosition& w = writer_;
+  while (w.unitsRead < UnitCount(entry)) {
+    std::size_t index = FirstUnit(entry) + w.unitsRead;
     Status waited = WaitFor(index, lock);
     if (!waited) return waited;
-    const UnitOutput& output = units_[index].output;
-    std::size_t remaining = output.length - e.offsetInUnit;
+    const UnitOutput& output = *units_[index].output;
+    std::size_t remaining = output.length - w.offsetInUnit;
     if (remaining > 0) {
       std::size_t n = std::min(length, remaining);
-      std::memcpy(buffer, output.data.get() + e.offsetInUnit, n);
-      e.offsetInUnit += n;
+      std::memcpy(buffer, output.data.get() + w.offsetInUnit, n);
+      w.offsetInUnit += n;
       return n;
     }
-    EntryTotals& totals = e.totals;
-    totals.crc = e.unitsRead == 0
+    EntryTotals& totals = w.totals;
+    totals.crc = w.unitsRead == 0
                      ? output.crc
                      : static_cast<std::uint32_t>(crc32_combine(
                            totals.crc, output.crc, static_cast<z_off_t>(output.inputLength)));
@@ -208,24 +214,23 @@ Result<std::size_t> ParallelCompressor::Read(std::size_t entry, unsigned char* b
     totals.compressedSize += output.length;
     totals.stored = output.stored;
     Release(index);
-    ++e.unitsRead;
-    e.offsetInUnit = 0;
+    ++w.unitsRead;
+    w.offsetInUnit = 0;
   }
   return std::size_t{0};
 }
 
 bool ParallelCompressor::FailedCheck(std::size_t entry) const {
   std::lock_guard lock(mutex_);
-  const Entry& e = entries_[entry];
-  for (std::size_t u = e.firstUnit; u < e.firstUnit + e.unitCount; ++u) {
-    if (units_[u].done && units_[u].output.checkFailed) return true;
+  for (std::size_t u = FirstUnit(entry); u < FirstUnit(entry) + UnitCount(entry); ++u) {
+    if (units_[u].done && units_[u].failedCheck) return true;
   }
   return false;
 }
 
 EntryTotals ParallelCompressor::Totals(std::size_t entry) const {
   std::lock_guard lock(mutex_);
-  return entries_[entry].totals;
+  return writer_.entry == entry ? writer_.totals : EntryTotals{};
 }
 
 }  // namespace bakrun::pkzip

@@ -11,13 +11,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "deflate_units.h"
+#include "file_list.h"
 #include "host_files.h"
 #include "platform/status.h"
 
@@ -28,14 +29,6 @@ struct CompressionLimits {
   std::uint64_t wholeFileLimit = 8ull << 20;  // larger files are cut into chunks
   std::uint64_t chunkSize = 4ull << 20;
   std::uint64_t bytesInFlight = 32ull << 20;  // file bytes taken by workers, not yet written
-};
-
-struct FileToCompress {
-  // The found file's own path, which outlives the compressor: a copy would cost a string
-  // a file on a large tree.
-  const std::string* hostPath = nullptr;
-  std::uint64_t size = 0;  // as the scan saw it
-  FileIdentity identity;   // as the scan saw it: no other file is read in its place
 };
 
 // What the entry's header needs before its data. A whole file is compressed before this
@@ -58,7 +51,8 @@ struct EntryTotals {
 
 class ParallelCompressor {
  public:
-  ParallelCompressor(std::vector<FileToCompress> files, int level, CompressionLimits limits);
+  // Entry i is the list's file i; the list outlives the compressor.
+  ParallelCompressor(const FileList& files, int level, CompressionLimits limits);
   ~ParallelCompressor();  // stops and joins the workers
   ParallelCompressor(const ParallelCompressor&) = delete;
   ParallelCompressor& operator=(const ParallelCompressor&) = delete;
@@ -70,32 +64,40 @@ class ParallelCompressor {
   platform::Result<EntryPreview> Preview(std::size_t entry);
   // Copies the next bytes of the entry's data; 0 at its end.
   platform::Result<std::size_t> Read(std::size_t entry, unsigned char* buffer, std::size_t length);
-  // Valid once Read has returned 0.
+  // Valid once Read has returned 0 for the entry, until Read is called for the next one:
+  // libzip writes one entry after another.
   EntryTotals Totals(std::size_t entry) const;
   // True when the entry failed because its deflated data did not check out.
   bool FailedCheck(std::size_t entry) const;
 
  private:
+  // A unit is a few bytes until a worker has made it; its output lives only from then
+  // until the writer has copied it.
   struct Unit {
-    std::size_t entry = 0;
+    std::uint32_t entry = 0;
+    std::uint32_t length = 0;  // at most the whole-file limit or the chunk size
     std::uint64_t offset = 0;
-    std::uint64_t length = 0;
     bool chunk = false;
     bool last = false;
     bool done = false;
-    UnitOutput output;
+    bool failedCheck = false;       // kept when the output is gone
+    bool firstChunkStored = false;  // of a file's first chunk: every chunk is stored
+    std::unique_ptr<UnitOutput> output;
   };
-  struct Entry {
-    FileToCompress file;
-    std::size_t firstUnit = 0;
-    std::size_t unitCount = 0;
-    bool chunked = false;
-    // Writer's progress through the entry.
+  // Where the writer is: libzip reads one entry's data after another's.
+  struct WriterPosition {
+    std::size_t entry = kNoEntry;
     std::size_t unitsRead = 0;
     std::size_t offsetInUnit = 0;
     EntryTotals totals;
   };
+  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
 
+  std::size_t FirstUnit(std::size_t entry) const { return firstUnits_[entry]; }
+  std::size_t UnitCount(std::size_t entry) const {
+    return firstUnits_[entry + 1] - firstUnits_[entry];
+  }
+  bool Chunked(std::size_t entry) const { return units_[firstUnits_[entry]].chunk; }
   static Unit MakeUnit(std::size_t entry, std::uint64_t offset, std::uint64_t length, bool chunk,
                        bool last);
   void Work();
@@ -114,10 +116,12 @@ class ParallelCompressor {
   platform::Status WaitFor(std::size_t unit, std::unique_lock<std::mutex>& lock);
   void Release(std::size_t unit);  // under the lock
 
+  const FileList& files_;
   int level_;
   CompressionLimits limits_;
-  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> firstUnits_;  // by entry, and the end of the units last
   std::vector<Unit> units_;
+  WriterPosition writer_;
 
   mutable std::mutex mutex_;
   // Each waiter is woken only when it can go on: a worker when a unit may be taken, the

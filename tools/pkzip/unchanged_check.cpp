@@ -15,41 +15,47 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
 
-platform::Result<std::uint32_t> CrcOf(const FileToCheck& check, unsigned char* buffer) {
-  auto file = ReadOnlyFile::Open(check.path, check.identity);
+platform::Result<std::uint32_t> CrcOf(const FileList& files, std::size_t i, DirectoryCache& cache,
+                                      unsigned char* buffer) {
+  auto file = files.Open(i, cache);
   if (!file) return file.status();
+  const std::uint64_t size = files.Size(i);
   std::uint32_t crc = 0;
-  for (std::uint64_t offset = 0;; offset += kBufferSize) {
-    auto read = file->ReadAt(offset, buffer, kBufferSize);
+  for (std::uint64_t offset = 0; offset < size;) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, size - offset));
+    auto read = file->ReadAt(offset, buffer, wanted);
     if (!read) return read.status();
     crc = libdeflate_crc32(crc, buffer, *read);
-    if (*read < kBufferSize) return crc;
+    if (*read < wanted) break;  // shorter now: the CRC cannot match the entry's
+    offset += *read;
   }
+  return crc;
 }
 
 }  // namespace
 
-std::vector<platform::Result<std::uint32_t>> FileCrcs(const std::vector<FileToCheck>& files,
-                                                      unsigned threads) {
-  std::vector<std::optional<platform::Result<std::uint32_t>>> results(files.size());
+std::vector<platform::Result<std::uint32_t>> FileCrcs(const FileList& files, unsigned threads) {
+  const std::size_t count = files.Count();
+  std::vector<std::optional<platform::Result<std::uint32_t>>> results(count);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
-    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+    DirectoryCache cache;
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
       if (Interrupted()) {
         results[i] = platform::Status::Fail("Interrupted");
         continue;
       }
-      results[i] = CrcOf(files[i], buffer.get());
+      results[i] = CrcOf(files, i, cache, buffer.get());
     }
   };
-  std::size_t count = std::min<std::size_t>(std::max(1u, threads), files.size());
-  std::vector<std::thread> workers;
-  for (std::size_t t = 1; t < count; ++t) workers.emplace_back(work);
-  if (count > 0) work();
-  for (std::thread& worker : workers) worker.join();
+  std::size_t workers = std::min<std::size_t>(std::max(1u, threads), count);
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < workers; ++t) helpers.emplace_back(work);
+  if (workers > 0) work();
+  for (std::thread& helper : helpers) helper.join();
   std::vector<platform::Result<std::uint32_t>> crcs;
-  crcs.reserve(files.size());
+  crcs.reserve(count);
   for (auto& result : results) crcs.push_back(std::move(*result));
   return crcs;
 }

@@ -5,20 +5,15 @@
 // several threads with one small buffer each.
 
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
-#include "host_files.h"
+#include "file_list.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {
 
-struct FileToCheck {
-  std::string path;
-  FileIdentity identity;  // as the scan saw it: no other file is read in its place
-};
-
-std::vector<platform::Result<std::uint32_t>> FileCrcs(const std::vector<FileToCheck>& files,
-                                                      unsigned threads);
+// The CRC of the bytes up to each file's size as the scan saw it, as a run would store
+// them: bytes added since belong to the next run, like those of a file being compressed.
+std::vector<platform::Result<std::uint32_t>> FileCrcs(const FileList& files, unsigned threads);
 
 }  // namespace bakrun::pkzip
