@@ -124,18 +124,18 @@ void CheckUnchanged(std::vector<PlannedFile>& plan, const ScanResult& scan,
     toCheck.Add(plan[i].file);
     positions.push_back(i);
   }
-  auto crcs = FileCrcs(toCheck, UsableProcessors());
+  FileCrcResults results = FileCrcs(toCheck, UsableProcessors());
   for (std::size_t k = 0; k < positions.size(); ++k) {
     PlannedFile& planned = plan[positions[k]];
-    if (!crcs[k]) {
+    if (auto failed = results.failures.find(k); failed != results.failures.end()) {
       if (!Interrupted()) {
         report.Problem("Can't read " + scan.DosPath(scan.files[planned.file]) + ": " +
-                       crcs[k].error());
+                       failed->second);
         outcome.Fail(kExitCannotOpenFile);
       }
       planned.step = Step::Skip;
     } else {
-      planned.step = *crcs[k] == entries[planned.stored].crc ? Step::Skip : Step::Replace;
+      planned.step = results.crcs[k] == entries[planned.stored].crc ? Step::Skip : Step::Replace;
     }
   }
 }
@@ -274,6 +274,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   context = std::make_unique<SourceContext>(*compressor, scan, options.level, report, failures);
   // Reserved whole, so that the sources never move: libzip holds pointers to them.
   sources.reserve(toCompress.Count());
+  context->sources = sources.data();
   // The workers start on the files while the entries are set up in libzip.
   compressor->Start();
 
@@ -290,7 +291,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
       links.push_back(std::make_unique<LinkSource>(job, scan.LinkTarget(planned.file), report));
       source = archive->NewSource(&LinkSource::Callback, links.back().get());
     } else {
-      sources.emplace_back(*context, sources.size(), planned.file, replacing);
+      sources.emplace_back(*context, planned.file, replacing);
       source = archive->NewSource(&EntrySource::Callback, &sources.back());
     }
     platform::Result<std::uint64_t> index = platform::Status::Fail("no source");
@@ -318,6 +319,11 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     }
     lastIndex = *index;
   }
+
+  // What libzip holds from here on is all the writing needs.
+  std::vector<PlannedFile>().swap(plan);
+  std::vector<std::uint32_t>().swap(order);
+  std::vector<StoredEntry>().swap(entries);
 
   platform::Status closed = archive->Close();
   if (!closed) {

@@ -123,6 +123,7 @@ Result<Archive> Archive::OpenForReading(const std::filesystem::path& hostPath) {
 std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) const {
   std::vector<StoredEntry> entries;
   zip_int64_t count = zip_get_num_entries(zip_, 0);
+  entries.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;

@@ -16,6 +16,10 @@ SourceContext::~SourceContext() {
   zip_error_fini(&error);
 }
 
+std::size_t EntrySource::Entry() const {
+  return static_cast<std::size_t>(this - context_->sources);
+}
+
 zip_int64_t EntrySource::Callback(void* self, void* data, zip_uint64_t length,
                                   zip_source_cmd_t command) {
   return static_cast<EntrySource*>(self)->Handle(data, length, command);
@@ -34,14 +38,14 @@ zip_int64_t EntrySource::Handle(void* data, zip_uint64_t length, zip_source_cmd_
     case ZIP_SOURCE_OPEN:
       return 0;
     case ZIP_SOURCE_READ: {
-      auto read = context_->compressor.Read(entry_, static_cast<unsigned char*>(data), length);
+      auto read = context_->compressor.Read(Entry(), static_cast<unsigned char*>(data), length);
       if (!read) return Fail(read.error());
       if (*read == 0) finished_ = true;
       return static_cast<zip_int64_t>(*read);
     }
     case ZIP_SOURCE_CLOSE:
       if (finished_ && !reported_) {
-        EntryTotals totals = context_->compressor.Totals(entry_);
+        EntryTotals totals = context_->compressor.Totals(Entry());
         context_->report.EntryDone(replacing_, context_->scan.EntryName(File()), totals.stored,
                                    totals.size, totals.compressedSize);
         reported_ = true;
@@ -71,7 +75,7 @@ zip_int64_t EntrySource::Stat(zip_stat_t* st) {
   st->mtime = ClampToDosRange(File().mtime);
   st->comp_method = ZIP_CM_DEFLATE;
   if (finished_) {
-    EntryTotals totals = context_->compressor.Totals(entry_);
+    EntryTotals totals = context_->compressor.Totals(Entry());
     st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
     st->size = totals.size;
     st->comp_size = totals.compressedSize;
@@ -81,7 +85,7 @@ zip_int64_t EntrySource::Stat(zip_stat_t* st) {
   }
   // Before the data: a whole file is compressed by now, a chunked one is still on its way
   // (its compressed size is left open, so libzip sizes the header for the worst case).
-  auto preview = context_->compressor.Preview(entry_);
+  auto preview = context_->compressor.Preview(Entry());
   if (!preview) return Fail(preview.error());
   st->size = preview->size;
   if (preview->complete) {
@@ -94,7 +98,7 @@ zip_int64_t EntrySource::Stat(zip_stat_t* st) {
 
 zip_int64_t EntrySource::Fail(const std::string& reason) {
   bool interrupted = Interrupted();
-  if (!interrupted && context_->compressor.FailedCheck(entry_))
+  if (!interrupted && context_->compressor.FailedCheck(Entry()))
     context_->failures.Note("Check failed for " + context_->scan.DosPath(File()) + ": " + reason,
                             true);
   else
@@ -106,7 +110,7 @@ zip_int64_t EntrySource::Fail(const std::string& reason) {
 }
 
 std::uint16_t EntrySource::DeflateFlags() const {
-  if (finished_ && context_->compressor.Totals(entry_).stored) return 0;
+  if (finished_ && context_->compressor.Totals(Entry()).stored) return 0;
   switch (context_->level) {
     case kLevelMaximal:
       return 0x0002;

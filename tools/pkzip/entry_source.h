@@ -41,6 +41,8 @@ struct SourceFailures {
   }
 };
 
+class EntrySource;
+
 // What the sources of one run share: one entry is written at a time, so one error
 // record serves them all.
 struct SourceContext {
@@ -55,6 +57,7 @@ struct SourceContext {
   int level;
   Report& report;
   SourceFailures& failures;
+  const EntrySource* sources = nullptr;  // the first of the run's, which lie side by side
   zip_error_t error;
 };
 
@@ -62,11 +65,9 @@ struct SourceContext {
 // until libzip has written the archive.
 class EntrySource {
  public:
-  EntrySource(SourceContext& context, std::size_t entry, std::size_t file, bool replacing)
-      : context_(&context),
-        entry_(static_cast<std::uint32_t>(entry)),
-        file_(static_cast<std::uint32_t>(file)),
-        replacing_(replacing) {}
+  // The compressor's entry is the source's place among the run's sources.
+  EntrySource(SourceContext& context, std::size_t file, bool replacing)
+      : context_(&context), file_(static_cast<std::uint32_t>(file)), replacing_(replacing) {}
 
   static zip_int64_t Callback(void* self, void* data, zip_uint64_t length,
                               zip_source_cmd_t command);
@@ -78,9 +79,10 @@ class EntrySource {
   std::uint16_t DeflateFlags() const;
   const FoundFile& File() const { return context_->scan.files[file_]; }
 
+  std::size_t Entry() const;
+
   SourceContext* context_;
-  std::uint32_t entry_;  // the compressor's
-  std::uint32_t file_;   // the scan's
+  std::uint32_t file_;  // the scan's
   bool replacing_ = false;  // "Updating:" rather than "Adding:"
   bool finished_ = false;   // all data read: the final stat follows
   bool reported_ = false;

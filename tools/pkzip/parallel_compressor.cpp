@@ -14,15 +14,21 @@ namespace bakrun::pkzip {
 using platform::Result;
 using platform::Status;
 
-ParallelCompressor::Unit ParallelCompressor::MakeUnit(std::size_t entry, std::uint64_t offset,
-                                                      std::uint64_t length, bool chunk, bool last) {
+ParallelCompressor::Unit ParallelCompressor::MakeUnit(std::size_t entry, bool chunk, bool last) {
   Unit unit;
   unit.entry = static_cast<std::uint32_t>(entry);
-  unit.offset = offset;
-  unit.length = static_cast<std::uint32_t>(length);
   unit.chunk = chunk;
   unit.last = last;
   return unit;
+}
+
+std::uint64_t ParallelCompressor::OffsetOf(std::size_t unit) const {
+  return units_[unit].chunk ? (unit - FirstUnit(units_[unit].entry)) * limits_.chunkSize : 0;
+}
+
+std::uint64_t ParallelCompressor::LengthOf(std::size_t unit) const {
+  const std::uint64_t size = files_.Size(units_[unit].entry);
+  return units_[unit].chunk ? std::min(limits_.chunkSize, size - OffsetOf(unit)) : size;
 }
 
 ParallelCompressor::ParallelCompressor(const FileList& files, int level, CompressionLimits limits)
@@ -38,11 +44,11 @@ ParallelCompressor::ParallelCompressor(const FileList& files, int level, Compres
     const std::uint64_t size = files_.Size(e);
     firstUnits_.push_back(static_cast<std::uint32_t>(units_.size()));
     if (size <= limits_.wholeFileLimit) {
-      units_.push_back(MakeUnit(e, 0, size, false, true));
+      units_.push_back(MakeUnit(e, false, true));
     } else {
       for (std::uint64_t offset = 0; offset < size; offset += limits_.chunkSize) {
         std::uint64_t length = std::min(limits_.chunkSize, size - offset);
-        units_.push_back(MakeUnit(e, offset, length, true, offset + length == size));
+        units_.push_back(MakeUnit(e, true, offset + length == size));
       }
     }
   }
@@ -67,8 +73,8 @@ void ParallelCompressor::Start() {
 bool ParallelCompressor::CanTakeNext() const {
   if (nextUnit_ >= units_.size()) return false;
   const Unit& next = units_[nextUnit_];
-  return bytesTaken_ == 0 ||
-         bytesTaken_ + next.length <= (next.chunk ? limits_.bytesInFlight : WholeFileBudget());
+  return bytesTaken_ == 0 || bytesTaken_ + LengthOf(nextUnit_) <=
+                                 (next.chunk ? limits_.bytesInFlight : WholeFileBudget());
 }
 
 std::uint64_t ParallelCompressor::WholeFileBudget() const {
@@ -100,7 +106,7 @@ void ParallelCompressor::Work() {
       outputs.reserve(end - index);
       for (std::size_t u = index; u < end; ++u) {
         outputs.push_back(std::make_unique<UnitOutput>(
-            compressor.WholeFile(files_, units_[u].entry, units_[u].length)));
+            compressor.WholeFile(files_, units_[u].entry, LengthOf(u))));
       }
       lock.lock();
       for (std::size_t u = index; u < end; ++u) {
@@ -124,7 +130,7 @@ void ParallelCompressor::Work() {
     }
     lock.unlock();
     auto output = std::make_unique<UnitOutput>(
-        compressor.Chunk(files_, unit.entry, unit.offset, unit.length, unit.last, storage));
+        compressor.Chunk(files_, unit.entry, OffsetOf(index), LengthOf(index), unit.last, storage));
     lock.lock();
     unit.failedCheck = output->checkFailed;
     if (firstChunk) unit.firstChunkStored = output->stored;
@@ -138,14 +144,17 @@ void ParallelCompressor::Work() {
 std::size_t ParallelCompressor::TakeBatch() {
   std::size_t end = nextUnit_;
   std::uint64_t batchBytes = 0;
-  do {
-    const Unit& unit = units_[end];
-    bytesTaken_ += unit.length;
-    batchBytes += unit.length;
+  for (;;) {
+    const std::uint64_t length = LengthOf(end);
+    bytesTaken_ += length;
+    batchBytes += length;
     ++end;
-  } while (!units_[end - 1].chunk && end < units_.size() && !units_[end].chunk &&
-           end - nextUnit_ < kBatchUnits && batchBytes + units_[end].length <= kBatchBytes &&
-           bytesTaken_ + units_[end].length <= WholeFileBudget());
+    if (units_[end - 1].chunk || end >= units_.size() || units_[end].chunk ||
+        end - nextUnit_ >= kBatchUnits)
+      break;
+    const std::uint64_t next = LengthOf(end);
+    if (batchBytes + next > kBatchBytes || bytesTaken_ + next > WholeFileBudget()) break;
+  }
   nextUnit_ = end;
   return end;
 }
@@ -165,7 +174,7 @@ Status ParallelCompressor::WaitFor(std::size_t unit, std::unique_lock<std::mutex
 void ParallelCompressor::Release(std::size_t unit) {
   Unit& done = units_[unit];
   done.output.reset();
-  bytesTaken_ -= done.length;
+  bytesTaken_ -= LengthOf(unit);
   if (CanTakeNext()) workAvailable_.notify_one();
 }
 

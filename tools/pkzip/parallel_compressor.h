@@ -74,15 +74,13 @@ class ParallelCompressor {
   // A unit is a few bytes until a worker has made it; its output lives only from then
   // until the writer has copied it.
   struct Unit {
+    std::unique_ptr<UnitOutput> output;
     std::uint32_t entry = 0;
-    std::uint32_t length = 0;  // at most the whole-file limit or the chunk size
-    std::uint64_t offset = 0;
     bool chunk = false;
     bool last = false;
     bool done = false;
     bool failedCheck = false;       // kept when the output is gone
     bool firstChunkStored = false;  // of a file's first chunk: every chunk is stored
-    std::unique_ptr<UnitOutput> output;
   };
   // Where the writer is: libzip reads one entry's data after another's.
   struct WriterPosition {
@@ -98,8 +96,10 @@ class ParallelCompressor {
     return firstUnits_[entry + 1] - firstUnits_[entry];
   }
   bool Chunked(std::size_t entry) const { return units_[firstUnits_[entry]].chunk; }
-  static Unit MakeUnit(std::size_t entry, std::uint64_t offset, std::uint64_t length, bool chunk,
-                       bool last);
+  static Unit MakeUnit(std::size_t entry, bool chunk, bool last);
+  // Where a unit's bytes lie in its file: they follow from the file's size and the limits.
+  std::uint64_t OffsetOf(std::size_t unit) const;
+  std::uint64_t LengthOf(std::size_t unit) const;
   void Work();
   // Under the lock: takes the next unit, and after a whole file the whole files that follow
   // it up to about kBatchBytes, so that one worker compresses many small files in one go

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <thread>
 
 #include "host_files.h"
@@ -34,19 +34,24 @@ platform::Result<std::uint32_t> CrcOf(const FileList& files, std::size_t i, Dire
 
 }  // namespace
 
-std::vector<platform::Result<std::uint32_t>> FileCrcs(const FileList& files, unsigned threads) {
+FileCrcResults FileCrcs(const FileList& files, unsigned threads) {
   const std::size_t count = files.Count();
-  std::vector<std::optional<platform::Result<std::uint32_t>>> results(count);
+  FileCrcResults results;
+  results.crcs.assign(count, 0);
+  std::mutex failuresMutex;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
     DirectoryCache cache;
     for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-      if (Interrupted()) {
-        results[i] = platform::Status::Fail("Interrupted");
-        continue;
+      auto crc = Interrupted() ? platform::Result<std::uint32_t>(platform::Status::Fail("Interrupted"))
+                               : CrcOf(files, i, cache, buffer.get());
+      if (crc) {
+        results.crcs[i] = *crc;
+      } else {
+        std::lock_guard lock(failuresMutex);
+        results.failures.emplace(i, crc.error());
       }
-      results[i] = CrcOf(files, i, cache, buffer.get());
     }
   };
   std::size_t workers = std::min<std::size_t>(std::max(1u, threads), count);
@@ -54,10 +59,7 @@ std::vector<platform::Result<std::uint32_t>> FileCrcs(const FileList& files, uns
   for (std::size_t t = 1; t < workers; ++t) helpers.emplace_back(work);
   if (workers > 0) work();
   for (std::thread& helper : helpers) helper.join();
-  std::vector<platform::Result<std::uint32_t>> crcs;
-  crcs.reserve(count);
-  for (auto& result : results) crcs.push_back(std::move(*result));
-  return crcs;
+  return results;
 }
 
 }  // namespace bakrun::pkzip

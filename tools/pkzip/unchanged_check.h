@@ -5,6 +5,8 @@
 // several threads with one small buffer each.
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "file_list.h"
@@ -14,6 +16,11 @@ namespace bakrun::pkzip {
 
 // The CRC of the bytes up to each file's size as the scan saw it, as a run would store
 // them: bytes added since belong to the next run, like those of a file being compressed.
-std::vector<platform::Result<std::uint32_t>> FileCrcs(const FileList& files, unsigned threads);
+// A few bytes a file: the reasons of the few that fail are kept apart.
+struct FileCrcResults {
+  std::vector<std::uint32_t> crcs;              // by file; meaningless where it failed
+  std::map<std::size_t, std::string> failures;  // by file: why it could not be read
+};
+FileCrcResults FileCrcs(const FileList& files, unsigned threads);
 
 }  // namespace bakrun::pkzip
