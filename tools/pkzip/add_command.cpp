@@ -42,12 +42,13 @@ struct PlannedFile {
 // a few bytes an entry where a map would keep a copy of every name.
 class StoredNames {
  public:
-  explicit StoredNames(const std::vector<StoredEntry>& entries) : entries_(entries) {
+  StoredNames(const Archive& archive, const std::vector<EntrySummary>& entries)
+      : archive_(archive), entries_(entries) {
     std::size_t size = 16;
     while (size < entries.size() * 2) size *= 2;
     slots_.assign(size, PlannedFile::kNotStored);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      std::size_t slot = SlotOf(entries[i].name);
+      std::size_t slot = SlotOf(archive.StoredName(entries[i].index));
       if (slots_[slot] == PlannedFile::kNotStored) slots_[slot] = static_cast<std::uint32_t>(i);
     }
   }
@@ -64,18 +65,19 @@ class StoredNames {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       if (slots_[slot] == PlannedFile::kNotStored ||
-          platform::EqualsIgnoringCase(entries_[slots_[slot]].name, name))
+          platform::EqualsIgnoringCase(archive_.StoredName(entries_[slots_[slot]].index), name))
         return slot;
     }
   }
-  const std::vector<StoredEntry>& entries_;
+  const Archive& archive_;
+  const std::vector<EntrySummary>& entries_;
   std::vector<std::uint32_t> slots_;
 };
 
-std::vector<PlannedFile> Plan(const ScanResult& scan, const std::vector<StoredEntry>& entries,
-                              Action action) {
+std::vector<PlannedFile> Plan(const ScanResult& scan, const Archive& archive,
+                              const std::vector<EntrySummary>& entries, Action action) {
   std::optional<StoredNames> byName;
-  if (!entries.empty()) byName.emplace(entries);
+  if (!entries.empty()) byName.emplace(archive, entries);
   std::vector<PlannedFile> plan;
   plan.reserve(scan.files.size());
   std::string name;
@@ -90,7 +92,7 @@ std::vector<PlannedFile> Plan(const ScanResult& scan, const std::vector<StoredEn
     if (planned.stored == PlannedFile::kNotStored) {
       planned.step = action == Action::Freshen ? Step::Skip : Step::Add;
     } else {
-      const StoredEntry& stored = entries[planned.stored];
+      const EntrySummary& stored = entries[planned.stored];
       std::uint32_t fileTime = DosTimestamp(file.mtime);
       if (action == Action::Add) {
         // A file that became a link, or a link that became a file, is stored anew.
@@ -109,7 +111,7 @@ std::vector<PlannedFile> Plan(const ScanResult& scan, const std::vector<StoredEn
 
 // Settles the CheckCrc steps: an equal CRC keeps the entry, another one replaces it.
 void CheckUnchanged(std::vector<PlannedFile>& plan, const ScanResult& scan,
-                    const std::vector<StoredEntry>& entries, Report& report, RunOutcome& outcome) {
+                    const std::vector<EntrySummary>& entries, Report& report, RunOutcome& outcome) {
   ScannedFiles toCheck(scan);
   std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < plan.size(); ++i) {
@@ -172,7 +174,7 @@ void DropUnreadable(std::vector<PlannedFile>& plan, const ScanResult& scan, Repo
   }
 }
 
-bool ReplacesInPlace(const PlannedFile& planned, const std::vector<StoredEntry>& entries) {
+bool ReplacesInPlace(const PlannedFile& planned, const std::vector<EntrySummary>& entries) {
   return planned.step == Step::Replace && entries[planned.stored].size < kZip64Size &&
          entries[planned.stored].compressedSize < kZip64Size;
 }
@@ -180,7 +182,7 @@ bool ReplacesInPlace(const PlannedFile& planned, const std::vector<StoredEntry>&
 // libzip writes entries in index order: replaced entries keep their index, added ones
 // follow the existing ones. The compressor must see them in that same order.
 std::vector<std::uint32_t> WriteOrder(const std::vector<PlannedFile>& plan,
-                                      const std::vector<StoredEntry>& entries) {
+                                      const std::vector<EntrySummary>& entries) {
   std::vector<std::uint32_t> replaced, added;
   for (std::size_t i = 0; i < plan.size(); ++i) {
     if (ReplacesInPlace(plan[i], entries))
@@ -253,8 +255,8 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     report.Problem("Can't add to ZIP file " + zipDos + ": " + claimed.error());
     return kExitZipFileError;
   }
-  std::vector<StoredEntry> entries = archive->Entries();
-  std::vector<PlannedFile> plan = Plan(scan, entries, options.action);
+  std::vector<EntrySummary> entries = archive->Summaries();
+  std::vector<PlannedFile> plan = Plan(scan, *archive, entries, options.action);
   CheckUnchanged(plan, scan, entries, report, outcome);
   DropUnreadable(plan, scan, report, outcome);
   if (Interrupted()) {
@@ -323,7 +325,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   // What libzip holds from here on is all the writing needs.
   std::vector<PlannedFile>().swap(plan);
   std::vector<std::uint32_t>().swap(order);
-  std::vector<StoredEntry>().swap(entries);
+  std::vector<EntrySummary>().swap(entries);
 
   platform::Status closed = archive->Close();
   if (!closed) {

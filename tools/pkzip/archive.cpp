@@ -40,10 +40,11 @@ constexpr std::uint32_t kTypeDirectory = 0040000;
 constexpr std::uint32_t kTypeLink = 0120000;
 constexpr std::uint32_t kDosDirectoryAttribute = 0x10;
 
-EntryKind KindOf(const StoredEntry& entry, std::uint8_t system, std::uint32_t attributes) {
-  if (!entry.name.empty() && entry.name.back() == '/') return EntryKind::Directory;
-  if (entry.unixMode) {
-    switch (*entry.unixMode & kTypeMask) {
+EntryKind KindOf(std::string_view name, std::optional<std::uint32_t> unixMode, std::uint8_t system,
+                 std::uint32_t attributes) {
+  if (!name.empty() && name.back() == '/') return EntryKind::Directory;
+  if (unixMode) {
+    switch (*unixMode & kTypeMask) {
       case 0:  // permission bits without a type
       case kTypeFile:
         return EntryKind::File;
@@ -151,10 +152,43 @@ std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) 
     std::uint32_t attributes = 0;
     if (zip_file_get_external_attributes(zip_, index, 0, &system, &attributes) != 0) attributes = 0;
     if (system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) entry.unixMode = attributes >> 16;
-    entry.kind = KindOf(entry, system, attributes);
+    entry.kind = KindOf(entry.name, entry.unixMode, system, attributes);
     entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+std::vector<EntrySummary> Archive::Summaries() const {
+  std::vector<EntrySummary> summaries;
+  zip_int64_t count = zip_get_num_entries(zip_, 0);
+  summaries.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    const char* name = nullptr;
+    if (zip_stat_index(zip_, index, ZIP_FL_ENC_RAW, &st) != 0 ||
+        (name = zip_get_name(zip_, index, ZIP_FL_ENC_RAW)) == nullptr)
+      continue;
+    EntrySummary summary;
+    summary.index = index;
+    if (st.valid & ZIP_STAT_SIZE) summary.size = st.size;
+    if (st.valid & ZIP_STAT_COMP_SIZE) summary.compressedSize = st.comp_size;
+    if (st.valid & ZIP_STAT_CRC) summary.crc = st.crc;
+    if (st.valid & ZIP_STAT_MTIME) summary.dosTimestamp = DosTimestamp(st.mtime);
+    std::uint8_t system = ZIP_OPSYS_UNIX;
+    std::uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(zip_, index, 0, &system, &attributes) != 0) attributes = 0;
+    std::optional<std::uint32_t> unixMode;
+    if (system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) unixMode = attributes >> 16;
+    summary.kind = KindOf(name, unixMode, system, attributes);
+    summaries.push_back(summary);
+  }
+  return summaries;
+}
+
+const char* Archive::StoredName(std::uint64_t index) const {
+  const char* name = zip_get_name(zip_, index, ZIP_FL_ENC_RAW);
+  return name == nullptr ? "" : name;
 }
 
 bool Archive::MethodSupported(int method) {

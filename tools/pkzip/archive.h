@@ -40,6 +40,16 @@ struct StoredEntry {
   EntryKind kind = EntryKind::File;
 };
 
+// What an update compares a file with: a few dozen bytes an entry, its name left in libzip.
+struct EntrySummary {
+  std::uint64_t index = 0;
+  std::uint64_t size = 0;
+  std::uint64_t compressedSize = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t dosTimestamp = 0;
+  EntryKind kind = EntryKind::File;
+};
+
 // What a piece of an entry's data is handed to; a failure stops the reading.
 using DataSink = std::function<platform::Status(const char* bytes, std::size_t length)>;
 
@@ -76,6 +86,11 @@ class Archive {
   // The entries whose directory records libzip can read; `unreadable`, when given, gets
   // a message for each of the others.
   std::vector<StoredEntry> Entries(std::vector<std::string>* unreadable = nullptr) const;
+
+  // The same entries in short, as an update needs them.
+  std::vector<EntrySummary> Summaries() const;
+  // An entry's stored name as libzip keeps it: valid until the entry is changed.
+  const char* StoredName(std::uint64_t index) const;
 
   // Whether libzip can expand data stored with this method.
   static bool MethodSupported(int method);

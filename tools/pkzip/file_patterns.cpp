@@ -257,6 +257,9 @@ ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanReque
                      "No files found for " + platform::JoinDos(parts.directory, parts.pattern));
     }
   }
+  // Grown by doubling while the scan ran; the run keeps them to its end.
+  result.names.shrink_to_fit();
+  result.files.shrink_to_fit();
   return result;
 }
 

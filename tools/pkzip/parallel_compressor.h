@@ -76,12 +76,14 @@ class ParallelCompressor {
   struct Unit {
     std::unique_ptr<UnitOutput> output;
     std::uint32_t entry = 0;
-    bool chunk = false;
-    bool last = false;
-    bool done = false;
-    bool failedCheck = false;       // kept when the output is gone
-    bool firstChunkStored = false;  // of a file's first chunk: every chunk is stored
+    // Bits, so that a unit takes 16 bytes.
+    bool chunk : 1 = false;
+    bool last : 1 = false;
+    bool done : 1 = false;
+    bool failedCheck : 1 = false;       // kept when the output is gone
+    bool firstChunkStored : 1 = false;  // of a file's first chunk: every chunk is stored
   };
+  static_assert(sizeof(Unit) <= 16);
   // Where the writer is: libzip reads one entry's data after another's.
   struct WriterPosition {
     std::size_t entry = kNoEntry;
