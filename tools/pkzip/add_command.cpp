@@ -97,8 +97,7 @@ std::vector<PlannedFile> Plan(const ScanResult& scan, const Archive& archive,
       if (action == Action::Add) {
         // A file that became a link, or a link that became a file, is stored anew.
         bool sameKind = (stored.kind == EntryKind::SymbolicLink) == file.symlink;
-        bool sameLook =
-            sameKind && file.size == stored.size && fileTime == stored.dosTimestamp;
+        bool sameLook = sameKind && file.size == stored.size && fileTime == stored.dosTimestamp;
         planned.step = sameLook ? Step::CheckCrc : Step::Replace;
       } else {
         planned.step = fileTime > stored.dosTimestamp ? Step::Replace : Step::Skip;
@@ -308,8 +307,9 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     }
     constexpr std::uint32_t kLinkMode = S_IFLNK | 0777;
     platform::Status ready = !index ? index.status()
-                             : file.symlink ? archive->SetUnixMode(*index, kLinkMode)
-                                            : archive->SetUnixMode(*index, S_IFREG | file.permissions);
+                             : file.symlink
+                                 ? archive->SetUnixMode(*index, kLinkMode)
+                                 : archive->SetUnixMode(*index, S_IFREG | file.permissions);
     if (ready && file.symlink) ready = archive->StoreUncompressed(*index);
     // The compressor hands out entries in this order; libzip must ask for them in it too.
     if (ready && lastIndex && *index <= *lastIndex) {

@@ -102,9 +102,9 @@ zip_int64_t EntrySource::Fail(const std::string& reason) {
     context_->failures.Note("Check failed for " + context_->scan.DosPath(File()) + ": " + reason,
                             true);
   else
-    context_->failures.Note(interrupted ? "Interrupted"
-                                        : "Can't read " + context_->scan.DosPath(File()) + ": " +
-                                              reason);
+    context_->failures.Note(interrupted
+                                ? "Interrupted"
+                                : "Can't read " + context_->scan.DosPath(File()) + ": " + reason);
   zip_error_set(&context_->error, interrupted ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
   return -1;
 }

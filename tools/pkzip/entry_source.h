@@ -82,7 +82,7 @@ class EntrySource {
   std::size_t Entry() const;
 
   SourceContext* context_;
-  std::uint32_t file_;  // the scan's
+  std::uint32_t file_;      // the scan's
   bool replacing_ = false;  // "Updating:" rather than "Adding:"
   bool finished_ = false;   // all data read: the final stat follows
   bool reported_ = false;

@@ -185,8 +185,8 @@ platform::Result<ReadOnlyFile> DirectoryCache::Open(const std::string& directory
                                                     const char* name,
                                                     const FileIdentity& expected) {
   if (auto entered = Enter(directory, directoryId); !entered) return entered;
-  return ReadOnlyFile::Check(
-      ::openat(fd_, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), expected);
+  return ReadOnlyFile::Check(::openat(fd_, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK),
+                             expected);
 }
 
 platform::Status DirectoryCache::CheckReadable(const std::string& directory,

@@ -45,8 +45,7 @@ zip_int64_t LinkSource::Handle(void* data, zip_uint64_t length, zip_source_cmd_t
     }
     case ZIP_SOURCE_CLOSE:
       if (offset_ == target_.size()) {
-        report_.EntryDone(job_.replacing, job_.name, true, target_.size(),
-                          target_.size());
+        report_.EntryDone(job_.replacing, job_.name, true, target_.size(), target_.size());
       }
       return 0;
     case ZIP_SOURCE_ERROR:

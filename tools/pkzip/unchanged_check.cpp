@@ -22,7 +22,8 @@ platform::Result<std::uint32_t> CrcOf(const FileList& files, std::size_t i, Dire
   const std::uint64_t size = files.Size(i);
   std::uint32_t crc = 0;
   for (std::uint64_t offset = 0; offset < size;) {
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, size - offset));
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, size - offset));
     auto read = file->ReadAt(offset, buffer, wanted);
     if (!read) return read.status();
     crc = libdeflate_crc32(crc, buffer, *read);
@@ -44,8 +45,9 @@ FileCrcResults FileCrcs(const FileList& files, unsigned threads) {
     auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
     DirectoryCache cache;
     for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-      auto crc = Interrupted() ? platform::Result<std::uint32_t>(platform::Status::Fail("Interrupted"))
-                               : CrcOf(files, i, cache, buffer.get());
+      auto crc = Interrupted()
+                     ? platform::Result<std::uint32_t>(platform::Status::Fail("Interrupted"))
+                     : CrcOf(files, i, cache, buffer.get());
       if (crc) {
         results.crcs[i] = *crc;
       } else {
