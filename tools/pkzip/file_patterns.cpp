@@ -40,13 +40,6 @@ char UpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string JoinHost(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
 // The upper-case form of a name, hashed, for the table of stored names.
 std::uint64_t UpperHash(std::uint64_t seed, std::string_view text) {
   std::uint64_t hash = seed ^ 14695981039346656037ull;
@@ -61,80 +54,32 @@ class Scanner {
  public:
   Scanner(const ScanRequest& request, ScanResult& result) : request_(request), result_(result) {}
 
-  void ScanDirectory(const std::string& hostDir, const std::string& dosDir,
-                     const std::string& prefix, const std::string& pattern, bool& matchedAny) {
-    auto directory = HostDirectory::Open(hostDir);
-    auto names = directory ? directory->Names()
-                           : platform::Result<std::vector<std::string>>(directory.status());
-    if (!names) {
-      Report(kExitCannotOpenFile, "Can't read directory " + dosDir + ": " + names.error());
-      return;
-    }
-    std::sort(names->begin(), names->end());
-    const auto directoryIndex = static_cast<std::uint32_t>(result_.directories.size());
-    bool directoryAdded = false;
-    std::vector<std::string> subdirectories;
-    for (const std::string& name : *names) {
-      auto facts = directory->Examine(name.c_str());
-      if (!facts) {
-        // Gone since the listing: nothing to store. Anything else (no search right on the
-        // directory, a path too long for the system) would silently leave a file out of
-        // the backup.
-        if (errno != ENOENT) {
-          Report(kExitCannotOpenFile,
-                 "Can't read " + platform::JoinDos(dosDir, name) + ": " + std::strerror(errno));
-        }
+  // Takes what a listed tree holds, in the order of a scan on one thread: per directory
+  // its files and problems in name order, then its subdirectories. Each directory's
+  // listing is freed once taken.
+  void Take(DirectoryListing& listing, bool& matchedAny) {
+    std::optional<std::uint32_t> directoryIndex;
+    for (const DirectoryListing::Item& item : listing.items) {
+      if (item.problem) {
+        result_.problems.push_back(std::move(listing.problems[item.index]));
         continue;
       }
-      // A backslash separates directories in DOS: stored in an entry name, "..\x" would
-      // be extracted outside the target directory by a DOS or Windows tool.
-      bool dosName = name.find('\\') == std::string::npos;
-      if (facts->directory) {  // never a link to one: links are stored, not followed
-        if (dosName) {
-          subdirectories.push_back(name);
-        } else if (request_.recurse) {
-          ReportBackslash(hostDir, name, dosDir);
-        }
-        continue;
+      if (!directoryIndex) {
+        directoryIndex = static_cast<std::uint32_t>(result_.directories.size());
+        AddDirectory(listing.hostPath, listing.dosPath,
+                     request_.storePaths ? listing.entryPrefix : std::string(), listing.identity);
       }
-      bool storable = facts->regular || facts->symlink;
-      if (!storable || !platform::MatchesDosPattern(pattern, name)) continue;
-      if (!dosName) {
-        matchedAny = true;
-        ReportBackslash(hostDir, name, dosDir);
-        continue;
-      }
-      if (request_.archive && facts->identity == *request_.archive) continue;
-      matchedAny = true;
+      const DirectoryListing::File& file = listing.files[item.index];
       std::optional<std::string> linkTarget;
-      if (facts->symlink) {
-        auto target = directory->ReadLinkTarget(name.c_str());
-        if (!target) {
-          Report(kExitCannotOpenFile,
-                 "Can't read link " + platform::JoinDos(dosDir, name) + ": " + target.error());
-          continue;
-        }
-        linkTarget = std::move(*target);
-      }
-      if (!directoryAdded) {
-        AddDirectory(hostDir, dosDir, request_.storePaths ? prefix : std::string(),
-                     directory->Identity());
-        directoryAdded = true;
-      }
-      Take(directoryIndex, name, *facts, std::move(linkTarget));
+      if (auto link = listing.linkTargets.find(item.index); link != listing.linkTargets.end())
+        linkTarget = std::move(link->second);
+      Take(*directoryIndex, listing.Name(file), file.facts, std::move(linkTarget));
     }
-    if (!request_.recurse) return;
-    for (const std::string& name : subdirectories) {
-      ScanDirectory(JoinHost(hostDir, name),
-                    platform::JoinDos(dosDir, name), prefix + name + "/", pattern, matchedAny);
+    matchedAny |= listing.matched;
+    for (auto& subdirectory : listing.subdirectories) {
+      Take(*subdirectory, matchedAny);
+      subdirectory.reset();
     }
-  }
-
-  void ReportBackslash(const std::string& hostDir, const std::string& name,
-                       const std::string& dosDir) {
-    Report(kExitCannotOpenFile, "Can't add " + JoinHost(hostDir, name) + " in " +
-                                    dosDir +
-                                    ": its name holds a backslash, which DOS takes for a path");
   }
 
   void Report(ExitCode code, std::string message) {
@@ -145,8 +90,8 @@ class Scanner {
   void AddDirectory(const std::string& hostDir, const std::string& dosDir, std::string prefix,
                     FileIdentity identity) {
     std::string upper = platform::ToUpperAscii(prefix);
-    auto [it, inserted] = prefixClasses_.try_emplace(
-        upper, static_cast<std::uint32_t>(result_.directories.size()));
+    auto [it, inserted] =
+        prefixClasses_.try_emplace(upper, static_cast<std::uint32_t>(result_.directories.size()));
     result_.directories.push_back(
         FoundDirectory{hostDir, dosDir, std::move(prefix), it->second, identity});
   }
@@ -182,7 +127,7 @@ class Scanner {
 
   void Place(std::uint32_t index) { slots_[Find(result_.files[index])] = index; }
 
-  void Take(std::uint32_t directory, const std::string& name, const HostFileFacts& facts,
+  void Take(std::uint32_t directory, std::string_view name, const HostFileFacts& facts,
             std::optional<std::string> linkTarget) {
     FoundFile file;
     file.directory = directory;
@@ -226,7 +171,7 @@ std::string ScanResult::EntryName(const FoundFile& file) const {
 }
 
 std::string ScanResult::HostPath(const FoundFile& file) const {
-  return JoinHost(DirectoryOf(file).hostPath, Name(file));
+  return JoinHostPath(DirectoryOf(file).hostPath, Name(file));
 }
 
 std::string ScanResult::DosPath(const FoundFile& file) const {
@@ -251,7 +196,9 @@ ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanReque
       continue;
     }
     bool matchedAny = false;
-    scanner.ScanDirectory(hostDir->native(), parts.directory, "", parts.pattern, matchedAny);
+    ListingRequest listing{parts.pattern, request.recurse, request.archive, UsableProcessors()};
+    auto tree = ListTree(hostDir->native(), parts.directory, listing);
+    scanner.Take(*tree, matchedAny);
     if (!matchedAny) {
       scanner.Report(kExitNothingToDo,
                      "No files found for " + platform::JoinDos(parts.directory, parts.pattern));

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "directory_listing.h"
 #include "exit_codes.h"
 #include "host_files.h"
 #include "platform/dos_drives.h"
@@ -47,11 +48,6 @@ struct FoundFile {
   bool symlink = false;           // taken as a link: its data is the target path
 };
 
-struct Problem {
-  ExitCode code;
-  std::string message;
-};
-
 struct ScanRequest {
   std::vector<std::string> filePatterns;
   bool storePaths = false;
@@ -74,7 +70,9 @@ struct ScanResult {
   std::string EntryName(const FoundFile& file) const;
   std::string HostPath(const FoundFile& file) const;
   std::string DosPath(const FoundFile& file) const;  // for messages
-  const std::string& LinkTarget(std::size_t fileIndex) const { return linkTargets.at(static_cast<std::uint32_t>(fileIndex)); }
+  const std::string& LinkTarget(std::size_t fileIndex) const {
+    return linkTargets.at(static_cast<std::uint32_t>(fileIndex));
+  }
 };
 
 // Files named twice (by two file patterns) are taken once. Two different files that would be
