@@ -15,14 +15,24 @@ std::time_t LocalTime(int year, int month, int day, int hour, int minute, int se
   return std::mktime(&local);
 }
 
+struct DosRange {
+  std::time_t first;
+  std::time_t last;
+};
+
+// Worked out once: the time zone does not change while a run goes on, and two mktime
+// calls for every file were most of the time an unchanged run spent planning.
+const DosRange& Range() {
+  static const DosRange range{LocalTime(1980, 1, 1, 0, 0, 0), LocalTime(2107, 12, 31, 23, 59, 58)};
+  return range;
+}
+
 }  // namespace
 
 std::time_t ClampToDosRange(std::time_t time) {
-  // Worked out per call: the time zone is read once per run before any thread starts.
-  const std::time_t first = LocalTime(1980, 1, 1, 0, 0, 0);
-  const std::time_t last = LocalTime(2107, 12, 31, 23, 59, 58);
-  if (time < first) return first;
-  if (time > last + 1) return last;  // 23:59:59 is still 23:59:58 in two-second steps
+  const DosRange& range = Range();
+  if (time < range.first) return range.first;
+  if (time > range.last + 1) return range.last;  // 23:59:59 is still 23:59:58 in two-second steps
   return time;
 }
 
