@@ -10,6 +10,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "deflate_trial.h"
 #include "file_list.h"
 #include "host_files.h"
 #include "parallel_compressor.h"
@@ -156,7 +157,8 @@ UnitOutput UnitCompressor::WholeFile(const FileList& files, std::size_t source,
   UnitOutput output;
   output.inputLength = length;
   output.crc = libdeflate_crc32(0, input.get(), length);
-  if (compressor_ != nullptr && length > 1) {
+  if (compressor_ != nullptr && length > 1 &&
+      !DeflateTrialFindsNoGain(compressor_, input.get(), length)) {
     // Only a result shorter than the file is worth keeping, so that is all the room given.
     auto compressed = Allocate(length - 1);
     std::size_t n =
@@ -194,6 +196,9 @@ UnitOutput UnitCompressor::Chunk(const FileList& files, std::size_t source, std:
     return std::move(output);
   };
   if (compressor_ == nullptr || storage == ChunkStorage::Store) return storeAsItIs();
+  if (storage == ChunkStorage::DeflateUnlessLarger &&
+      DeflateTrialFindsNoGain(compressor_, input.get(), chunkLength))
+    return storeAsItIs();
   std::size_t capacity = libdeflate_deflate_compress_bound(compressor_, chunkLength) + kJoinBytes;
   output.data = Allocate(capacity);
   output.length = libdeflate_deflate_compress(compressor_, input.get(), chunkLength,

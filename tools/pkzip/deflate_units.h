@@ -1,7 +1,8 @@
 #pragma once
 // What a worker thread makes of one unit of work. A file up to the whole-file limit is
 // one unit: read whole, CRC-32 and raw deflate by libdeflate, kept stored when deflate
-// does not shrink it. A larger file is cut into chunks that are deflated independently,
+// does not shrink it, or without a full deflate when samples of it do not shrink
+// (deflate_trial.h). A larger file is cut into chunks that are deflated independently,
 // also by libdeflate; the chunks laid end to end must then form one deflate stream.
 // libdeflate always ends its output with a final block, so every chunk but the last is
 // made joinable afterwards: zlib's inflate walks its blocks (inflate with Z_BLOCK stops
@@ -48,9 +49,10 @@ struct UnitOutput {
 void BreakDeflateUnitsForTesting(const std::string& name);
 
 // How a chunk's bytes go into the entry. The first chunk decides for the whole file: when
-// deflate does not shrink it, the file is taken for data that does not compress (random,
-// already compressed) and every chunk is stored as it is, so that the entry's method is
-// "Stored" and the entry no larger than the file; otherwise every chunk is deflated.
+// deflate does not shrink it (or, as for a whole file, samples of it), the file is taken
+// for data that does not compress (random, already compressed) and every chunk is stored
+// as it is, so that the entry's method is "Stored" and the entry no larger than the file;
+// otherwise every chunk is deflated.
 enum class ChunkStorage {
   Deflate,
   DeflateUnlessLarger,  // the first chunk: its own bytes when deflate does not shrink them
