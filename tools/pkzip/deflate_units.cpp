@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -22,8 +24,18 @@ namespace {
 // bits, then its LEN and NLEN.
 constexpr std::size_t kJoinBytes = 5;
 
-std::unique_ptr<unsigned char[]> Allocate(std::size_t length) {
-  return std::make_unique_for_overwrite<unsigned char[]>(std::max<std::size_t>(length, 1));
+UnitBytes Allocate(std::size_t length) {
+  void* bytes = std::malloc(std::max<std::size_t>(length, 1));
+  if (bytes == nullptr) throw std::bad_alloc();
+  return UnitBytes(static_cast<unsigned char*>(bytes));
+}
+
+// glibc shrinks in place: a heap chunk is split, a mapped one remapped; nothing is copied.
+void ShrinkTo(UnitBytes& bytes, std::size_t length) {
+  void* shrunk = std::realloc(bytes.get(), std::max<std::size_t>(length, 1));
+  if (shrunk == nullptr) return;  // the larger buffer stays valid
+  (void)bytes.release();
+  bytes.reset(static_cast<unsigned char*>(shrunk));
 }
 
 UnitOutput Failed(std::string message) {
@@ -108,6 +120,10 @@ UnitOutput CheckFailed(const std::string& why) {
 
 }  // namespace
 
+void FreeBytes::operator()(unsigned char* bytes) const {
+  std::free(bytes);
+}
+
 void BreakDeflateUnitsForTesting(const std::string& name) {
   std::lock_guard lock(testBreakMutex);
   testBreakName = name;
@@ -164,6 +180,7 @@ UnitOutput UnitCompressor::WholeFile(const FileList& files, std::size_t source,
     std::size_t n =
         libdeflate_deflate_compress(compressor_, input.get(), length, compressed.get(), length - 1);
     if (n > 0) {
+      ShrinkTo(compressed, n);
       output.data = std::move(compressed);
       output.length = n;
       BreakForTesting(files, source, output);
@@ -212,6 +229,7 @@ UnitOutput UnitCompressor::Chunk(const FileList& files, std::size_t source, std:
     output.length = MakeJoinable(output.data.get(), output.length, closingBit);
     if (output.length == 0) return Failed("deflate gave a stream that does not decode");
   }
+  ShrinkTo(output.data, output.length);
   BreakForTesting(files, source, output);
   // A chunk that goes on is checked as the joined bytes stand, with its closing empty
   // block marked final for the check only: so one inflate pass covers the join too.

@@ -33,8 +33,16 @@ namespace bakrun::pkzip {
 
 class FileList;
 
+// Bytes from malloc, so that a buffer sized for the worst case can be shrunk in place to
+// what deflate made of it: compressed units wait for the writer, and on text they hold
+// half the room they were given.
+struct FreeBytes {
+  void operator()(unsigned char* bytes) const;
+};
+using UnitBytes = std::unique_ptr<unsigned char[], FreeBytes>;
+
 struct UnitOutput {
-  std::unique_ptr<unsigned char[]> data;
+  UnitBytes data;
   std::size_t length = 0;
   bool stored = false;  // `data` holds the file's own bytes
   std::uint32_t crc = 0;
