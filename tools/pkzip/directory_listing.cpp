@@ -51,8 +51,9 @@ void List(DirectoryListing& listing, const ListingRequest& request) {
       // directory, a path too long for the system) would silently leave a file out of
       // the backup.
       if (errno != ENOENT) {
-        Note(listing, kExitCannotOpenFile,
-             "Can't read " + platform::JoinDos(listing.dosPath, name) + ": " + std::strerror(errno));
+        Note(
+            listing, kExitCannotOpenFile,
+            "Can't read " + platform::JoinDos(listing.dosPath, name) + ": " + std::strerror(errno));
       }
       continue;
     }
