@@ -180,18 +180,19 @@ bool ReplacesInPlace(const PlannedFile& planned, const std::vector<EntrySummary>
 
 // libzip writes entries in index order: replaced entries keep their index, added ones
 // follow the existing ones. The compressor must see them in that same order.
-std::vector<std::uint32_t> WriteOrder(const std::vector<PlannedFile>& plan,
-                                      const std::vector<EntrySummary>& entries) {
-  std::vector<std::uint32_t> replaced, added;
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    if (ReplacesInPlace(plan[i], entries))
-      replaced.push_back(static_cast<std::uint32_t>(i));
-    else if (plan[i].step == Step::Add || plan[i].step == Step::Replace)
-      added.push_back(static_cast<std::uint32_t>(i));
+std::vector<PlannedFile> WriteOrder(const std::vector<PlannedFile>& plan,
+                                    const std::vector<EntrySummary>& entries) {
+  std::vector<PlannedFile> replaced, added;
+  for (const PlannedFile& planned : plan) {
+    if (ReplacesInPlace(planned, entries))
+      replaced.push_back(planned);
+    else if (planned.step == Step::Add || planned.step == Step::Replace)
+      added.push_back(planned);
   }
-  std::sort(replaced.begin(), replaced.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return entries[plan[a].stored].index < entries[plan[b].stored].index;
+  std::sort(replaced.begin(), replaced.end(), [&](const PlannedFile& a, const PlannedFile& b) {
+    return entries[a.stored].index < entries[b.stored].index;
   });
+  if (replaced.empty()) return added;
   replaced.insert(replaced.end(), added.begin(), added.end());
   return replaced;
 }
@@ -263,26 +264,29 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     return kExitInterrupted;
   }
 
-  std::vector<std::uint32_t> order = WriteOrder(plan, entries);
+  std::vector<PlannedFile> order = WriteOrder(plan, entries);
+  std::vector<PlannedFile>().swap(plan);
   report.Archive(!exists, zipDos);
   toCompress.Reserve(order.size());
-  for (std::uint32_t position : order) {
-    if (!scan.files[plan[position].file].symlink) toCompress.Add(plan[position].file);
+  for (const PlannedFile& planned : order) {
+    if (!scan.files[planned.file].symlink) toCompress.Add(planned.file);
   }
+  toCompress.DropIdentitySelection();
   CompressionLimits limits;
   limits.threads = UsableProcessors();
   compressor = std::make_unique<ParallelCompressor>(toCompress, options.level, limits);
-  context = std::make_unique<SourceContext>(*compressor, scan, options.level, report, failures);
+  context = std::make_unique<SourceContext>(*compressor, scan, toCompress, options.level, report,
+                                            failures);
   // Reserved whole, so that the sources never move: libzip holds pointers to them.
   sources.reserve(toCompress.Count());
   context->sources = sources.data();
+  context->states.reserve(toCompress.Count());
   // The workers start on the files while the entries are set up in libzip.
   compressor->Start();
 
   std::optional<std::uint64_t> lastIndex;
   std::string entryName;
-  for (std::uint32_t position : order) {
-    const PlannedFile& planned = plan[position];
+  for (const PlannedFile& planned : order) {
     const FoundFile& file = scan.files[planned.file];
     const bool replacing = planned.step == Step::Replace;
     entryName = scan.EntryName(file);
@@ -292,7 +296,8 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
       links.push_back(std::make_unique<LinkSource>(job, scan.LinkTarget(planned.file), report));
       source = archive->NewSource(&LinkSource::Callback, links.back().get());
     } else {
-      sources.emplace_back(*context, planned.file, replacing);
+      sources.emplace_back(*context);
+      context->states.push_back(replacing ? SourceContext::kReplacing : 0);
       source = archive->NewSource(&EntrySource::Callback, &sources.back());
     }
     platform::Result<std::uint64_t> index = platform::Status::Fail("no source");
@@ -323,8 +328,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   }
 
   // What libzip holds from here on is all the writing needs.
-  std::vector<PlannedFile>().swap(plan);
-  std::vector<std::uint32_t>().swap(order);
+  std::vector<PlannedFile>().swap(order);
   std::vector<EntrySummary>().swap(entries);
 
   platform::Status closed = archive->Close();

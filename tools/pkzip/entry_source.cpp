@@ -6,9 +6,15 @@
 
 namespace bakrun::pkzip {
 
-SourceContext::SourceContext(ParallelCompressor& compressor_, const ScanResult& scan_, int level_,
-                             Report& report_, SourceFailures& failures_)
-    : compressor(compressor_), scan(scan_), level(level_), report(report_), failures(failures_) {
+SourceContext::SourceContext(ParallelCompressor& compressor_, const ScanResult& scan_,
+                             const ScannedFiles& files_, int level_, Report& report_,
+                             SourceFailures& failures_)
+    : compressor(compressor_),
+      scan(scan_),
+      files(files_),
+      level(level_),
+      report(report_),
+      failures(failures_) {
   zip_error_init(&error);
 }
 
@@ -40,15 +46,15 @@ zip_int64_t EntrySource::Handle(void* data, zip_uint64_t length, zip_source_cmd_
     case ZIP_SOURCE_READ: {
       auto read = context_->compressor.Read(Entry(), static_cast<unsigned char*>(data), length);
       if (!read) return Fail(read.error());
-      if (*read == 0) finished_ = true;
+      if (*read == 0) Set(SourceContext::kFinished);
       return static_cast<zip_int64_t>(*read);
     }
     case ZIP_SOURCE_CLOSE:
-      if (finished_ && !reported_) {
+      if (Has(SourceContext::kFinished) && !Has(SourceContext::kReported)) {
         EntryTotals totals = context_->compressor.Totals(Entry());
-        context_->report.EntryDone(replacing_, context_->scan.EntryName(File()), totals.stored,
-                                   totals.size, totals.compressedSize);
-        reported_ = true;
+        context_->report.EntryDone(Has(SourceContext::kReplacing), context_->scan.EntryName(File()),
+                                   totals.stored, totals.size, totals.compressedSize);
+        Set(SourceContext::kReported);
       }
       return 0;
     case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
@@ -74,7 +80,7 @@ zip_int64_t EntrySource::Stat(zip_stat_t* st) {
   st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD;
   st->mtime = ClampToDosRange(File().mtime);
   st->comp_method = ZIP_CM_DEFLATE;
-  if (finished_) {
+  if (Has(SourceContext::kFinished)) {
     EntryTotals totals = context_->compressor.Totals(Entry());
     st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
     st->size = totals.size;
@@ -110,7 +116,7 @@ zip_int64_t EntrySource::Fail(const std::string& reason) {
 }
 
 std::uint16_t EntrySource::DeflateFlags() const {
-  if (finished_ && context_->compressor.Totals(Entry()).stored) return 0;
+  if (Has(SourceContext::kFinished) && context_->compressor.Totals(Entry()).stored) return 0;
   switch (context_->level) {
     case kLevelMaximal:
       return 0x0002;

@@ -16,10 +16,12 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_patterns.h"
 #include "parallel_compressor.h"
 #include "report.h"
+#include "scanned_files.h"
 
 namespace bakrun::pkzip {
 
@@ -46,28 +48,33 @@ class EntrySource;
 // What the sources of one run share: one entry is written at a time, so one error
 // record serves them all.
 struct SourceContext {
-  SourceContext(ParallelCompressor& compressor, const ScanResult& scan, int level, Report& report,
-                SourceFailures& failures);
+  SourceContext(ParallelCompressor& compressor, const ScanResult& scan, const ScannedFiles& files,
+                int level, Report& report, SourceFailures& failures);
   ~SourceContext();
   SourceContext(const SourceContext&) = delete;
   SourceContext& operator=(const SourceContext&) = delete;
 
+  static constexpr std::uint8_t kReplacing = 1;  // "Updating:" rather than "Adding:"
+  static constexpr std::uint8_t kFinished = 2;   // all data read: the final stat follows
+  static constexpr std::uint8_t kReported = 4;
+
   ParallelCompressor& compressor;
   const ScanResult& scan;
+  const ScannedFiles& files;  // the compressor's entries: entry i is files' file i
   int level;
   Report& report;
   SourceFailures& failures;
   const EntrySource* sources = nullptr;  // the first of the run's, which lie side by side
+  std::vector<std::uint8_t> states;      // by entry
   zip_error_t error;
 };
 
-// One regular file's source: a handful of bytes, since a run keeps one for every file
-// until libzip has written the archive.
+// One regular file's source. A run keeps one for every file until libzip has written the
+// archive, so it is no more than its context: its place among the run's sources says which
+// entry it is, and its state lives in the context.
 class EntrySource {
  public:
-  // The compressor's entry is the source's place among the run's sources.
-  EntrySource(SourceContext& context, std::size_t file, bool replacing)
-      : context_(&context), file_(static_cast<std::uint32_t>(file)), replacing_(replacing) {}
+  explicit EntrySource(SourceContext& context) : context_(&context) {}
 
   static zip_int64_t Callback(void* self, void* data, zip_uint64_t length,
                               zip_source_cmd_t command);
@@ -77,15 +84,12 @@ class EntrySource {
   zip_int64_t Stat(zip_stat_t* st);
   zip_int64_t Fail(const std::string& reason);
   std::uint16_t DeflateFlags() const;
-  const FoundFile& File() const { return context_->scan.files[file_]; }
-
   std::size_t Entry() const;
+  const FoundFile& File() const { return context_->scan.files[context_->files.ScanIndex(Entry())]; }
+  bool Has(std::uint8_t state) const { return (context_->states[Entry()] & state) != 0; }
+  void Set(std::uint8_t state) { context_->states[Entry()] |= state; }
 
   SourceContext* context_;
-  std::uint32_t file_;      // the scan's
-  bool replacing_ = false;  // "Updating:" rather than "Adding:"
-  bool finished_ = false;   // all data read: the final stat follows
-  bool reported_ = false;
 };
 
 }  // namespace bakrun::pkzip

@@ -134,7 +134,8 @@ class Scanner {
     file.nameOffset = static_cast<std::uint32_t>(result_.names.size());
     file.size = facts.size;
     file.mtime = facts.mtime;
-    file.identity = facts.identity;
+    file.inode = facts.identity.inode;
+    file.otherDevice = facts.identity.device != result_.directories[directory].identity.device;
     file.permissions = static_cast<std::uint16_t>(facts.permissions);
     file.symlink = linkTarget.has_value();
     result_.names.append(name).push_back('\0');
@@ -142,7 +143,7 @@ class Scanner {
     std::size_t slot = Find(file);
     if (slots_[slot] != kEmptySlot) {
       const FoundFile& first = result_.files[slots_[slot]];
-      if (first.identity != file.identity) {
+      if (result_.IdentityOf(first, slots_[slot]) != facts.identity) {
         Report(kExitBadFilePattern, "Duplicate name " + result_.EntryName(file) + ": " +
                                         result_.DosPath(file) + " is not stored, " +
                                         result_.DosPath(first) + " is");
@@ -151,9 +152,9 @@ class Scanner {
       return;
     }
     slots_[slot] = static_cast<std::uint32_t>(result_.files.size());
-    if (linkTarget)
-      result_.linkTargets.emplace(static_cast<std::uint32_t>(result_.files.size()),
-                                  std::move(*linkTarget));
+    const auto index = static_cast<std::uint32_t>(result_.files.size());
+    if (linkTarget) result_.linkTargets.emplace(index, std::move(*linkTarget));
+    if (file.otherDevice) result_.otherDevices.emplace(index, facts.identity.device);
     result_.files.push_back(file);
   }
 

@@ -43,9 +43,11 @@ struct FoundFile {
   std::uint32_t nameOffset = 0;  // into ScanResult::names, where the name ends with a NUL
   std::uint64_t size = 0;        // of a link: the length of its target
   std::time_t mtime = 0;
-  FileIdentity identity;
+  // With its directory's device, the file's identity (see ScanResult::IdentityOf).
+  std::uint64_t inode = 0;
   std::uint16_t permissions = 0;  // the host's mode bits (rwx for user, group, other)
   bool symlink = false;           // taken as a link: its data is the target path
+  bool otherDevice = false;       // a file mounted over its name: ScanResult::otherDevices
 };
 
 struct ScanRequest {
@@ -61,11 +63,18 @@ struct ScanResult {
   std::vector<FoundFile> files;  // in archive order: per directory its files, then subdirectories
   std::string names;             // the files' names, each ended by a NUL
   std::unordered_map<std::uint32_t, std::string> linkTargets;  // by file index: few files are links
+  // By file index, the device of a file that is not on its directory's (a bind mount).
+  std::unordered_map<std::uint32_t, std::uint64_t> otherDevices;
   std::vector<Problem> problems;
 
   const char* Name(const FoundFile& file) const { return names.c_str() + file.nameOffset; }
   const FoundDirectory& DirectoryOf(const FoundFile& file) const {
     return directories[file.directory];
+  }
+  FileIdentity IdentityOf(const FoundFile& file, std::size_t fileIndex) const {
+    return {file.otherDevice ? otherDevices.at(static_cast<std::uint32_t>(fileIndex))
+                             : DirectoryOf(file).identity.device,
+            file.inode};
   }
   std::string EntryName(const FoundFile& file) const;
   std::string HostPath(const FoundFile& file) const;

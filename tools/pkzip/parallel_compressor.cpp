@@ -53,6 +53,7 @@ ParallelCompressor::ParallelCompressor(const FileList& files, int level, Compres
     }
   }
   firstUnits_.push_back(static_cast<std::uint32_t>(units_.size()));
+  if (units_.size() == count) std::vector<std::uint32_t>().swap(firstUnits_);
 }
 
 ParallelCompressor::~ParallelCompressor() {

@@ -93,11 +93,14 @@ class ParallelCompressor {
   };
   static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
 
-  std::size_t FirstUnit(std::size_t entry) const { return firstUnits_[entry]; }
-  std::size_t UnitCount(std::size_t entry) const {
-    return firstUnits_[entry + 1] - firstUnits_[entry];
+  // Without chunked files unit and entry are one: firstUnits_ is left empty.
+  std::size_t FirstUnit(std::size_t entry) const {
+    return firstUnits_.empty() ? entry : firstUnits_[entry];
   }
-  bool Chunked(std::size_t entry) const { return units_[firstUnits_[entry]].chunk; }
+  std::size_t UnitCount(std::size_t entry) const {
+    return firstUnits_.empty() ? 1 : firstUnits_[entry + 1] - firstUnits_[entry];
+  }
+  bool Chunked(std::size_t entry) const { return units_[FirstUnit(entry)].chunk; }
   static Unit MakeUnit(std::size_t entry, bool chunk, bool last);
   // Where a unit's bytes lie in its file: they follow from the file's size and the limits.
   std::uint64_t OffsetOf(std::size_t unit) const;
