@@ -121,23 +121,56 @@ Result<Archive> Archive::OpenForReading(const std::filesystem::path& hostPath) {
   return Archive(zip, hostPath, ReplacedFile{});
 }
 
-std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) const {
-  std::vector<StoredEntry> entries;
-  zip_int64_t count = zip_get_num_entries(zip_, 0);
-  entries.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+namespace {
+
+// What libzip's directory record of an entry says, as Entries and Summaries take it.
+struct EntryRecord {
+  zip_uint64_t index = 0;
+  const zip_stat_t* stat = nullptr;
+  const char* name = nullptr;
+  std::optional<std::uint32_t> unixMode;
+  EntryKind kind = EntryKind::File;
+};
+
+// Calls `take` for every entry whose directory record libzip can read; `unreadable`, when
+// given, gets a message for each of the others.
+template <typename Take>
+void ForEachReadableEntry(zip_t* zip, std::vector<std::string>* unreadable, const Take& take) {
+  zip_int64_t count = zip_get_num_entries(zip, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
     const char* name = nullptr;
-    if (zip_stat_index(zip_, index, ZIP_FL_ENC_RAW, &st) != 0 ||
-        (name = zip_get_name(zip_, index, ZIP_FL_ENC_RAW)) == nullptr) {
+    if (zip_stat_index(zip, index, ZIP_FL_ENC_RAW, &st) != 0 ||
+        (name = zip_get_name(zip, index, ZIP_FL_ENC_RAW)) == nullptr) {
       if (unreadable)
-        unreadable->push_back("Entry " + std::to_string(i + 1) + ": " + zip_strerror(zip_));
+        unreadable->push_back("Entry " + std::to_string(i + 1) + ": " + zip_strerror(zip));
       continue;
     }
+    EntryRecord record{index, &st, name, std::nullopt, EntryKind::File};
+    std::uint8_t system = ZIP_OPSYS_UNIX;
+    std::uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0) attributes = 0;
+    if (system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) record.unixMode = attributes >> 16;
+    record.kind = KindOf(name, record.unixMode, system, attributes);
+    take(record);
+  }
+}
+
+std::size_t EntryCount(zip_t* zip) {
+  return static_cast<std::size_t>(std::max<zip_int64_t>(zip_get_num_entries(zip, 0), 0));
+}
+
+}  // namespace
+
+std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) const {
+  std::vector<StoredEntry> entries;
+  entries.reserve(EntryCount(zip_));
+  ForEachReadableEntry(zip_, unreadable, [&](const EntryRecord& record) {
+    const zip_stat_t& st = *record.stat;
     StoredEntry entry;
-    entry.index = index;
-    entry.name = name;
+    entry.index = record.index;
+    entry.name = record.name;
     if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
     if (st.valid & ZIP_STAT_COMP_SIZE) entry.compressedSize = st.comp_size;
     if (st.valid & ZIP_STAT_CRC) entry.crc = st.crc;
@@ -148,41 +181,27 @@ std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) 
     if (st.valid & ZIP_STAT_COMP_METHOD) entry.method = st.comp_method;
     if (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
       entry.encrypted = st.encryption_method != ZIP_EM_NONE;
-    std::uint8_t system = ZIP_OPSYS_UNIX;
-    std::uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(zip_, index, 0, &system, &attributes) != 0) attributes = 0;
-    if (system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) entry.unixMode = attributes >> 16;
-    entry.kind = KindOf(entry.name, entry.unixMode, system, attributes);
+    entry.unixMode = record.unixMode;
+    entry.kind = record.kind;
     entries.push_back(std::move(entry));
-  }
+  });
   return entries;
 }
 
 std::vector<EntrySummary> Archive::Summaries() const {
   std::vector<EntrySummary> summaries;
-  zip_int64_t count = zip_get_num_entries(zip_, 0);
-  summaries.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
-  for (zip_int64_t i = 0; i < count; ++i) {
-    auto index = static_cast<zip_uint64_t>(i);
-    zip_stat_t st;
-    const char* name = nullptr;
-    if (zip_stat_index(zip_, index, ZIP_FL_ENC_RAW, &st) != 0 ||
-        (name = zip_get_name(zip_, index, ZIP_FL_ENC_RAW)) == nullptr)
-      continue;
+  summaries.reserve(EntryCount(zip_));
+  ForEachReadableEntry(zip_, nullptr, [&](const EntryRecord& record) {
+    const zip_stat_t& st = *record.stat;
     EntrySummary summary;
-    summary.index = index;
+    summary.index = record.index;
     if (st.valid & ZIP_STAT_SIZE) summary.size = st.size;
     if (st.valid & ZIP_STAT_COMP_SIZE) summary.compressedSize = st.comp_size;
     if (st.valid & ZIP_STAT_CRC) summary.crc = st.crc;
     if (st.valid & ZIP_STAT_MTIME) summary.dosTimestamp = DosTimestamp(st.mtime);
-    std::uint8_t system = ZIP_OPSYS_UNIX;
-    std::uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(zip_, index, 0, &system, &attributes) != 0) attributes = 0;
-    std::optional<std::uint32_t> unixMode;
-    if (system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) unixMode = attributes >> 16;
-    summary.kind = KindOf(name, unixMode, system, attributes);
+    summary.kind = record.kind;
     summaries.push_back(summary);
-  }
+  });
   return summaries;
 }
 
