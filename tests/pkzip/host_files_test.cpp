@@ -38,6 +38,43 @@ TEST(ReadOnlyFileTest, OpensOnlyTheFileTheScanSaw) {
   EXPECT_TRUE(ReadOnlyFile::Open(temp.path() / "outside/secret", secret->identity));
 }
 
+// Files are opened by name in their directory, which must still be the directory the scan
+// listed: a directory swapped for a link is refused even when the file it leads to has
+// the identity asked for, so that only the directory's own check can catch it.
+TEST(DirectoryCacheTest, OpensFilesOnlyThroughTheDirectoryTheScanListed) {
+  testing::TempDir temp;
+  temp.Write("tree/sub/file.txt", "inside");
+  temp.Write("outside/file.txt", "secret");
+  const std::string sub = (temp.path() / "tree/sub").string();
+  auto listed = HostDirectory::Open(sub);
+  ASSERT_TRUE(listed);
+  const FileIdentity subIdentity = listed->Identity();
+  auto inside = listed->Examine("file.txt");
+  auto outside = ExamineName(temp.path() / "outside/file.txt");
+  ASSERT_TRUE(inside.has_value() && outside.has_value());
+  {
+    DirectoryCache cache;
+    auto file = cache.Open(sub, subIdentity, "file.txt", inside->identity);
+    ASSERT_TRUE(file) << file.error();
+    char bytes[16];
+    EXPECT_EQ(file->ReadAt(0, bytes, sizeof bytes).value(), 6u);
+    EXPECT_TRUE(cache.CheckReadable(sub, subIdentity, "file.txt"));
+    // A name the directory does not hold fails with the system's reason.
+    auto missing = cache.Open(sub, subIdentity, "none.txt", inside->identity);
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("No such file"), std::string::npos) << missing.error();
+  }
+
+  fs::rename(temp.path() / "tree/sub", temp.path() / "kept");
+  fs::create_directory_symlink(temp.path() / "outside", temp.path() / "tree/sub");
+  DirectoryCache cache;
+  auto swapped = cache.Open(sub, subIdentity, "file.txt", outside->identity);
+  ASSERT_FALSE(swapped);
+  EXPECT_NE(swapped.error().find("another directory took its place"), std::string::npos)
+      << swapped.error();
+  EXPECT_FALSE(cache.CheckReadable(sub, subIdentity, "file.txt"));
+}
+
 TEST(ExamineNameTest, DescribesALinkAsALink) {
   testing::TempDir temp;
   temp.Write("dir/file", "12345");
