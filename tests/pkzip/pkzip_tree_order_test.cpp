@@ -3,6 +3,7 @@
 // by name), and of two files with one stored name the first in that order wins.
 
 #include <algorithm>
+#include <functional>
 
 #include "pkzip_fixture.h"
 
@@ -21,8 +22,9 @@ std::vector<std::string> WriteWideTree(const TempDir& temp) {
     std::vector<std::string> sortedFiles = files;
     std::sort(sortedFiles.begin(), sortedFiles.end());
     for (const std::string& name : sortedFiles) {
-      temp.Write("tree/" + at + name, at + name + "\r\n");
-      order.push_back(at + name);
+      const std::string relative = at + name;
+      temp.Write("tree/" + relative, relative + "\r\n");
+      order.push_back(relative);
     }
     if (depth == 3) return;
     std::vector<std::string> sortedDirectories = directories;

@@ -15,8 +15,8 @@ namespace {
 // missed 14 (7,904 bytes) to save a further 7 %, five 16 KiB samples 8 (4,639 bytes) for
 // 1.6 times the time. At the smallest size tried the samples cover three quarters of the
 // data; below it a trial saves too little.
-constexpr std::size_t kSampleBytes = 16 * 1024;
-constexpr std::size_t kSmallestTried = 64 * 1024;
+constexpr std::size_t kSampleBytes = std::size_t{16} * 1024;
+constexpr std::size_t kSmallestTried = std::size_t{64} * 1024;
 // Data that compresses nearly always shrinks already in its first kilobyte (599 of the
 // 601 files of the real tree), so the trial begins there: that costs it a tenth of a
 // first 16 KiB sample (0.01 s against 0.10 s on the real tree, for 1.4 s of deflate). A

@@ -31,7 +31,7 @@ class ScannedFiles : public FileList {
     const FoundFile& file = File(i);
     const FoundDirectory& directory = scan_.DirectoryOf(file);
     return cache.Open(directory.hostPath, directory.identity, scan_.Name(file),
-                      scan_.IdentityOf(file, Index(i)));
+                      scan_.IdentityOf(file, ScanIndex(i)));
   }
   platform::Status CheckReadable(std::size_t i, DirectoryCache& cache) const override {
     const FoundFile& file = File(i);
@@ -43,8 +43,7 @@ class ScannedFiles : public FileList {
   std::size_t ScanIndex(std::size_t i) const { return all_ ? i : chosen_[i]; }
 
  private:
-  std::size_t Index(std::size_t i) const { return ScanIndex(i); }
-  const FoundFile& File(std::size_t i) const { return scan_.files[Index(i)]; }
+  const FoundFile& File(std::size_t i) const { return scan_.files[ScanIndex(i)]; }
   const ScanResult& scan_;
   std::vector<std::uint32_t> chosen_;
   bool all_ = false;
