@@ -157,6 +157,18 @@ void ForEachReadableEntry(zip_t* zip, std::vector<std::string>* unreadable, cons
   }
 }
 
+EntrySummary SummaryOf(const EntryRecord& record) {
+  const zip_stat_t& st = *record.stat;
+  EntrySummary summary;
+  summary.index = record.index;
+  if (st.valid & ZIP_STAT_SIZE) summary.size = st.size;
+  if (st.valid & ZIP_STAT_COMP_SIZE) summary.compressedSize = st.comp_size;
+  if (st.valid & ZIP_STAT_CRC) summary.crc = st.crc;
+  if (st.valid & ZIP_STAT_MTIME) summary.dosTimestamp = DosTimestamp(st.mtime);
+  summary.kind = record.kind;
+  return summary;
+}
+
 std::size_t EntryCount(zip_t* zip) {
   return static_cast<std::size_t>(std::max<zip_int64_t>(zip_get_num_entries(zip, 0), 0));
 }
@@ -169,20 +181,13 @@ std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) 
   ForEachReadableEntry(zip_, unreadable, [&](const EntryRecord& record) {
     const zip_stat_t& st = *record.stat;
     StoredEntry entry;
-    entry.index = record.index;
+    static_cast<EntrySummary&>(entry) = SummaryOf(record);
     entry.name = record.name;
-    if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
-    if (st.valid & ZIP_STAT_COMP_SIZE) entry.compressedSize = st.comp_size;
-    if (st.valid & ZIP_STAT_CRC) entry.crc = st.crc;
-    if (st.valid & ZIP_STAT_MTIME) {
-      entry.dosTimestamp = DosTimestamp(st.mtime);
-      entry.mtime = st.mtime;
-    }
+    if (st.valid & ZIP_STAT_MTIME) entry.mtime = st.mtime;
     if (st.valid & ZIP_STAT_COMP_METHOD) entry.method = st.comp_method;
     if (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
       entry.encrypted = st.encryption_method != ZIP_EM_NONE;
     entry.unixMode = record.unixMode;
-    entry.kind = record.kind;
     entries.push_back(std::move(entry));
   });
   return entries;
@@ -191,17 +196,8 @@ std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) 
 std::vector<EntrySummary> Archive::Summaries() const {
   std::vector<EntrySummary> summaries;
   summaries.reserve(EntryCount(zip_));
-  ForEachReadableEntry(zip_, nullptr, [&](const EntryRecord& record) {
-    const zip_stat_t& st = *record.stat;
-    EntrySummary summary;
-    summary.index = record.index;
-    if (st.valid & ZIP_STAT_SIZE) summary.size = st.size;
-    if (st.valid & ZIP_STAT_COMP_SIZE) summary.compressedSize = st.comp_size;
-    if (st.valid & ZIP_STAT_CRC) summary.crc = st.crc;
-    if (st.valid & ZIP_STAT_MTIME) summary.dosTimestamp = DosTimestamp(st.mtime);
-    summary.kind = record.kind;
-    summaries.push_back(summary);
-  });
+  ForEachReadableEntry(zip_, nullptr,
+                       [&](const EntryRecord& record) { summaries.push_back(SummaryOf(record)); });
   return summaries;
 }
 

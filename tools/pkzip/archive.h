@@ -26,28 +26,23 @@ namespace bakrun::pkzip {
 // attributes that its external attributes carry; a file when they say nothing.
 enum class EntryKind { File, Directory, SymbolicLink, Other };
 
-struct StoredEntry {
-  std::uint64_t index = 0;
-  std::string name;  // the stored bytes, as libzip reads them without conversion
-  std::uint64_t size = 0;
-  std::uint64_t compressedSize = 0;
-  std::uint32_t crc = 0;
-  std::uint32_t dosTimestamp = 0;  // see dos_time.h
-  std::time_t mtime = 0;           // the same DOS time as libzip reads it, in local time
-  int method = 0;                  // ZIP's compression method code
-  bool encrypted = false;
-  std::optional<std::uint32_t> unixMode;  // type and permission bits, when the archive has them
-  EntryKind kind = EntryKind::File;
-};
-
 // What an update compares a file with: a few dozen bytes an entry, its name left in libzip.
 struct EntrySummary {
   std::uint64_t index = 0;
   std::uint64_t size = 0;
   std::uint64_t compressedSize = 0;
   std::uint32_t crc = 0;
-  std::uint32_t dosTimestamp = 0;
+  std::uint32_t dosTimestamp = 0;  // see dos_time.h
   EntryKind kind = EntryKind::File;
+};
+
+// All that a restore, a listing or a deletion asks of an entry.
+struct StoredEntry : EntrySummary {
+  std::string name;       // the stored bytes, as libzip reads them without conversion
+  std::time_t mtime = 0;  // the same DOS time as libzip reads it, in local time
+  int method = 0;         // ZIP's compression method code
+  bool encrypted = false;
+  std::optional<std::uint32_t> unixMode;  // type and permission bits, when the archive has them
 };
 
 // What a piece of an entry's data is handed to; a failure stops the reading.

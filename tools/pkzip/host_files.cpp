@@ -28,6 +28,14 @@ extern "C" void OnInterrupt(int) {
 
 namespace {
 
+// How a file of the tree is opened: never through a link in its last component, and
+// without waiting on a FIFO put in its place (the identity check then refuses it).
+constexpr int kOpenToRead = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 HostFileFacts FactsOf(const struct stat& info) {
   HostFileFacts facts;
   facts.regular = S_ISREG(info.st_mode);
@@ -36,9 +44,29 @@ HostFileFacts FactsOf(const struct stat& info) {
   facts.size = static_cast<std::uint64_t>(info.st_size);
   facts.mtime = info.st_mtime;
   facts.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
-  facts.identity = {static_cast<std::uint64_t>(info.st_dev),
-                    static_cast<std::uint64_t>(info.st_ino)};
+  facts.identity = IdentityOf(info);
   return facts;
+}
+
+// A name relative to a directory descriptor (AT_FDCWD: the working directory, so that a
+// whole path works too), examined without following a link.
+std::optional<HostFileFacts> ExamineAt(int directoryFd, const char* name) {
+  struct stat info {};
+  if (::fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return FactsOf(info);
+}
+
+platform::Result<std::string> ReadLinkAt(int directoryFd, const char* name) {
+  std::string target(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlinkat(directoryFd, name, target.data(), target.size());
+    if (n < 0) return platform::Status::Fail(LastErrorText());
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);  // it may have been cut: try again with more room
+  }
 }
 
 }  // namespace
@@ -59,22 +87,11 @@ std::optional<HostFileFacts> ExamineFile(const std::filesystem::path& path) {
 }
 
 std::optional<HostFileFacts> ExamineName(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return FactsOf(info);
+  return ExamineAt(AT_FDCWD, path.c_str());
 }
 
 platform::Result<std::string> ReadLinkTarget(const std::filesystem::path& path) {
-  std::string target(256, '\0');
-  for (;;) {
-    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) return platform::Status::Fail(LastErrorText());
-    if (static_cast<std::size_t>(n) < target.size()) {
-      target.resize(static_cast<std::size_t>(n));
-      return target;
-    }
-    target.resize(target.size() * 2);  // it may have been cut: try again with more room
-  }
+  return ReadLinkAt(AT_FDCWD, path.c_str());
 }
 
 platform::Result<ReadOnlyFile> ReadOnlyFile::Check(int fd, const FileIdentity& expected) {
@@ -85,9 +102,7 @@ platform::Result<ReadOnlyFile> ReadOnlyFile::Check(int fd, const FileIdentity& e
   ReadOnlyFile file(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return platform::Status::Fail(LastErrorText());
-  FileIdentity opened{static_cast<std::uint64_t>(info.st_dev),
-                      static_cast<std::uint64_t>(info.st_ino)};
-  if (opened != expected || !S_ISREG(info.st_mode)) {
+  if (IdentityOf(info) != expected || !S_ISREG(info.st_mode)) {
     return platform::Status::Fail("another file took its place while PKZIP ran");
   }
   return file;
@@ -95,7 +110,7 @@ platform::Result<ReadOnlyFile> ReadOnlyFile::Check(int fd, const FileIdentity& e
 
 platform::Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path,
                                                   const FileIdentity& expected) {
-  return Check(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), expected);
+  return Check(::openat(AT_FDCWD, path.c_str(), kOpenToRead), expected);
 }
 
 platform::Result<HostDirectory> HostDirectory::Open(const std::string& path) {
@@ -132,28 +147,17 @@ platform::Result<std::vector<std::string>> HostDirectory::Names() const {
 }
 
 std::optional<HostFileFacts> HostDirectory::Examine(const char* name) const {
-  struct stat info {};
-  if (::fstatat(fd_, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  return FactsOf(info);
+  return ExamineAt(fd_, name);
 }
 
 platform::Result<std::string> HostDirectory::ReadLinkTarget(const char* name) const {
-  std::string target(256, '\0');
-  for (;;) {
-    ssize_t n = ::readlinkat(fd_, name, target.data(), target.size());
-    if (n < 0) return platform::Status::Fail(LastErrorText());
-    if (static_cast<std::size_t>(n) < target.size()) {
-      target.resize(static_cast<std::size_t>(n));
-      return target;
-    }
-    target.resize(target.size() * 2);  // it may have been cut: try again with more room
-  }
+  return ReadLinkAt(fd_, name);
 }
 
 FileIdentity HostDirectory::Identity() const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return {};
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return IdentityOf(info);
 }
 
 DirectoryCache::~DirectoryCache() {
@@ -169,9 +173,7 @@ platform::Status DirectoryCache::Enter(const std::string& directory,
   if (fd_ < 0) return platform::Status::Fail(LastErrorText());
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return platform::Status::Fail(LastErrorText());
-  FileIdentity opened{static_cast<std::uint64_t>(info.st_dev),
-                      static_cast<std::uint64_t>(info.st_ino)};
-  if (opened != directoryId) {
+  if (IdentityOf(info) != directoryId) {
     ::close(fd_);
     fd_ = -1;
     return platform::Status::Fail("another directory took its place while PKZIP ran");
@@ -185,8 +187,7 @@ platform::Result<ReadOnlyFile> DirectoryCache::Open(const std::string& directory
                                                     const char* name,
                                                     const FileIdentity& expected) {
   if (auto entered = Enter(directory, directoryId); !entered) return entered;
-  return ReadOnlyFile::Check(::openat(fd_, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK),
-                             expected);
+  return ReadOnlyFile::Check(::openat(fd_, name, kOpenToRead), expected);
 }
 
 platform::Status DirectoryCache::CheckReadable(const std::string& directory,
