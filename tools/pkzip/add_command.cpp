@@ -154,15 +154,12 @@ void DropUnreadable(std::vector<PlannedFile>& plan, const ScanResult& scan, Repo
     positions.push_back(i);
   }
   std::vector<std::string> errors(positions.size());
-  const unsigned threads = UsableProcessors();
-  // Each thread takes a run of consecutive files, so that it stays in one directory.
-  constexpr std::size_t kRun = 256;
-  ForEachIndexInParallel((positions.size() + kRun - 1) / kRun, threads, [&](std::size_t run) {
-    DirectoryCache cache;
-    for (std::size_t k = run * kRun; k < std::min(positions.size(), (run + 1) * kRun); ++k) {
-      if (auto readable = toCheck.CheckReadable(k, cache); !readable) errors[k] = readable.error();
-    }
-  });
+  ForEachIndexInParallel(
+      positions.size(), UsableProcessors(), [] { return DirectoryCache(); },
+      [&](DirectoryCache& cache, std::size_t k) {
+        if (auto readable = toCheck.CheckReadable(k, cache); !readable)
+          errors[k] = readable.error();
+      });
   for (std::size_t k = 0; k < positions.size(); ++k) {
     if (errors[k].empty()) continue;
     PlannedFile& planned = plan[positions[k]];

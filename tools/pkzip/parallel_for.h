@@ -10,16 +10,20 @@
 
 namespace bakrun::pkzip {
 
-template <typename Work>
-void ForEachIndexInParallel(std::size_t count, unsigned threads, const Work& work) {
+// Each thread first makes its own state (a buffer, a directory cache) with makeState(),
+// then calls work(state, i) for the indices it takes.
+template <typename MakeState, typename Work>
+void ForEachIndexInParallel(std::size_t count, unsigned threads, const MakeState& makeState,
+                            const Work& work) {
   std::atomic<std::size_t> next{0};
   auto run = [&] {
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
+    auto state = makeState();
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(state, i);
   };
   const std::size_t helpers = std::min<std::size_t>(std::max(1u, threads), count);
   std::vector<std::thread> workers;
   for (std::size_t t = 1; t < helpers; ++t) workers.emplace_back(run);
-  run();
+  if (count > 0) run();
   for (std::thread& worker : workers) worker.join();
 }
 

@@ -3,12 +3,11 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "host_files.h"
+#include "parallel_for.h"
 
 namespace bakrun::pkzip {
 namespace {
@@ -40,27 +39,24 @@ FileCrcResults FileCrcs(const FileList& files, unsigned threads) {
   FileCrcResults results;
   results.crcs.assign(count, 0);
   std::mutex failuresMutex;
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
+  struct ThreadState {
+    std::unique_ptr<unsigned char[]> buffer =
+        std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
     DirectoryCache cache;
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-      auto crc = Interrupted()
-                     ? platform::Result<std::uint32_t>(platform::Status::Fail("Interrupted"))
-                     : CrcOf(files, i, cache, buffer.get());
-      if (crc) {
-        results.crcs[i] = *crc;
-      } else {
-        std::lock_guard lock(failuresMutex);
-        results.failures.emplace(i, crc.error());
-      }
-    }
   };
-  std::size_t workers = std::min<std::size_t>(std::max(1u, threads), count);
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < workers; ++t) helpers.emplace_back(work);
-  if (workers > 0) work();
-  for (std::thread& helper : helpers) helper.join();
+  ForEachIndexInParallel(
+      count, threads, [] { return ThreadState(); },
+      [&](ThreadState& state, std::size_t i) {
+        auto crc = Interrupted()
+                       ? platform::Result<std::uint32_t>(platform::Status::Fail("Interrupted"))
+                       : CrcOf(files, i, state.cache, state.buffer.get());
+        if (crc) {
+          results.crcs[i] = *crc;
+        } else {
+          std::lock_guard lock(failuresMutex);
+          results.failures.emplace(i, crc.error());
+        }
+      });
   return results;
 }
 
