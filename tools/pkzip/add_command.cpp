@@ -1,13 +1,16 @@
 #include "add_command.h"
 
+#include <fcntl.h>
 #include <libdeflate.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "archive.h"
+#include "checked_mark.h"
 #include "directory_record.h"
 #include "dos_time.h"
 #include "entry_source.h"
@@ -73,8 +76,11 @@ class StoredNames {
   std::vector<std::uint32_t> slots_;
 };
 
+// `trustSettled`: the archive bears a checked mark of a run that covered what this scan
+// covers, and the scan marked the files that have not changed since (checked_mark.h).
 std::vector<PlannedFile> Plan(const ScanResult& scan, const Archive& archive,
-                              const std::vector<EntrySummary>& entries, Action action) {
+                              const std::vector<EntrySummary>& entries, Action action,
+                              bool trustSettled) {
   std::optional<StoredNames> byName;
   if (!entries.empty()) byName.emplace(archive, entries);
   std::vector<PlannedFile> plan;
@@ -97,7 +103,10 @@ std::vector<PlannedFile> Plan(const ScanResult& scan, const Archive& archive,
         // A file that became a link, or a link that became a file, is stored anew.
         bool sameKind = (stored.kind == EntryKind::SymbolicLink) == file.symlink;
         bool sameLook = sameKind && file.size == stored.size && fileTime == stored.dosTimestamp;
-        planned.step = sameLook ? Step::CheckCrc : Step::Replace;
+        if (!sameLook)
+          planned.step = Step::Replace;
+        else
+          planned.step = trustSettled && file.settled ? Step::Skip : Step::CheckCrc;
       } else {
         planned.step = fileTime > stored.dosTimestamp ? Step::Replace : Step::Skip;
       }
@@ -169,6 +178,16 @@ void DropUnreadable(std::vector<PlannedFile>& plan, const ScanResult& scan, Repo
   }
 }
 
+// The mark on the archive before it is opened and locked, so that the scan can use it;
+// the run trusts it only if the file that libzip then reads bears the same.
+std::optional<CheckedMark> PeekCheckedMark(const std::filesystem::path& archive) {
+  int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  auto mark = ReadCheckedMark(fd);
+  ::close(fd);
+  return mark;
+}
+
 bool ReplacesInPlace(const PlannedFile& planned, const std::vector<EntrySummary>& entries) {
   return planned.step == Step::Replace && entries[planned.stored].size < kZip64Size &&
          entries[planned.stored].compressedSize < kZip64Size;
@@ -218,8 +237,15 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     return kExitCannotCreate;
   }
 
-  ScanRequest request{options.filePatterns, options.storePaths, options.recurse, std::nullopt};
+  // A run of -a that compares every file it covers may leave a checked mark: this run's
+  // start, from which the next run can tell the files that have not changed since.
+  const CheckedMark thisRun{NowNs(), 0};
+  std::optional<CheckedMark> lastRun;
+  if (exists && options.action == Action::Add) lastRun = PeekCheckedMark(*zipHost);
+  ScanRequest request{options.filePatterns, options.storePaths, options.recurse, std::nullopt,
+                      std::nullopt};
   if (exists) request.archive = archiveFacts->identity;
+  if (lastRun) request.settledBeforeNs = lastRun->scanStartNs - kSettleMarginNs;
   ScanResult scan = ExpandFilePatterns(drives, request);
   for (const Problem& problem : scan.problems) {
     report.Problem(problem.message);
@@ -252,7 +278,10 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     return kExitZipFileError;
   }
   std::vector<EntrySummary> entries = archive->Summaries();
-  std::vector<PlannedFile> plan = Plan(scan, *archive, entries, options.action);
+  // The mark counts if the file libzip read bears the same one and it covered this scan.
+  const bool trustSettled =
+      lastRun && archive->FoundMark() == lastRun && lastRun->coverage == scan.coverage;
+  std::vector<PlannedFile> plan = Plan(scan, *archive, entries, options.action, trustSettled);
   CheckUnchanged(plan, scan, entries, report, outcome);
   DropUnreadable(plan, scan, report, outcome);
   if (Interrupted()) {
@@ -327,6 +356,8 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   std::vector<PlannedFile>().swap(order);
   std::vector<EntrySummary>().swap(entries);
 
+  if (options.action == Action::Add && outcome.Code() == kExitOk)
+    archive->LeaveMark({thisRun.scanStartNs, scan.coverage});
   platform::Status closed = archive->Close();
   if (!closed) {
     if (Interrupted()) {

@@ -79,8 +79,8 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
     if (platform::IsReadOnlyFile(old)) return Status::Fail("it is read-only");
     replaced = {true, old.st_uid, old.st_gid, static_cast<unsigned>(old.st_mode & 07777)};
   }
-  auto namesToRestore = std::make_shared<std::vector<NameToRestore>>();
-  auto file = OpenArchiveFile(path, namesToRestore);
+  auto exchange = std::make_shared<ArchiveFileExchange>();
+  auto file = OpenArchiveFile(path, exchange);
   if (!file) return file.status();
   zip_error_t details;
   zip_error_init(&details);
@@ -94,7 +94,7 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
   zip_error_fini(&details);
   zip_register_cancel_callback_with_state(zip, CancelOnInterrupt, nullptr, nullptr);
   Archive archive(zip, std::move(path), replaced, std::move(*lock));
-  archive.namesToRestore_ = std::move(namesToRestore);
+  archive.exchange_ = std::move(exchange);
   archive.FindNamesWithNul();
   return archive;
 }
@@ -308,7 +308,7 @@ zip_source_t* Archive::NewSource(zip_source_callback callback, void* userData) {
 
 Status Archive::Close() {
   if (zip_ == nullptr) return Status::Fail("The archive is closed");
-  if (namesToRestore_ && !namesWithNul_.empty()) {
+  if (exchange_ && !namesWithNul_.empty()) {
     // libzip writes the entries that remain in index order: the ordinal of each in the
     // new central directory.
     std::size_t ordinal = 0;
@@ -317,13 +317,14 @@ Status Archive::Close() {
       auto index = static_cast<std::uint64_t>(i);
       if (zip_get_name(zip_, index, 0) == nullptr) continue;  // deleted
       if (auto found = namesWithNul_.find(index); found != namesWithNul_.end())
-        namesToRestore_->push_back({ordinal, found->second});
+        exchange_->namesToRestore.push_back({ordinal, found->second});
       ++ordinal;
     }
   }
   if (zip_close(zip_) == 0) {
     zip_ = nullptr;
     KeepOwnerAndMode();
+    MarkUnchangedFile();
     return Status::Ok();
   }
   Status failure = Status::Fail(zip_strerror(zip_));
@@ -341,6 +342,24 @@ void Archive::KeepOwnerAndMode() const {
   if (now.st_uid != replaced_.uid || now.st_gid != replaced_.gid)
     (void)::chown(path_.c_str(), replaced_.uid, replaced_.gid);
   if ((now.st_mode & 07777) != replaced_.mode) (void)::chmod(path_.c_str(), replaced_.mode);
+}
+
+std::optional<CheckedMark> Archive::FoundMark() const {
+  return exchange_ ? exchange_->foundMark : std::nullopt;
+}
+
+void Archive::LeaveMark(const CheckedMark& mark) {
+  if (exchange_) exchange_->markToLeave = mark;
+}
+
+// libzip wrote nothing: the mark goes on the file libzip read, if another program has not
+// put another file in its place or changed it meanwhile.
+void Archive::MarkUnchangedFile() const {
+  if (!exchange_ || !exchange_->markToLeave || exchange_->written || !exchange_->opened) return;
+  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  if (StampOf(fd) == exchange_->opened) (void)LeaveCheckedMark(fd, *exchange_->markToLeave);
+  ::close(fd);
 }
 
 void Archive::Discard() {

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "archive_file.h"
 #include "archive_lock.h"
 #include "central_names.h"
+#include "checked_mark.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {
@@ -71,7 +73,7 @@ class Archive {
         zip_(other.zip_),
         path_(std::move(other.path_)),
         replaced_(other.replaced_),
-        namesToRestore_(std::move(other.namesToRestore_)),
+        exchange_(std::move(other.exchange_)),
         namesWithNul_(std::move(other.namesWithNul_)) {
     other.zip_ = nullptr;
   }
@@ -110,6 +112,13 @@ class Archive {
   std::string Comment() const;
   platform::Status SetComment(const std::string& comment);
 
+  // The checked mark on the archive file as it was opened, when it has one that counts.
+  std::optional<CheckedMark> FoundMark() const;
+  // The run compared every file it covers with the archive and met no problem: Close
+  // leaves the mark on the archive, on the new file it writes or, when nothing changed, on
+  // the file as it was opened, if that is still the one in place.
+  void LeaveMark(const CheckedMark& mark);
+
   // A data source that libzip calls back, for Add and Replace.
   zip_source_t* NewSource(zip_source_callback callback, void* userData);
 
@@ -123,6 +132,7 @@ class Archive {
       : lock_(std::move(lock)), zip_(zip), path_(std::move(path)), replaced_(replaced) {}
   platform::Status Failure(const std::string& what) const;
   void KeepOwnerAndMode() const;
+  void MarkUnchangedFile() const;
   ArchiveLock lock_;  // first in, last out: held until the archive is written or discarded
   zip_t* zip_ = nullptr;
   std::filesystem::path path_;  // the archive's file, past any symbolic link
@@ -131,7 +141,7 @@ class Archive {
   // are: libzip would write them with spaces, so Close() has the archive file put them
   // back (central_names.h).
   void FindNamesWithNul();
-  std::shared_ptr<std::vector<NameToRestore>> namesToRestore_;
+  std::shared_ptr<ArchiveFileExchange> exchange_;
   std::map<std::uint64_t, std::string> namesWithNul_;
 };
 

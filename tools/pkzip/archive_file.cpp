@@ -37,8 +37,8 @@ void FlushDirectory(const std::filesystem::path& directory) {
 
 class ArchiveFile {
  public:
-  ArchiveFile(std::filesystem::path path, std::shared_ptr<const std::vector<NameToRestore>> names)
-      : path_(std::move(path)), names_(std::move(names)) {
+  ArchiveFile(std::filesystem::path path, std::shared_ptr<ArchiveFileExchange> exchange)
+      : path_(std::move(path)), exchange_(std::move(exchange)) {
     zip_error_init(&error_);
   }
   ~ArchiveFile() {
@@ -75,7 +75,7 @@ class ArchiveFile {
   zip_int64_t Remove();
 
   std::filesystem::path path_;
-  std::shared_ptr<const std::vector<NameToRestore>> names_;  // filled in before the write
+  std::shared_ptr<ArchiveFileExchange> exchange_;
   zip_error_t error_;
 
   int readFd_ = -1;
@@ -165,6 +165,8 @@ zip_int64_t ArchiveFile::OpenForReading() {
   struct stat facts {};
   if (::fstat(readFd_, &facts) != 0) return Fail(ZIP_ER_READ, errno);
   readSize_ = static_cast<std::uint64_t>(facts.st_size);
+  exchange_->opened = StampOf(readFd_);
+  exchange_->foundMark = ReadCheckedMark(readFd_);
   readPosition_ = 0;
   readAheadLength_ = 0;
   return 0;
@@ -274,9 +276,11 @@ zip_int64_t ArchiveFile::SeekWrite(void* data, zip_uint64_t length) {
 zip_int64_t ArchiveFile::CommitWrite() {
   if (writeFd_ < 0) return Fail(ZIP_ER_INTERNAL);
   if (!Flush()) return -1;
-  if (names_ && !names_->empty() && !RestoreNames(writeFd_, *names_)) {
+  if (!exchange_->namesToRestore.empty() && !RestoreNames(writeFd_, exchange_->namesToRestore)) {
     return Fail(ZIP_ER_INCONS);  // the stored names could not be kept: keep the old archive
   }
+  // After the last byte, so that it is bound to the file as complete; flushed with it.
+  if (exchange_->markToLeave) (void)LeaveCheckedMark(writeFd_, *exchange_->markToLeave);
   if (::fsync(writeFd_) != 0) return Fail(ZIP_ER_WRITE, errno);
   int fd = writeFd_;
   writeFd_ = -1;
@@ -289,6 +293,7 @@ zip_int64_t ArchiveFile::CommitWrite() {
   }
   temporary_.clear();
   buffer_.reset();
+  exchange_->written = true;
   FlushDirectory(path_.parent_path());
   return 0;
 }
@@ -309,9 +314,9 @@ zip_int64_t ArchiveFile::Remove() {
 
 }  // namespace
 
-platform::Result<zip_source_t*> OpenArchiveFile(
-    const std::filesystem::path& path, std::shared_ptr<const std::vector<NameToRestore>> names) {
-  auto file = std::make_unique<ArchiveFile>(path, std::move(names));
+platform::Result<zip_source_t*> OpenArchiveFile(const std::filesystem::path& path,
+                                                std::shared_ptr<ArchiveFileExchange> exchange) {
+  auto file = std::make_unique<ArchiveFile>(path, std::move(exchange));
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_function_create(&ArchiveFile::Callback, file.get(), &error);

@@ -19,6 +19,8 @@
 //   mode are given to it before any data; a new archive stays 0600, as a backup holds the
 //   private files of its directory. One left by a crash is removed by the next run
 //   (archive_lock.h).
+// - The checked mark (checked_mark.h): read from the archive as opened, left on the new
+//   file before it is flushed.
 //
 // Only bytes pass through here; the ZIP format stays libzip's.
 
@@ -26,10 +28,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "central_names.h"
+#include "checked_mark.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {
@@ -41,9 +45,18 @@ namespace bakrun::pkzip {
 inline constexpr const char* kTemporaryPrefix = ".pkzip-";
 bool IsTemporaryName(const std::string& name);
 
-// `names`, filled in by the time libzip writes, are the stored names that libzip read with
-// spaces for NUL bytes: they are put back byte for byte before the new file is flushed.
-platform::Result<zip_source_t*> OpenArchiveFile(
-    const std::filesystem::path& path, std::shared_ptr<const std::vector<NameToRestore>> names);
+// What the Archive and the source of its file tell each other.
+struct ArchiveFileExchange {
+  // Filled in by the time libzip writes: the stored names that libzip read with spaces for
+  // NUL bytes, put back byte for byte before the new file is flushed.
+  std::vector<NameToRestore> namesToRestore;
+  std::optional<FileStamp> opened;         // the archive file as libzip read it
+  std::optional<CheckedMark> foundMark;    // on that file
+  std::optional<CheckedMark> markToLeave;  // left on the new file before it is flushed
+  bool written = false;                    // a new file took the archive's place
+};
+
+platform::Result<zip_source_t*> OpenArchiveFile(const std::filesystem::path& path,
+                                                std::shared_ptr<ArchiveFileExchange> exchange);
 
 }  // namespace bakrun::pkzip

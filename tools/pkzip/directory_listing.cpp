@@ -41,7 +41,7 @@ void List(DirectoryListing& listing, const ListingRequest& request) {
          "Can't read directory " + listing.dosPath + ": " + names.error());
     return;
   }
-  listing.identity = directory->Identity();
+  listing.facts = directory->Facts();
   std::sort(names->begin(), names->end());
   std::vector<const std::string*> subdirectories;
   for (const std::string& name : *names) {

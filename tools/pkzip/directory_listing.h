@@ -31,7 +31,7 @@ struct DirectoryListing {
   std::string hostPath;
   std::string dosPath;
   std::string entryPrefix;  // below the listed tree's top: "" or "a/b/"
-  FileIdentity identity;
+  DirectoryFacts facts;
 
   struct File {
     std::uint32_t nameOffset = 0;  // into names, where the name ends with a NUL

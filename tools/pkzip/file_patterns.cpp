@@ -40,6 +40,29 @@ char UpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// FNV-1a, over the bytes of the values given.
+class CoverageHash {
+ public:
+  CoverageHash& Add(std::string_view text) {
+    Bytes(text.data(), text.size());
+    return Add(std::uint64_t{text.size()});
+  }
+  CoverageHash& Add(std::uint64_t value) {
+    Bytes(&value, sizeof(value));
+    return *this;
+  }
+  std::uint64_t Value() const { return hash_; }
+
+ private:
+  void Bytes(const void* data, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      hash_ ^= static_cast<const unsigned char*>(data)[i];
+      hash_ *= 1099511628211ull;
+    }
+  }
+  std::uint64_t hash_ = 14695981039346656037ull;
+};
+
 // The upper-case form of a name, hashed, for the table of stored names.
 std::uint64_t UpperHash(std::uint64_t seed, std::string_view text) {
   std::uint64_t hash = seed ^ 14695981039346656037ull;
@@ -57,7 +80,9 @@ class Scanner {
   // Takes what a listed tree holds, in the order of a scan on one thread: per directory
   // its files and problems in name order, then its subdirectories. Each directory's
   // listing is freed once taken.
-  void Take(DirectoryListing& listing, bool& matchedAny) {
+  void Take(DirectoryListing& listing, bool& matchedAny, const DirectoryListing* parent = nullptr,
+            bool parentSettled = true) {
+    const bool settled = Settled(listing, parent, parentSettled);
     std::optional<std::uint32_t> directoryIndex;
     for (const DirectoryListing::Item& item : listing.items) {
       if (item.problem) {
@@ -67,17 +92,18 @@ class Scanner {
       if (!directoryIndex) {
         directoryIndex = static_cast<std::uint32_t>(result_.directories.size());
         AddDirectory(listing.hostPath, listing.dosPath,
-                     request_.storePaths ? listing.entryPrefix : std::string(), listing.identity);
+                     request_.storePaths ? listing.entryPrefix : std::string(),
+                     listing.facts.identity);
       }
       const DirectoryListing::File& file = listing.files[item.index];
       std::optional<std::string> linkTarget;
       if (auto link = listing.linkTargets.find(item.index); link != listing.linkTargets.end())
         linkTarget = std::move(link->second);
-      Take(*directoryIndex, listing.Name(file), file.facts, std::move(linkTarget));
+      Take(*directoryIndex, listing.Name(file), file.facts, std::move(linkTarget), settled);
     }
     matchedAny |= listing.matched;
     for (auto& subdirectory : listing.subdirectories) {
-      Take(*subdirectory, matchedAny);
+      Take(*subdirectory, matchedAny, &listing, settled);
       subdirectory.reset();
     }
   }
@@ -87,6 +113,17 @@ class Scanner {
   }
 
  private:
+  bool Before(std::int64_t changedNs) const {
+    return request_.settledBeforeNs && changedNs < *request_.settledBeforeNs;
+  }
+
+  bool Settled(const DirectoryListing& listing, const DirectoryListing* parent,
+               bool parentSettled) const {
+    if (!parentSettled || !listing.facts.changesTracked || !Before(listing.facts.changedNs))
+      return false;
+    return parent == nullptr || parent->facts.identity.device == listing.facts.identity.device;
+  }
+
   void AddDirectory(const std::string& hostDir, const std::string& dosDir, std::string prefix,
                     FileIdentity identity) {
     std::string upper = platform::ToUpperAscii(prefix);
@@ -128,7 +165,7 @@ class Scanner {
   void Place(std::uint32_t index) { slots_[Find(result_.files[index])] = index; }
 
   void Take(std::uint32_t directory, std::string_view name, const HostFileFacts& facts,
-            std::optional<std::string> linkTarget) {
+            std::optional<std::string> linkTarget, bool directorySettled) {
     FoundFile file;
     file.directory = directory;
     file.nameOffset = static_cast<std::uint32_t>(result_.names.size());
@@ -138,6 +175,7 @@ class Scanner {
     file.otherDevice = facts.identity.device != result_.directories[directory].identity.device;
     file.permissions = static_cast<std::uint16_t>(facts.permissions);
     file.symlink = linkTarget.has_value();
+    file.settled = directorySettled && !file.otherDevice && Before(facts.changedNs);
     result_.names.append(name).push_back('\0');
     if ((result_.files.size() + 1) * 2 > slots_.size()) Grow();
     std::size_t slot = Find(file);
@@ -182,6 +220,8 @@ std::string ScanResult::DosPath(const FoundFile& file) const {
 ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanRequest& request) {
   ScanResult result;
   Scanner scanner(request, result);
+  CoverageHash coverage;
+  coverage.Add(std::uint64_t{request.storePaths}).Add(std::uint64_t{request.recurse});
   std::vector<std::string> patterns = request.filePatterns;
   if (patterns.empty()) patterns.push_back("*.*");
   for (const std::string& given : patterns) {
@@ -199,12 +239,16 @@ ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanReque
     bool matchedAny = false;
     ListingRequest listing{parts.pattern, request.recurse, request.archive, UsableProcessors()};
     auto tree = ListTree(hostDir->native(), parts.directory, listing);
+    coverage.Add(parts.directory).Add(parts.pattern).Add(hostDir->native());
+    coverage.Add(tree->facts.identity.device).Add(tree->facts.identity.inode);
+    coverage.Add(tree->facts.fileSystemId);
     scanner.Take(*tree, matchedAny);
     if (!matchedAny) {
       scanner.Report(kExitNothingToDo,
                      "No files found for " + platform::JoinDos(parts.directory, parts.pattern));
     }
   }
+  result.coverage = coverage.Value();
   // Grown by doubling while the scan ran; the run keeps them to its end.
   result.names.shrink_to_fit();
   result.files.shrink_to_fit();

@@ -48,6 +48,9 @@ struct FoundFile {
   std::uint16_t permissions = 0;  // the host's mode bits (rwx for user, group, other)
   bool symlink = false;           // taken as a link: its data is the target path
   bool otherDevice = false;       // a file mounted over its name: ScanResult::otherDevices
+  // Neither the file nor a directory on its way from the file pattern's directory has
+  // changed since ScanRequest::settledBeforeNs (see there).
+  bool settled = false;
 };
 
 struct ScanRequest {
@@ -56,6 +59,11 @@ struct ScanRequest {
   bool recurse = false;
   // The archive itself, when it exists: never stored, even when it lies inside the tree.
   std::optional<FileIdentity> archive;
+  // When given, files are marked settled whose change time and those of their directories
+  // (up to the file pattern's, all on its device and on a file system that keeps change
+  // times) are before it. A file moved into the tree with its directory counts as
+  // changed, as the move changes that directory.
+  std::optional<std::int64_t> settledBeforeNs;
 };
 
 struct ScanResult {
@@ -66,6 +74,10 @@ struct ScanResult {
   // By file index, the device of a file that is not on its directory's (a bind mount).
   std::unordered_map<std::uint32_t, std::uint64_t> otherDevices;
   std::vector<Problem> problems;
+  // What the scan covered: the file patterns, their directories (path, identity, file
+  // system) and the options that select and name files. Two scans with equal coverage
+  // take the same files from an unchanged tree.
+  std::uint64_t coverage = 0;
 
   const char* Name(const FoundFile& file) const { return names.c_str() + file.nameOffset; }
   const FoundDirectory& DirectoryOf(const FoundFile& file) const {

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +38,28 @@ FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+std::int64_t ChangedNsOf(const struct stat& info) {
+  return static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+}
+
+// File systems whose change time the kernel keeps itself on every change of a file: the
+// local POSIX ones. Others (FAT, exFAT, NTFS drivers, network and FUSE file systems) may
+// derive it from the modification time, which any program can set.
+bool TracksChanges(const struct statfs& info) {
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case 0x2FC12FC1ul:  // ZFS
+    case 0xCA451A4Eul:  // bcachefs
+      return true;
+    default:
+      return false;
+  }
+}
+
 HostFileFacts FactsOf(const struct stat& info) {
   HostFileFacts facts;
   facts.regular = S_ISREG(info.st_mode);
@@ -43,6 +67,7 @@ HostFileFacts FactsOf(const struct stat& info) {
   facts.symlink = S_ISLNK(info.st_mode);
   facts.size = static_cast<std::uint64_t>(info.st_size);
   facts.mtime = info.st_mtime;
+  facts.changedNs = ChangedNsOf(info);
   facts.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
   facts.identity = IdentityOf(info);
   return facts;
@@ -158,6 +183,23 @@ FileIdentity HostDirectory::Identity() const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return {};
   return IdentityOf(info);
+}
+
+DirectoryFacts HostDirectory::Facts() const {
+  DirectoryFacts facts;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return facts;
+  facts.identity = IdentityOf(info);
+  facts.changedNs = ChangedNsOf(info);
+  struct statfs system {};
+  if (::fstatfs(fd_, &system) == 0) {
+    facts.changesTracked = TracksChanges(system);
+    std::uint64_t id = 0;
+    static_assert(sizeof(system.f_fsid) == sizeof(id));
+    std::memcpy(&id, &system.f_fsid, sizeof(id));
+    facts.fileSystemId = id;
+  }
+  return facts;
 }
 
 DirectoryCache::~DirectoryCache() {

@@ -31,8 +31,22 @@ struct HostFileFacts {
   bool symlink = false;    // a symbolic link (ExamineName), or a name that was one (ExamineFile)
   std::uint64_t size = 0;  // of a link: the length of its target
   std::time_t mtime = 0;
+  // When the file last changed in any way (its status change time), in nanoseconds since
+  // 1970: the system sets it on every write, rename and change of mode, and no program
+  // can set it back.
+  std::int64_t changedNs = 0;
   std::uint32_t permissions = 0;  // the host's mode bits (rwx for user, group, other)
   FileIdentity identity;
+};
+
+// A directory as the system describes it.
+struct DirectoryFacts {
+  FileIdentity identity;
+  std::int64_t changedNs = 0;  // as HostFileFacts::changedNs
+  // Whether its file system keeps a change time that every write moves (ext4, XFS,
+  // Btrfs, tmpfs and their kind); FAT and network file systems may not.
+  bool changesTracked = false;
+  std::uint64_t fileSystemId = 0;  // the file system's own id (statfs), 0 when it has none
 };
 
 // Facts of the file a path names, past a symbolic link: for the archive, which may be
@@ -82,6 +96,7 @@ class HostDirectory {
   std::optional<HostFileFacts> Examine(const char* name) const;
   platform::Result<std::string> ReadLinkTarget(const char* name) const;
   FileIdentity Identity() const;
+  DirectoryFacts Facts() const;
 
  private:
   explicit HostDirectory(int fd) : fd_(fd) {}
