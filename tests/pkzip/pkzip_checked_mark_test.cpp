@@ -133,11 +133,16 @@ TEST(SettledFilesTest, AFileOrADirectoryOnItsWayChangedSinceIsNotSettled) {
     ::close(fd);
   }
   fs::permissions(temp.path() / "tree/keep/chmod.txt", fs::perms::owner_read);
+  // A file coming and going in the file pattern's own directory leaves the rest settled.
+  temp.Write("tree/added.txt", "new");
+  temp.Write("tree/copied-in-and-deleted.zip", "PK");
+  fs::remove(temp.path() / "tree/copied-in-and-deleted.zip");
   // Moved in with their directory: the files themselves are as old as the others.
   fs::rename(temp.path() / "outside/moved", temp.path() / "tree/landing/moved");
 
   const std::map<std::string, bool> expected = {
       {"top.txt", true},
+      {"added.txt", false},
       {"keep/old.txt", true},
       {"keep/deep/old.txt", true},
       {"keep/appended.txt", false},

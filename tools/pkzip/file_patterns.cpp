@@ -117,11 +117,17 @@ class Scanner {
     return request_.settledBeforeNs && changedNs < *request_.settledBeforeNs;
   }
 
+  // A file or directory that arrives by its name (made, renamed, linked) changes itself;
+  // what is below a directory moved in does not, which only the directories on its way
+  // can show. The file pattern's own directory is bound by its identity (the coverage), so
+  // that files coming and going in it, or the old archive copied in and deleted again by
+  // a backup job, leave the rest of the tree settled.
   bool Settled(const DirectoryListing& listing, const DirectoryListing* parent,
                bool parentSettled) const {
-    if (!parentSettled || !listing.facts.changesTracked || !Before(listing.facts.changedNs))
-      return false;
-    return parent == nullptr || parent->facts.identity.device == listing.facts.identity.device;
+    if (!parentSettled || !listing.facts.changesTracked) return false;
+    if (parent == nullptr) return true;
+    return Before(listing.facts.changedNs) &&
+           parent->facts.identity.device == listing.facts.identity.device;
   }
 
   void AddDirectory(const std::string& hostDir, const std::string& dosDir, std::string prefix,

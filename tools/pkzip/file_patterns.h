@@ -59,10 +59,11 @@ struct ScanRequest {
   bool recurse = false;
   // The archive itself, when it exists: never stored, even when it lies inside the tree.
   std::optional<FileIdentity> archive;
-  // When given, files are marked settled whose change time and those of their directories
-  // (up to the file pattern's, all on its device and on a file system that keeps change
-  // times) are before it. A file moved into the tree with its directory counts as
-  // changed, as the move changes that directory.
+  // When given, files are marked settled whose change time and those of the directories
+  // on their way from the file pattern's (that one left out: its identity is part of the
+  // coverage) are before it, all on one device and on a file system that keeps change
+  // times. A file moved into the tree with its directory counts as changed, as the move
+  // changes that directory.
   std::optional<std::int64_t> settledBeforeNs;
 };
 
