@@ -10,7 +10,9 @@ run) and every processor count (taskset -c 0..N-1):
   full       zip -r -q, 7z a -tzip -mmt=N, PKZIP -pr: a new archive of the whole tree
   unchanged  PKZIP -pr again on the unchanged tree
   update     after changing 1 % of the files (a line appended), zip -r -u against PKZIP -pr
-             on copies of their full archives, the same files changed for both
+             on copies of their full archives, the same files changed for both; zip -r -u
+             followed by `sync` of its archive as well (a figure, not a target), since
+             PKZIP flushes its new archive to the disk before it takes the old one's place
 
 Wall time is the median of --runs runs, timed around /usr/bin/time -v (whose own wall
 figure has 10 ms steps), peak RSS the highest that /usr/bin/time -v saw.
@@ -154,6 +156,7 @@ def bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results):
 
         # Updates: the same 1 % of the files changed before each pair of runs.
         zip_u, pk_u = os.path.join(out, "zip-u.zip"), os.path.join(out, "pk-u.zip")
+        zip_s = os.path.join(out, "zip-u-synced.zip")
         round_number = [0]
 
         def change():
@@ -162,20 +165,28 @@ def bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results):
                 with open(path, "ab") as f:
                     f.write(f"changed {round_number[0]}\n".encode())
             shutil.copyfile(zip_a, zip_u)
+            shutil.copyfile(zip_a, zip_s)
             shutil.copyfile(pk_a, pk_u)
 
-        zip_walls, pk_walls, zip_rss, pk_rss = [], [], 0, 0
+        zip_walls, pk_walls, zip_rss, pk_rss, synced_walls = [], [], 0, 0, []
         for _ in range(runner.runs):
             change()
             wall, kb = runner.once(["zip", "-r", "-u", "-q", zip_u, base], parent, cpus)
             zip_walls.append(wall)
             zip_rss = max(zip_rss, kb)
+            # PKZIP flushes the new archive to the disk before it takes the old one's
+            # place; zip leaves that to the system. The same with a flush, for comparison.
+            wall, _ = runner.once(["sh", "-c", 'zip -r -u -q "$0" "$1" && sync "$0"', zip_s, base],
+                                  parent, cpus)
+            synced_walls.append(wall)
             wall, kb = runner.once([pkzip, "-pr", pk_u, pattern], parent, cpus)
             pk_walls.append(wall)
             pk_rss = max(pk_rss, kb)
         check_archive(pk_u, len(files))
         row["zip_update"] = {"wall": statistics.median(zip_walls), "walls": zip_walls,
                              "rss_mb": zip_rss / 1024}
+        row["zip_update_synced"] = {"wall": statistics.median(synced_walls),
+                                    "walls": synced_walls, "rss_mb": 0}
         row["pkzip_update"] = {"wall": statistics.median(pk_walls), "walls": pk_walls,
                                "rss_mb": pk_rss / 1024}
         # Back to the tree as made, so that the next processor count starts alike.
@@ -193,7 +204,7 @@ def show_row(name, cpus, row):
         return f"{key:16s} {r['wall']:8.3f} s {r['rss_mb']:7.1f} MB RSS{size}"
     print(f"--- {name}, {cpus} processors")
     for key in ("zip", "7z", "pkzip", "baseline", "pkzip_unchanged", "zip_update",
-                "pkzip_update"):
+                "zip_update_synced", "pkzip_update"):
         text = cell(key)
         if text:
             print("  " + text)
@@ -204,6 +215,9 @@ class Targets:
     def __init__(self):
         self.lines = []
         self.all_met = True
+
+    def note(self, text):  # a figure beside the targets, not one of them
+        self.lines.append(f"figure   {text}")
 
     def check(self, text, value, limit, met):
         self.all_met &= met
@@ -234,6 +248,10 @@ def check_targets(results, has_baseline):
             pk, zu = row["pkzip_update"]["wall"], row["zip_update"]["wall"]
             t.check(f"{name}, {cpus} processors, update after 1 % PKZIP/zip -u", f"{pk / zu:.3f}",
                     "<= 1", pk <= zu)
+            if "zip_update_synced" in row:
+                zs = row["zip_update_synced"]["wall"]
+                t.note(f"{name}, {cpus} processors, update after 1 % PKZIP/(zip -u and a flush "
+                       f"of its archive): {pk / zs:.3f}")
             r = row["pkzip"]["wall"] / row["pkzip_unchanged"]["wall"]
             t.check(f"{name}, {cpus} processors, full run / unchanged run", f"{r:.1f}", ">= 10",
                     r >= 10)
