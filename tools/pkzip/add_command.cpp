@@ -237,9 +237,9 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     return kExitCannotCreate;
   }
 
-  // A run of -a that compares every file it covers may leave a checked mark: this run's
-  // start, from which the next run can tell the files that have not changed since.
-  const CheckedMark thisRun{NowNs(), 0};
+  // An add run that compares every file it covers leaves a checked mark with the time its
+  // scan began, from which the next run tells the files that have not changed since.
+  const std::int64_t scanStartNs = NowNs();
   std::optional<CheckedMark> lastRun;
   if (exists && options.action == Action::Add) lastRun = PeekCheckedMark(*zipHost);
   ScanRequest request{options.filePatterns, options.storePaths, options.recurse, std::nullopt,
@@ -357,7 +357,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   std::vector<EntrySummary>().swap(entries);
 
   if (options.action == Action::Add && outcome.Code() == kExitOk)
-    archive->LeaveMark({thisRun.scanStartNs, scan.coverage});
+    archive->LeaveMark({scanStartNs, scan.coverage});
   platform::Status closed = archive->Close();
   if (!closed) {
     if (Interrupted()) {
