@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "archive.h"
 #include "checked_mark.h"
@@ -247,16 +246,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
                       std::nullopt};
   if (exists) request.archive = archiveFacts->identity;
   if (lastRun) request.settledBeforeNs = lastRun->scanStartNs - kSettleMarginNs;
-  // The archive is opened (its directory locked, its central directory read) while the
-  // tree is listed: on 100,000 entries the one takes about as long as the other. Nothing
-  // but the wait for another run's lock prints meanwhile.
-  std::optional<platform::Result<Archive>> opened;
-  std::jthread opener([&] {
-    opened.emplace(Archive::Open(*zipHost, options.action != Action::Freshen,
-                                 [&] { report.Waiting(zipDos); }));
-  });
   ScanResult scan = ExpandFilePatterns(drives, request);
-  opener.join();
   for (const Problem& problem : scan.problems) {
     report.Problem(problem.message);
     outcome.Fail(problem.code);
@@ -276,7 +266,8 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   std::vector<std::unique_ptr<LinkSource>> links;
   SourceFailures failures;
 
-  platform::Result<Archive> archive = std::move(*opened);
+  auto archive =
+      Archive::Open(*zipHost, options.action != Action::Freshen, [&] { report.Waiting(zipDos); });
   if (!archive) {
     report.Problem("Can't open ZIP file " + zipDos + ": " + archive.error());
     outcome.Fail(kExitZipFileError);
