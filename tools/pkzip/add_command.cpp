@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "archive.h"
+#include "central_names.h"
 #include "checked_mark.h"
 #include "directory_record.h"
 #include "dos_time.h"
@@ -178,15 +180,26 @@ void DropUnreadable(std::vector<PlannedFile>& plan, const ScanResult& scan, Repo
   }
 }
 
-// The mark on the archive before it is opened and locked, so that the scan can use it;
-// the run trusts it only if the file that libzip then reads bears the same.
-std::optional<CheckedMark> PeekCheckedMark(const std::filesystem::path& archive) {
+// What a run learns of an existing archive before it opens and locks it: its checked
+// mark, which the run trusts only if the file that libzip then reads bears the same, and
+// the number of entries its central directory says it holds.
+struct ArchivePeek {
+  std::optional<CheckedMark> mark;
+  std::optional<std::uint64_t> entries;
+};
+ArchivePeek PeekAtArchive(const std::filesystem::path& archive) {
   int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  auto mark = ReadCheckedMark(fd);
+  if (fd < 0) return {};
+  ArchivePeek peek{ReadCheckedMark(fd), CentralEntryCount(fd)};
   ::close(fd);
-  return mark;
+  return peek;
 }
+
+// Opening the archive while the tree is listed saves the time libzip takes to read its
+// central directory (0.15 s for 100,000 entries), but holds libzip's records of it, some
+// 400 bytes an entry, beside the listing of the whole tree: a million entries would take
+// the run past 500 MB. Below this many, that costs under 100 MB.
+constexpr std::uint64_t kEntriesToOpenBesideTheListing = 250'000;
 
 bool ReplacesInPlace(const PlannedFile& planned, const std::vector<EntrySummary>& entries) {
   return planned.step == Step::Replace && entries[planned.stored].size < kZip64Size &&
@@ -240,12 +253,21 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   // An add run that compares every file it covers leaves a checked mark with the time its
   // scan began, from which the next run tells the files that have not changed since.
   const std::int64_t scanStartNs = NowNs();
+  const ArchivePeek peek = exists ? PeekAtArchive(*zipHost) : ArchivePeek{};
   std::optional<CheckedMark> lastRun;
-  if (exists && options.action == Action::Add) lastRun = PeekCheckedMark(*zipHost);
+  if (options.action == Action::Add) lastRun = peek.mark;
   ScanRequest request{options.filePatterns, options.storePaths, options.recurse, std::nullopt,
                       std::nullopt};
   if (exists) request.archive = archiveFacts->identity;
   if (lastRun) request.settledBeforeNs = lastRun->scanStartNs - kSettleMarginNs;
+  // Nothing but the wait for another run's lock prints while both run.
+  std::optional<platform::Result<Archive>> opened;
+  auto open = [&] {
+    opened.emplace(Archive::Open(*zipHost, options.action != Action::Freshen,
+                                 [&] { report.Waiting(zipDos); }));
+  };
+  std::jthread opener;
+  if (peek.entries && *peek.entries < kEntriesToOpenBesideTheListing) opener = std::jthread(open);
   ScanResult scan = ExpandFilePatterns(drives, request);
   for (const Problem& problem : scan.problems) {
     report.Problem(problem.message);
@@ -266,8 +288,11 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   std::vector<std::unique_ptr<LinkSource>> links;
   SourceFailures failures;
 
-  auto archive =
-      Archive::Open(*zipHost, options.action != Action::Freshen, [&] { report.Waiting(zipDos); });
+  if (opener.joinable())
+    opener.join();
+  else
+    open();
+  platform::Result<Archive> archive = std::move(*opened);
   if (!archive) {
     report.Problem("Can't open ZIP file " + zipDos + ": " + archive.error());
     outcome.Fail(kExitZipFileError);

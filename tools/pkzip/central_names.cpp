@@ -106,6 +106,12 @@ std::string AsLibzipReadsIt(std::string name) {
   return name;
 }
 
+std::optional<std::uint64_t> CentralEntryCount(int fd) {
+  auto directory = FindDirectory(fd);
+  if (!directory) return std::nullopt;
+  return directory->count;
+}
+
 std::optional<std::vector<CentralName>> ReadCentralNames(int fd) {
   auto directory = FindDirectory(fd);
   if (!directory || directory->size > (1u << 30)) return std::nullopt;

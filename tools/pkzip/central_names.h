@@ -21,6 +21,10 @@ struct CentralName {
 // no central directory that can be walked (ZIP64 included).
 std::optional<std::vector<CentralName>> ReadCentralNames(int fd);
 
+// How many entries the central directory says it holds, from its end records only;
+// nullopt when the file has none that can be found.
+std::optional<std::uint64_t> CentralEntryCount(int fd);
+
 // A name to put back: the `ordinal`-th record of the new file gets `stored`, which
 // libzip wrote with spaces for its NUL bytes.
 struct NameToRestore {
