@@ -289,24 +289,36 @@ TEST_F(PkzipTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
 
 // Two runs on one archive at once: the second waits for the first and then adds to its
 // result, so neither run's entries are lost and the first run's temporary file is never
-// taken for a leftover.
+// taken for a leftover. An archive that exists is read while the tree is listed, so the
+// second run then waits beside its listing.
 TEST_F(PkzipTest, ASecondRunOnTheSameArchiveWaitsForTheFirst) {
   for (int i = 0; i < 3; ++i)
     temp.Write("first/big" + std::to_string(i) + ".txt", CompressibleText(4 << 20, 60 + i));
   temp.Write("second/small.txt", "second run\r\n");
-  StartedProgram first({.argv = PkzipCommand({"-ex", Dos("OUT.zip"), Dos("first")}),
-                        .workingDirectory = temp.path()});
-  ASSERT_TRUE(WaitForTemporaryFile(temp.path()));
-  ProgramRun second = Pkzip({"", Dos("OUT.zip"), Dos("second")});
-  ProgramRun firstRun = first.Wait();
-  ASSERT_EQ(firstRun.status, 0) << firstRun.err;
-  ASSERT_EQ(second.status, 0) << second.err;
-  EXPECT_NE(second.out.find("Waiting: another PKZIP is writing"), std::string::npos) << second.out;
-  std::set<std::string> names;
-  for (const auto& [name, entry] : ZipEntries(Host("OUT.zip"))) names.insert(name);
-  EXPECT_EQ(names, (std::set<std::string>{"big0.txt", "big1.txt", "big2.txt", "small.txt"}));
-  EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
-  EXPECT_EQ(TemporaryFilesBelow(temp.path()), std::vector<std::string>{});
+  temp.Write("zero/old.txt", "there before\r\n");
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "the archive exists" : "a new archive");
+    fs::remove(Host("OUT.zip"));
+    std::set<std::string> expected = {"big0.txt", "big1.txt", "big2.txt", "small.txt"};
+    if (existing) {
+      ASSERT_EQ(Pkzip({"", Dos("OUT.zip"), Dos("zero")}).status, 0);
+      expected.insert("old.txt");
+    }
+    StartedProgram first({.argv = PkzipCommand({"-ex", Dos("OUT.zip"), Dos("first")}),
+                          .workingDirectory = temp.path()});
+    ASSERT_TRUE(WaitForTemporaryFile(temp.path()));
+    ProgramRun second = Pkzip({"", Dos("OUT.zip"), Dos("second")});
+    ProgramRun firstRun = first.Wait();
+    ASSERT_EQ(firstRun.status, 0) << firstRun.err;
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find("Waiting: another PKZIP is writing"), std::string::npos)
+        << second.out;
+    std::set<std::string> names;
+    for (const auto& [name, entry] : ZipEntries(Host("OUT.zip"))) names.insert(name);
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
+    EXPECT_EQ(TemporaryFilesBelow(temp.path()), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
