@@ -102,14 +102,15 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
 void Archive::FindNamesWithNul() {
   int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;  // a new archive
-  auto names = ReadCentralNames(fd);
+  auto names = ReadCentralNames(fd, [](std::size_t, std::string_view name) {
+    return name.find('\0') != std::string_view::npos;
+  });
   ::close(fd);
   if (!names) return;
-  for (std::size_t i = 0; i < names->size(); ++i) {
-    const std::string& stored = (*names)[i].name;
-    if (stored.find('\0') == std::string::npos) continue;
-    const char* read = zip_get_name(zip_, i, ZIP_FL_ENC_RAW);
-    if (read != nullptr && AsLibzipReadsIt(stored) == read) namesWithNul_[i] = stored;
+  for (const CentralName& stored : *names) {
+    const char* read = zip_get_name(zip_, stored.ordinal, ZIP_FL_ENC_RAW);
+    if (read != nullptr && AsLibzipReadsIt(stored.name) == read)
+      namesWithNul_[stored.ordinal] = stored.name;
   }
 }
 

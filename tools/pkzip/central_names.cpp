@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 
 namespace bakrun::pkzip {
 namespace {
@@ -112,34 +113,57 @@ std::optional<std::uint64_t> CentralEntryCount(int fd) {
   return directory->count;
 }
 
-std::optional<std::vector<CentralName>> ReadCentralNames(int fd) {
+std::optional<std::vector<CentralName>> ReadCentralNames(int fd, const NamePicker& wanted) {
   auto directory = FindDirectory(fd);
-  if (!directory || directory->size > (1u << 30)) return std::nullopt;
-  std::string bytes(directory->size, '\0');
-  if (!ReadAt(fd, directory->offset, bytes.data(), bytes.size())) return std::nullopt;
+  if (!directory) return std::nullopt;
+  // Read a megabyte at a time: a million entries' directory held whole, beside libzip's
+  // records of it, made the largest runs' peak.
+  constexpr std::size_t kChunk = 1 << 20;  // more than the longest record (46 + 3 x 65535)
+  std::string bytes;
+  std::uint64_t bytesStart = 0;  // offset within the directory of bytes[0]
+  std::size_t at = 0;            // into bytes
+  // Makes `length` bytes from `at` available; false past the directory's end.
+  auto have = [&](std::size_t length) {
+    if (at + length <= bytes.size()) return true;
+    const std::uint64_t from = bytesStart + at;
+    if (from + length > directory->size) return false;
+    const auto size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::max<std::size_t>(kChunk, length), directory->size - from));
+    bytes.resize(size);
+    if (!ReadAt(fd, directory->offset + from, bytes.data(), size)) return false;
+    bytesStart = from;
+    at = 0;
+    return true;
+  };
   std::vector<CentralName> names;
-  std::size_t at = 0;
   for (std::uint64_t i = 0; i < directory->count; ++i) {
-    if (at + 46 > bytes.size() || Little(bytes, at, 4) != kCentralSignature) return std::nullopt;
+    if (!have(46) || Little(bytes, at, 4) != kCentralSignature) return std::nullopt;
     std::size_t nameLength = Little(bytes, at + 28, 2), extraLength = Little(bytes, at + 30, 2),
                 commentLength = Little(bytes, at + 32, 2);
     std::size_t recordLength = 46 + nameLength + extraLength + commentLength;
-    if (at + recordLength > bytes.size()) return std::nullopt;
-    std::string record = bytes.substr(at, recordLength);
-    auto local = LocalHeaderOf(record, nameLength, extraLength);
-    if (!local) return std::nullopt;
-    names.push_back({record.substr(46, nameLength), directory->offset + at + 46, *local});
+    if (!have(recordLength)) return std::nullopt;
+    std::string_view name(bytes.data() + at + 46, nameLength);
+    const auto ordinal = static_cast<std::size_t>(i);
+    if (wanted(ordinal, name)) {
+      std::string record = bytes.substr(at, recordLength);
+      auto local = LocalHeaderOf(record, nameLength, extraLength);
+      if (!local) return std::nullopt;
+      names.push_back(
+          {ordinal, std::string(name), directory->offset + bytesStart + at + 46, *local});
+    }
     at += recordLength;
   }
   return names;
 }
 
 bool RestoreNames(int fd, const std::vector<NameToRestore>& names) {
-  auto written = ReadCentralNames(fd);
-  if (!written) return false;
-  for (const NameToRestore& restore : names) {
-    if (restore.ordinal >= written->size()) return false;
-    const CentralName& record = (*written)[restore.ordinal];
+  std::map<std::size_t, const NameToRestore*> byOrdinal;
+  for (const NameToRestore& restore : names) byOrdinal[restore.ordinal] = &restore;
+  auto written = ReadCentralNames(
+      fd, [&](std::size_t ordinal, std::string_view) { return byOrdinal.count(ordinal) > 0; });
+  if (!written || written->size() != byOrdinal.size()) return false;
+  for (const CentralName& record : *written) {
+    const NameToRestore& restore = *byOrdinal.at(record.ordinal);
     if (record.name != AsLibzipReadsIt(restore.stored)) return false;
     std::string local(30 + record.name.size(), '\0');
     if (!ReadAt(fd, record.localHeader, local.data(), local.size()) ||

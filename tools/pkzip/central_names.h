@@ -5,21 +5,28 @@
 // file puts the stored bytes back into the new file's headers (archive_file.h).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bakrun::pkzip {
 
 struct CentralName {
+  std::size_t ordinal = 0;        // the record's place in the central directory
   std::string name;               // the stored bytes
   std::uint64_t nameOffset = 0;   // of the name in its central directory record
   std::uint64_t localHeader = 0;  // offset of the entry's local header
 };
 
-// The names in central directory order (libzip's entry order); nullopt when the file has
-// no central directory that can be walked (ZIP64 included).
-std::optional<std::vector<CentralName>> ReadCentralNames(int fd);
+// Which records a reading keeps, by their ordinal and stored name.
+using NamePicker = std::function<bool(std::size_t ordinal, std::string_view name)>;
+
+// The names that `wanted` picks, in central directory order (libzip's entry order);
+// nullopt when the file has no central directory that can be walked (ZIP64 included).
+// The directory is read a piece at a time, never held whole.
+std::optional<std::vector<CentralName>> ReadCentralNames(int fd, const NamePicker& wanted);
 
 // How many entries the central directory says it holds, from its end records only;
 // nullopt when the file has none that can be found.
