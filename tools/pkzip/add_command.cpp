@@ -19,6 +19,7 @@
 #include "file_patterns.h"
 #include "host_files.h"
 #include "link_source.h"
+#include "name_hash.h"
 #include "parallel_compressor.h"
 #include "parallel_for.h"
 #include "platform/dos_text.h"
@@ -61,11 +62,7 @@ class StoredNames {
 
  private:
   std::size_t SlotOf(std::string_view name) const {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : name) {
-      hash ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-      hash *= 1099511628211ull;
-    }
+    const std::uint64_t hash = UpperCaseHash(name);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       if (slots_[slot] == PlannedFile::kNotStored ||

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "name_hash.h"
 #include "platform/dos_text.h"
 
 namespace fs = std::filesystem;
@@ -36,42 +37,22 @@ PatternParts SplitPattern(const platform::DosDrives& drives, const std::string& 
   return {directory, last.empty() ? "*.*" : last};
 }
 
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// FNV-1a, over the bytes of the values given.
+// What a scan covered, as the hash of the values given.
 class CoverageHash {
  public:
   CoverageHash& Add(std::string_view text) {
-    Bytes(text.data(), text.size());
+    hash_.Bytes(text.data(), text.size());
     return Add(std::uint64_t{text.size()});
   }
   CoverageHash& Add(std::uint64_t value) {
-    Bytes(&value, sizeof(value));
+    hash_.Bytes(&value, sizeof(value));
     return *this;
   }
-  std::uint64_t Value() const { return hash_; }
+  std::uint64_t Value() const { return hash_.Value(); }
 
  private:
-  void Bytes(const void* data, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-      hash_ ^= static_cast<const unsigned char*>(data)[i];
-      hash_ *= 1099511628211ull;
-    }
-  }
-  std::uint64_t hash_ = 14695981039346656037ull;
+  Fnv1a hash_;
 };
-
-// The upper-case form of a name, hashed, for the table of stored names.
-std::uint64_t UpperHash(std::uint64_t seed, std::string_view text) {
-  std::uint64_t hash = seed ^ 14695981039346656037ull;
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(UpperAscii(c));
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
 
 class Scanner {
  public:
@@ -140,7 +121,7 @@ class Scanner {
   }
 
   std::uint64_t HashOf(const FoundFile& file) const {
-    return UpperHash(result_.DirectoryOf(file).prefixClass, result_.Name(file));
+    return UpperCaseHash(result_.Name(file), result_.DirectoryOf(file).prefixClass);
   }
 
   bool SameStoredName(const FoundFile& a, const FoundFile& b) const {
