@@ -48,7 +48,7 @@ TEST(DirectoryCacheTest, OpensFilesOnlyThroughTheDirectoryTheScanListed) {
   const std::string sub = (temp.path() / "tree/sub").string();
   auto listed = HostDirectory::Open(sub);
   ASSERT_TRUE(listed);
-  const FileIdentity subIdentity = listed->Identity();
+  const FileIdentity subIdentity = listed->Facts().identity;
   auto inside = listed->Examine("file.txt");
   auto outside = ExamineName(temp.path() / "outside/file.txt");
   ASSERT_TRUE(inside.has_value() && outside.has_value());

@@ -41,6 +41,14 @@ bool LeaveMark(const fs::path& path, const CheckedMark& mark) {
   return left;
 }
 
+// Written in place: the file keeps its inode, as an editor that saves in place does.
+void Append(const fs::path& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
 // Whether the file system below the temporary directory keeps marks and change times.
 bool MarksWork(const TempDir& temp) {
   temp.Write("probe", "x");
@@ -55,12 +63,7 @@ TEST(CheckedMarkTest, CountsOnlyOnTheFileAsItWasLeftOn) {
   const CheckedMark mark{pkzip::NowNs() - 1'000'000, 42};
   const std::map<std::string, std::function<void(const fs::path&)>> changes = {
       {"nothing", [](const fs::path&) {}},
-      {"a byte appended",
-       [](const fs::path& p) {
-         int fd = ::open(p.c_str(), O_WRONLY | O_APPEND);
-         ASSERT_EQ(::write(fd, "x", 1), 1);
-         ::close(fd);
-       }},
+      {"a byte appended", [](const fs::path& p) { Append(p, "x"); }},
       {"the time set",
        [](const fs::path& p) { fs::last_write_time(p, fs::last_write_time(p) - 1h); }},
       {"another file renamed over it (same bytes and time, the mark copied along)",
@@ -127,11 +130,7 @@ TEST(SettledFilesTest, AFileOrADirectoryOnItsWayChangedSinceIsNotSettled) {
   std::this_thread::sleep_for(50ms);
   const std::int64_t mark = pkzip::NowNs();
   std::this_thread::sleep_for(50ms);
-  {
-    int fd = ::open((temp.path() / "tree/keep/appended.txt").c_str(), O_WRONLY | O_APPEND);
-    ASSERT_EQ(::write(fd, "new", 3), 3);
-    ::close(fd);
-  }
+  Append(temp.path() / "tree/keep/appended.txt", "new");
   fs::permissions(temp.path() / "tree/keep/chmod.txt", fs::perms::owner_read);
   // A file coming and going in the file pattern's own directory leaves the rest settled.
   temp.Write("tree/added.txt", "new");

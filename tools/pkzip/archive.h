@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "archive_file.h"
 #include "archive_lock.h"
-#include "central_names.h"
 #include "checked_mark.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {
+
+struct ArchiveFileExchange;  // archive_file.h
 
 // What an entry is, from its name (a directory's ends with '/') and the Unix mode or DOS
 // attributes that its external attributes carry; a file when they say nothing.

@@ -6,9 +6,10 @@
 // which the system keeps and no program can set back) holds what its entry holds. The next
 // run over the same tree then keeps such a file's entry without reading the file.
 //
-// The mark is bound to the archive file it lies on (its inode, size and modification
-// time): a file that another program wrote or changed has none that counts. Where the
-// file system keeps no extended attributes, no mark is left and every file is read.
+// The mark is bound to the archive file it lies on (its device, inode, size and
+// modification time): a file that another program wrote or changed has none that counts.
+// Where the file system keeps no extended attributes, no mark is left and every file is
+// read.
 
 #include <cstdint>
 #include <optional>

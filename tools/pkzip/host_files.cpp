@@ -38,10 +38,6 @@ FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-std::int64_t ChangedNsOf(const struct stat& info) {
-  return static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
-}
-
 // File systems whose change time the kernel keeps itself on every change of a file: the
 // local POSIX ones. Others (FAT, exFAT, NTFS drivers, network and FUSE file systems) may
 // derive it from the modification time, which any program can set.
@@ -67,7 +63,7 @@ HostFileFacts FactsOf(const struct stat& info) {
   facts.symlink = S_ISLNK(info.st_mode);
   facts.size = static_cast<std::uint64_t>(info.st_size);
   facts.mtime = info.st_mtime;
-  facts.changedNs = ChangedNsOf(info);
+  facts.changedNs = NanosecondsOf(info.st_ctim);
   facts.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
   facts.identity = IdentityOf(info);
   return facts;
@@ -179,18 +175,12 @@ platform::Result<std::string> HostDirectory::ReadLinkTarget(const char* name) co
   return ReadLinkAt(fd_, name);
 }
 
-FileIdentity HostDirectory::Identity() const {
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0) return {};
-  return IdentityOf(info);
-}
-
 DirectoryFacts HostDirectory::Facts() const {
   DirectoryFacts facts;
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return facts;
   facts.identity = IdentityOf(info);
-  facts.changedNs = ChangedNsOf(info);
+  facts.changedNs = NanosecondsOf(info.st_ctim);
   struct statfs system {};
   if (::fstatfs(fd_, &system) == 0) {
     facts.changesTracked = TracksChanges(system);

@@ -49,6 +49,11 @@ struct DirectoryFacts {
   std::uint64_t fileSystemId = 0;  // the file system's own id (statfs), 0 when it has none
 };
 
+// A file time in nanoseconds since 1970.
+inline std::int64_t NanosecondsOf(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 // Facts of the file a path names, past a symbolic link: for the archive, which may be
 // reached through one. nullopt when it does not exist or cannot be examined (errno says why).
 std::optional<HostFileFacts> ExamineFile(const std::filesystem::path& path);
@@ -95,7 +100,6 @@ class HostDirectory {
   // As ExamineName, of a name in this directory; nullopt with errno set on failure.
   std::optional<HostFileFacts> Examine(const char* name) const;
   platform::Result<std::string> ReadLinkTarget(const char* name) const;
-  FileIdentity Identity() const;
   DirectoryFacts Facts() const;
 
  private:
