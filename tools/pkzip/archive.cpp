@@ -32,34 +32,6 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
-// The Unix file types of the mode in ZIP's external attributes (the format's values,
-// whatever the host's).
-constexpr std::uint32_t kTypeMask = 0170000;
-constexpr std::uint32_t kTypeFile = 0100000;
-constexpr std::uint32_t kTypeDirectory = 0040000;
-constexpr std::uint32_t kTypeLink = 0120000;
-constexpr std::uint32_t kDosDirectoryAttribute = 0x10;
-
-EntryKind KindOf(std::string_view name, std::optional<std::uint32_t> unixMode, std::uint8_t system,
-                 std::uint32_t attributes) {
-  if (!name.empty() && name.back() == '/') return EntryKind::Directory;
-  if (unixMode) {
-    switch (*unixMode & kTypeMask) {
-      case 0:  // permission bits without a type
-      case kTypeFile:
-        return EntryKind::File;
-      case kTypeDirectory:
-        return EntryKind::Directory;
-      case kTypeLink:
-        return EntryKind::SymbolicLink;
-      default:
-        return EntryKind::Other;
-    }
-  }
-  if (system == ZIP_OPSYS_DOS && (attributes & kDosDirectoryAttribute)) return EntryKind::Directory;
-  return EntryKind::File;
-}
-
 }  // namespace
 
 Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create,
@@ -152,7 +124,7 @@ void ForEachReadableEntry(zip_t* zip, std::vector<std::string>* unreadable, cons
     std::uint8_t system = ZIP_OPSYS_UNIX;
     std::uint32_t attributes = 0;
     if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0) attributes = 0;
-    if (system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) record.unixMode = attributes >> 16;
+    record.unixMode = UnixModeOf(system, attributes);
     record.kind = KindOf(name, record.unixMode, system, attributes);
     take(record);
   }

@@ -18,25 +18,12 @@
 
 #include "archive_lock.h"
 #include "checked_mark.h"
+#include "entry_summary.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {
 
 struct ArchiveFileExchange;  // archive_file.h
-
-// What an entry is, from its name (a directory's ends with '/') and the Unix mode or DOS
-// attributes that its external attributes carry; a file when they say nothing.
-enum class EntryKind { File, Directory, SymbolicLink, Other };
-
-// What an update compares a file with: a few dozen bytes an entry, its name left in libzip.
-struct EntrySummary {
-  std::uint64_t index = 0;
-  std::uint64_t size = 0;
-  std::uint64_t compressedSize = 0;
-  std::uint32_t crc = 0;
-  std::uint32_t dosTimestamp = 0;  // see dos_time.h
-  EntryKind kind = EntryKind::File;
-};
 
 // All that a restore, a listing or a deletion asks of an entry.
 struct StoredEntry : EntrySummary {

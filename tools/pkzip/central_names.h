@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "entry_summary.h"
+
 namespace bakrun::pkzip {
 
 struct CentralName {
@@ -27,6 +29,22 @@ using NamePicker = std::function<bool(std::size_t ordinal, std::string_view name
 // nullopt when the file has no central directory that can be walked (ZIP64 included).
 // The directory is read a piece at a time, never held whole.
 std::optional<std::vector<CentralName>> ReadCentralNames(int fd, const NamePicker& wanted);
+
+// The whole central directory in short, as an update plans from it without libzip's
+// records (some 400 bytes an entry, and a mktime for each one's time).
+struct CentralDirectory {
+  std::vector<EntrySummary> entries;  // in central directory order, times raw
+  std::string names;                  // as libzip reads them, each ended by a NUL
+  std::vector<std::uint32_t> nameOffsets;
+  std::string comment;  // the archive's, as stored
+  const char* Name(std::size_t entry) const { return names.c_str() + nameOffsets[entry]; }
+};
+
+// Only for a file laid out as libzip writes one: one end record in its tail, its comment
+// ending the file, the records filling the space up to it, each ZIP64 value where it is
+// needed. Anything else gives nullopt, and the caller asks libzip, which tells such files
+// apart its own way.
+std::optional<CentralDirectory> ReadCentralDirectory(int fd);
 
 // How many entries the central directory says it holds, from its end records only;
 // nullopt when the file has none that can be found.

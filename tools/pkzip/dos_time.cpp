@@ -47,4 +47,13 @@ std::uint32_t DosTimestamp(std::time_t time) {
   return date << 16 | dayTime;
 }
 
+std::uint32_t NormalizedDosTimestamp(std::uint32_t stored) {
+  const std::uint32_t date = stored >> 16, dayTime = stored & 0xFFFF;
+  const std::time_t time =
+      LocalTime(static_cast<int>((date >> 9) & 127) + 1980, static_cast<int>((date >> 5) & 15),
+                static_cast<int>(date & 31), static_cast<int>((dayTime >> 11) & 31),
+                static_cast<int>((dayTime >> 5) & 63), static_cast<int>((dayTime << 1) & 62));
+  return DosTimestamp(time);
+}
+
 }  // namespace bakrun::pkzip

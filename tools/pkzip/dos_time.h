@@ -19,4 +19,9 @@ std::time_t ClampToDosRange(std::time_t time);
 // (date << 16) | time of the clamped time, so that later times compare greater.
 std::uint32_t DosTimestamp(std::time_t time);
 
+// A stored DOS timestamp as libzip reads it (through mktime in local time) and
+// DosTimestamp gives it back: the same unless it names no real time, such as a field out
+// of range or an hour that the change to summer time skips, which mktime moves on.
+std::uint32_t NormalizedDosTimestamp(std::uint32_t stored);
+
 }  // namespace bakrun::pkzip
