@@ -1,14 +1,17 @@
 #pragma once
 // Lists a tree of directories on several threads. Whichever thread takes a directory reads
 // its names, sorts them and examines each (one stat relative to the directory, a link's
-// target read), and queues its subdirectories for the others. What is found is kept per
-// directory in name order, so that the caller walks the tree in the order a scan on one
-// thread would have taken: the result never depends on the threads.
+// target read), and queues its subdirectories for the others. The stats of a wide
+// directory are shared out in chunks to whichever threads are idle, so that a directory of
+// many thousand files does not leave the others waiting on the one thread that took it.
+// What is found is kept per directory in name order, so that the caller walks the tree in
+// the order a scan on one thread would have taken: the result never depends on the threads.
 //
 // Regular files and symbolic links that match the pattern are listed, links never
 // followed; a name holding a backslash is reported instead (DOS reads it as a separator);
 // the archive itself is left out.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,6 +62,12 @@ struct ListingRequest {
   std::optional<FileIdentity> archive;  // never listed
   unsigned threads = 1;
 };
+
+// From this many names on, a directory's stats are shared among the threads: at about two
+// microseconds a stat (cached), 2048 names keep one thread busy for some 4 ms, far longer
+// than waking an idle one takes. Smaller directories are the common case, and in a tree of
+// them every thread has directories of its own to list.
+inline constexpr std::size_t kNamesExaminedInParallel = 2048;
 
 // A host path and a name in it, with one slash between them.
 std::string JoinHostPath(const std::string& directory, std::string_view name);
