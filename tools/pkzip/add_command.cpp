@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -43,17 +44,19 @@ struct PlannedFile {
   static constexpr std::uint32_t kNotStored = 0xFFFFFFFFu;
 };
 
+// The stored name of the summary at a position, as libzip reads it.
+using StoredNameOf = std::function<const char*(std::size_t)>;
+
 // The stored entries by name, letter case ignored, as open addressing over their indices:
 // a few bytes an entry where a map would keep a copy of every name.
 class StoredNames {
  public:
-  StoredNames(const Archive& archive, const std::vector<EntrySummary>& entries)
-      : archive_(archive), entries_(entries) {
+  StoredNames(const StoredNameOf& nameOf, std::size_t count) : nameOf_(nameOf) {
     std::size_t size = 16;
-    while (size < entries.size() * 2) size *= 2;
+    while (size < count * 2) size *= 2;
     slots_.assign(size, PlannedFile::kNotStored);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      std::size_t slot = SlotOf(archive.StoredName(entries[i].index));
+    for (std::size_t i = 0; i < count; ++i) {
+      std::size_t slot = SlotOf(nameOf(i));
       if (slots_[slot] == PlannedFile::kNotStored) slots_[slot] = static_cast<std::uint32_t>(i);
     }
   }
@@ -66,22 +69,20 @@ class StoredNames {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       if (slots_[slot] == PlannedFile::kNotStored ||
-          platform::EqualsIgnoringCase(archive_.StoredName(entries_[slots_[slot]].index), name))
+          platform::EqualsIgnoringCase(nameOf_(slots_[slot]), name))
         return slot;
     }
   }
-  const Archive& archive_;
-  const std::vector<EntrySummary>& entries_;
+  const StoredNameOf& nameOf_;
   std::vector<std::uint32_t> slots_;
 };
 
 // `trustSettled`: the archive bears a checked mark of a run that covered what this scan
 // covers, and the scan marked the files that have not changed since (checked_mark.h).
-std::vector<PlannedFile> Plan(const ScanResult& scan, const Archive& archive,
-                              const std::vector<EntrySummary>& entries, Action action,
-                              bool trustSettled) {
+std::vector<PlannedFile> Plan(const ScanResult& scan, const std::vector<EntrySummary>& entries,
+                              const StoredNameOf& nameOf, Action action, bool trustSettled) {
   std::optional<StoredNames> byName;
-  if (!entries.empty()) byName.emplace(archive, entries);
+  if (!entries.empty()) byName.emplace(nameOf, entries.size());
   std::vector<PlannedFile> plan;
   plan.reserve(scan.files.size());
   std::string name;
@@ -101,13 +102,13 @@ std::vector<PlannedFile> Plan(const ScanResult& scan, const Archive& archive,
       if (action == Action::Add) {
         // A file that became a link, or a link that became a file, is stored anew.
         bool sameKind = (stored.kind == EntryKind::SymbolicLink) == file.symlink;
-        bool sameLook = sameKind && file.size == stored.size && fileTime == stored.dosTimestamp;
+        bool sameLook = sameKind && file.size == stored.size && SameDosTime(stored, fileTime);
         if (!sameLook)
           planned.step = Step::Replace;
         else
           planned.step = trustSettled && file.settled ? Step::Skip : Step::CheckCrc;
       } else {
-        planned.step = fileTime > stored.dosTimestamp ? Step::Replace : Step::Skip;
+        planned.step = fileTime > StoredDosTime(stored) ? Step::Replace : Step::Skip;
       }
     }
     plan.push_back(planned);
@@ -192,6 +193,36 @@ ArchivePeek PeekAtArchive(const std::filesystem::path& archive) {
   return peek;
 }
 
+// An existing archive read in short under its lock, before libzip reads it, if ever.
+struct ArchiveInShort {
+  ArchiveAccess access;
+  std::optional<FileStamp> stamp;           // of the file read
+  std::optional<CheckedMark> mark;          // on it
+  std::optional<CentralDirectory> central;  // nullopt: a file for libzip to read
+};
+
+platform::Result<ArchiveInShort> ReadInShort(const std::filesystem::path& archive,
+                                             const std::function<void()>& waiting) {
+  auto access = ArchiveAccess::Take(archive, waiting);
+  if (!access) return access.status();
+  ArchiveInShort read{std::move(*access), std::nullopt, std::nullopt, std::nullopt};
+  int fd = ::open(read.access.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return read;  // gone since the peek: libzip starts it anew
+  read.stamp = StampOf(fd);
+  read.mark = ReadCheckedMark(fd);
+  if (read.stamp) read.central = ReadCentralDirectory(fd);
+  if (StampOf(fd) != read.stamp) read.central.reset();  // changed while it was read
+  ::close(fd);
+  return read;
+}
+
+// Whether the plan writes anything: an entry added or replaced.
+bool WritesEntries(const std::vector<PlannedFile>& plan) {
+  return std::any_of(plan.begin(), plan.end(), [](const PlannedFile& planned) {
+    return planned.step == Step::Add || planned.step == Step::Replace;
+  });
+}
+
 // Opening the archive while the tree is listed saves the time libzip takes to read its
 // central directory (0.15 s for 100,000 entries), but holds libzip's records of it, some
 // 400 bytes an entry, beside the listing of the whole tree: a million entries would take
@@ -257,14 +288,20 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
                       std::nullopt};
   if (exists) request.archive = archiveFacts->identity;
   if (lastRun) request.settledBeforeNs = lastRun->scanStartNs - kSettleMarginNs;
+  // After a checked run, most runs change nothing or little: the archive is read in short
+  // beside the listing, and libzip reads it only when something is to be written.
+  const bool planInShort = lastRun.has_value();
+  const bool create = options.action != Action::Freshen;
+  auto waiting = [&] { report.Waiting(zipDos); };
   // Nothing but the wait for another run's lock prints while both run.
+  std::optional<platform::Result<ArchiveInShort>> inShort;
   std::optional<platform::Result<Archive>> opened;
-  auto open = [&] {
-    opened.emplace(Archive::Open(*zipHost, options.action != Action::Freshen,
-                                 [&] { report.Waiting(zipDos); }));
-  };
+  auto open = [&] { opened.emplace(Archive::Open(*zipHost, create, waiting)); };
   std::jthread opener;
-  if (peek.entries && *peek.entries < kEntriesToOpenBesideTheListing) opener = std::jthread(open);
+  if (planInShort)
+    opener = std::jthread([&] { inShort.emplace(ReadInShort(*zipHost, waiting)); });
+  else if (peek.entries && *peek.entries < kEntriesToOpenBesideTheListing)
+    opener = std::jthread(open);
   ScanResult scan = ExpandFilePatterns(drives, request);
   for (const Problem& problem : scan.problems) {
     report.Problem(problem.message);
@@ -289,27 +326,79 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     opener.join();
   else
     open();
-  platform::Result<Archive> archive = std::move(*opened);
-  if (!archive) {
-    report.Problem("Can't open ZIP file " + zipDos + ": " + archive.error());
+  auto cantOpen = [&](const std::string& why) {
+    report.Problem("Can't open ZIP file " + zipDos + ": " + why);
     outcome.Fail(kExitZipFileError);
     return outcome.Code();
+  };
+  std::optional<CentralDirectory> central;
+  std::optional<FileStamp> plannedFrom;
+  if (planInShort) {
+    if (!*inShort) return cantOpen(inShort->error());
+    ArchiveInShort& read = **inShort;
+    if (read.central && read.mark == lastRun) {
+      central = std::move(read.central);
+      plannedFrom = read.stamp;
+    } else {
+      opened.emplace(Archive::Open(std::move(read.access), create));
+    }
   }
-  if (auto claimed = ClaimArchiveForDirectory(*archive, options, drives); !claimed) {
-    report.Problem("Can't add to ZIP file " + zipDos + ": " + claimed.error());
-    return kExitZipFileError;
+  if (opened && !*opened) return cantOpen(opened->error());
+
+  std::vector<EntrySummary> entries;
+  StoredNameOf nameOf;
+  bool trustSettled = false;
+  if (central) {
+    auto claim = DirectoryClaim(central->comment, options, drives);
+    if (!claim) {
+      report.Problem("Can't add to ZIP file " + zipDos + ": " + claim.error());
+      return kExitZipFileError;
+    }
+    if (*claim) {  // the archive's first backup records its directory: libzip writes that
+      central.reset();
+      opened.emplace(Archive::Open(std::move((*inShort)->access), create));
+      if (!*opened) return cantOpen(opened->error());
+    }
   }
-  std::vector<EntrySummary> entries = archive->Summaries();
-  // The mark counts if the file libzip read bears the same one and it covered this scan.
-  const bool trustSettled =
-      lastRun && archive->FoundMark() == lastRun && lastRun->coverage == scan.coverage;
-  std::vector<PlannedFile> plan = Plan(scan, *archive, entries, options.action, trustSettled);
+  if (central) {
+    entries = std::move(central->entries);
+    nameOf = [&](std::size_t i) { return central->Name(i); };
+    trustSettled = lastRun->coverage == scan.coverage;
+  } else {
+    platform::Result<Archive>& archive = *opened;
+    if (auto claimed = ClaimArchiveForDirectory(*archive, options, drives); !claimed) {
+      report.Problem("Can't add to ZIP file " + zipDos + ": " + claimed.error());
+      return kExitZipFileError;
+    }
+    entries = archive->Summaries();
+    nameOf = [&](std::size_t i) { return (*opened)->StoredName(entries[i].index); };
+    // The mark counts if the file libzip read bears the same one and it covered this scan.
+    trustSettled = lastRun && archive->FoundMark() == lastRun && lastRun->coverage == scan.coverage;
+  }
+  std::vector<PlannedFile> plan = Plan(scan, entries, nameOf, options.action, trustSettled);
   CheckUnchanged(plan, scan, entries, report, outcome);
   DropUnreadable(plan, scan, report, outcome);
   if (Interrupted()) {
     report.Problem("Interrupted; " + zipDos + " is not changed");
     return kExitInterrupted;
   }
+  if (central) {
+    if (!WritesEntries(plan)) {
+      report.Archive(false, zipDos);
+      if (outcome.Code() == kExitOk)
+        RenewCheckedMark((*inShort)->access.path, *plannedFrom, {scanStartNs, scan.coverage});
+      return outcome.Code();
+    }
+    opened.emplace(Archive::Open(std::move((*inShort)->access), create));
+    if (!*opened) return cantOpen(opened->error());
+    // Planned from the file that libzip now reads, under the same lock: unless another
+    // program put another file in its place meanwhile.
+    if ((*opened)->OpenedStamp() != plannedFrom || (*opened)->Count() != entries.size())
+      return cantOpen("another program changed it while it was read");
+    nameOf = nullptr;  // the names go with the central directory, now that libzip has them
+    central.reset();
+  }
+  platform::Result<Archive>& archive = *opened;
 
   std::vector<PlannedFile> order = WriteOrder(plan, entries);
   std::vector<PlannedFile>().swap(plan);

@@ -34,8 +34,8 @@ std::string ZipErrorText(int code) {
 
 }  // namespace
 
-Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create,
-                              const std::function<void()>& waiting) {
+Result<ArchiveAccess> ArchiveAccess::Take(const std::filesystem::path& hostPath,
+                                          const std::function<void()>& waiting) {
   std::error_code ec;
   std::filesystem::path path = hostPath;
   if (std::filesystem::is_symlink(hostPath, ec)) {
@@ -51,6 +51,18 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
     if (platform::IsReadOnlyFile(old)) return Status::Fail("it is read-only");
     replaced = {true, old.st_uid, old.st_gid, static_cast<unsigned>(old.st_mode & 07777)};
   }
+  return ArchiveAccess{std::move(path), replaced, std::move(*lock)};
+}
+
+Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create,
+                              const std::function<void()>& waiting) {
+  auto access = ArchiveAccess::Take(hostPath, waiting);
+  if (!access) return access.status();
+  return Open(std::move(*access), create);
+}
+
+Result<Archive> Archive::Open(ArchiveAccess access, bool create) {
+  const std::filesystem::path& path = access.path;
   auto exchange = std::make_shared<ArchiveFileExchange>();
   auto file = OpenArchiveFile(path, exchange);
   if (!file) return file.status();
@@ -65,7 +77,7 @@ Result<Archive> Archive::Open(const std::filesystem::path& hostPath, bool create
   }
   zip_error_fini(&details);
   zip_register_cancel_callback_with_state(zip, CancelOnInterrupt, nullptr, nullptr);
-  Archive archive(zip, std::move(path), replaced, std::move(*lock));
+  Archive archive(zip, std::move(access.path), access.replaced, std::move(access.lock));
   archive.exchange_ = std::move(exchange);
   archive.FindNamesWithNul();
   return archive;
@@ -317,6 +329,14 @@ void Archive::KeepOwnerAndMode() const {
   if ((now.st_mode & 07777) != replaced_.mode) (void)::chmod(path_.c_str(), replaced_.mode);
 }
 
+std::optional<FileStamp> Archive::OpenedStamp() const {
+  return exchange_ ? exchange_->opened : std::nullopt;
+}
+
+std::uint64_t Archive::Count() const {
+  return EntryCount(zip_);
+}
+
 std::optional<CheckedMark> Archive::FoundMark() const {
   return exchange_ ? exchange_->foundMark : std::nullopt;
 }
@@ -329,10 +349,7 @@ void Archive::LeaveMark(const CheckedMark& mark) {
 // put another file in its place or changed it meanwhile.
 void Archive::MarkUnchangedFile() const {
   if (!exchange_ || !exchange_->markToLeave || exchange_->written || !exchange_->opened) return;
-  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return;
-  if (StampOf(fd) == exchange_->opened) (void)LeaveCheckedMark(fd, *exchange_->markToLeave);
-  ::close(fd);
+  RenewCheckedMark(path_, *exchange_->opened, *exchange_->markToLeave);
 }
 
 void Archive::Discard() {

@@ -43,14 +43,24 @@ struct ReplacedFile {
   unsigned uid = 0, gid = 0, mode = 0;
 };
 
+// An archive's file made ready for a run that may write it, before anything reads it. A
+// symbolic link is followed, so that the file it names is updated and the link stays; a
+// read-only archive is refused, as DOS refuses to write it. The archive's directory is
+// locked until the access, or the Archive opened with it, is gone, and the temporary
+// files of killed runs there are removed (archive_lock.h); `waiting` is called once when
+// another run holds the lock.
+struct ArchiveAccess {
+  static platform::Result<ArchiveAccess> Take(const std::filesystem::path& hostPath,
+                                              const std::function<void()>& waiting = {});
+  std::filesystem::path path;  // the archive's file, past any symbolic link
+  ReplacedFile replaced;
+  ArchiveLock lock;
+};
+
 class Archive {
  public:
-  // Opens an existing archive; with `create` a missing one is started empty. A symbolic
-  // link is followed, so that the file it names is updated and the link stays; a
-  // read-only archive is refused, as DOS refuses to write it.
-  // The archive's directory is locked until the Archive is gone, and the temporary files
-  // of killed runs there are removed (archive_lock.h); `waiting` is called once when
-  // another run holds the lock.
+  // Opens an existing archive; with `create` a missing one is started empty.
+  static platform::Result<Archive> Open(ArchiveAccess access, bool create);
   static platform::Result<Archive> Open(const std::filesystem::path& hostPath, bool create,
                                         const std::function<void()>& waiting = {});
   // Opens an existing archive to read it only, as a restore does.
@@ -98,6 +108,11 @@ class Archive {
   // The archive's comment, as stored (empty when it has none), and a new one.
   std::string Comment() const;
   platform::Status SetComment(const std::string& comment);
+
+  // The archive file as libzip read it (nullopt when it started empty), and the number of
+  // entries it held: what tells whether it is the file that a run planned from.
+  std::optional<FileStamp> OpenedStamp() const;
+  std::uint64_t Count() const;
 
   // The checked mark on the archive file as it was opened, when it has one that counts.
   std::optional<CheckedMark> FoundMark() const;

@@ -1,7 +1,9 @@
 #include "checked_mark.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <array>
 #include <ctime>
@@ -54,6 +56,14 @@ bool LeaveCheckedMark(int fd, const CheckedMark& mark) {
   if (!stamp) return false;
   const Stored stored{kMagic, mark.scanStartNs, mark.coverage, *stamp};
   return ::fsetxattr(fd, kAttributeName, &stored, sizeof(stored), 0) == 0;
+}
+
+void RenewCheckedMark(const std::filesystem::path& path, const FileStamp& read,
+                      const CheckedMark& mark) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  if (StampOf(fd) == read) (void)LeaveCheckedMark(fd, mark);
+  ::close(fd);
 }
 
 }  // namespace bakrun::pkzip

@@ -12,6 +12,7 @@
 // read.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 namespace bakrun::pkzip {
@@ -47,5 +48,10 @@ std::optional<CheckedMark> ReadCheckedMark(int fd);
 // Leaves the mark on the open file, bound to it as it is now; false when the file system
 // or the file's owner does not allow it (nothing is lost: the next run reads every file).
 bool LeaveCheckedMark(int fd, const CheckedMark& mark);
+
+// The mark of a run that wrote nothing goes on the file it read, if another program has not
+// put another file in its place or changed it meanwhile.
+void RenewCheckedMark(const std::filesystem::path& path, const FileStamp& read,
+                      const CheckedMark& mark);
 
 }  // namespace bakrun::pkzip

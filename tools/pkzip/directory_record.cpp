@@ -32,19 +32,28 @@ bool SameDirectory(const std::string& a, const std::string& b, const platform::D
 
 }  // namespace
 
-platform::Status ClaimArchiveForDirectory(Archive& archive, const Options& options,
-                                          const platform::DosDrives& drives) {
+platform::Result<std::optional<std::string>> DirectoryClaim(const std::string& comment,
+                                                            const Options& options,
+                                                            const platform::DosDrives& drives) {
+  using Claim = std::optional<std::string>;
   auto directory = PatternDirectory(options, drives);
-  if (!directory) return platform::Status::Ok();
-  const std::string comment = archive.Comment();
+  if (!directory) return Claim();
   auto recorded = components::RecordedDirectory(comment);
   if (!recorded) {
     // Adopted by its first backup; somebody else's comment is left alone.
-    if (!comment.empty()) return platform::Status::Ok();
-    return archive.SetComment(components::DirectoryRecord(*directory));
+    if (!comment.empty()) return Claim();
+    return Claim(components::DirectoryRecord(*directory));
   }
-  if (SameDirectory(*recorded, *directory, drives)) return platform::Status::Ok();
+  if (SameDirectory(*recorded, *directory, drives)) return Claim();
   return platform::Status::Fail("it holds the backup of " + *recorded + ", not of " + *directory);
+}
+
+platform::Status ClaimArchiveForDirectory(Archive& archive, const Options& options,
+                                          const platform::DosDrives& drives) {
+  auto claim = DirectoryClaim(archive.Comment(), options, drives);
+  if (!claim) return claim.status();
+  if (*claim) return archive.SetComment(**claim);
+  return platform::Status::Ok();
 }
 
 }  // namespace bakrun::pkzip

@@ -6,12 +6,21 @@
 // refused, so that two directories ending in the same name never mix in one archive.
 // Other runs (several patterns, a single named file) neither record nor check.
 
+#include <optional>
+#include <string>
+
 #include "archive.h"
 #include "command_line.h"
 #include "platform/dos_drives.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {
+
+// What an archive with this comment asks of the run: nothing, the comment to give it, or
+// a refusal (its reason).
+platform::Result<std::optional<std::string>> DirectoryClaim(const std::string& comment,
+                                                            const Options& options,
+                                                            const platform::DosDrives& drives);
 
 platform::Status ClaimArchiveForDirectory(Archive& archive, const Options& options,
                                           const platform::DosDrives& drives);
