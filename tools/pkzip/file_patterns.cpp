@@ -89,6 +89,16 @@ class Scanner {
     }
   }
 
+  // Room for `files` more files and `nameBytes` more bytes of names, so that the tables
+  // are not grown (and the name table rehashed) file by file.
+  void Reserve(std::size_t files, std::size_t nameBytes) {
+    result_.files.reserve(result_.files.size() + files);
+    result_.names.reserve(result_.names.size() + nameBytes);
+    std::size_t slots = std::max<std::size_t>(1024, slots_.size());
+    while (slots < (result_.files.size() + files + 1) * 2) slots *= 2;
+    if (slots > slots_.size()) Rehash(slots);
+  }
+
   void Report(ExitCode code, std::string message) {
     result_.problems.push_back({code, std::move(message)});
   }
@@ -131,13 +141,14 @@ class Scanner {
 
   // Open addressing over file indices: a few bytes a file where a map of names would
   // keep a copy of each.
-  void Grow() {
+  void Rehash(std::size_t slots) {
     std::vector<std::uint32_t> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(1024, old.size() * 2), kEmptySlot);
+    slots_.assign(slots, kEmptySlot);
     for (std::uint32_t index : old) {
       if (index != kEmptySlot) Place(index);
     }
   }
+  void Grow() { Rehash(std::max<std::size_t>(1024, slots_.size() * 2)); }
 
   // The slot of the file stored under the same name as `file`, or the empty slot where
   // `file` would go.
@@ -190,6 +201,17 @@ class Scanner {
   std::vector<std::uint32_t> slots_;
 };
 
+// The files a listed tree holds, and the bytes of their names with their NULs.
+std::pair<std::size_t, std::size_t> CountListed(const DirectoryListing& listing) {
+  std::pair<std::size_t, std::size_t> count{listing.files.size(), listing.names.size()};
+  for (const auto& subdirectory : listing.subdirectories) {
+    auto [files, nameBytes] = CountListed(*subdirectory);
+    count.first += files;
+    count.second += nameBytes;
+  }
+  return count;
+}
+
 }  // namespace
 
 std::string ScanResult::EntryName(const FoundFile& file) const {
@@ -229,6 +251,8 @@ ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanReque
     coverage.Add(parts.directory).Add(parts.pattern).Add(hostDir->native());
     coverage.Add(tree->facts.identity.device).Add(tree->facts.identity.inode);
     coverage.Add(tree->facts.fileSystemId);
+    auto [files, nameBytes] = CountListed(*tree);
+    scanner.Reserve(files, nameBytes);
     scanner.Take(*tree, matchedAny);
     if (!matchedAny) {
       scanner.Report(kExitNothingToDo,
