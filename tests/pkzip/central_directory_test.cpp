@@ -148,6 +148,16 @@ TEST(CentralDirectoryTest, SaysWhatLibzipSaysOfArchivesLibzipWrites) {
   EXPECT_EQ(central->entries[4].kind, EntryKind::Directory);
   EXPECT_EQ(central->entries[5].kind, EntryKind::SymbolicLink);
   EXPECT_EQ(central->comment, "a comment");
+
+  // An end record that promises more records than its directory holds.
+  const std::size_t end = bytes.rfind(std::string("PK\5\6", 4));
+  ASSERT_NE(end, std::string::npos);
+  for (std::size_t field : {end + 8, end + 10}) {
+    bytes[field] = static_cast<char>(0xFF);
+    bytes[field + 1] = static_cast<char>(0xFE);
+  }
+  temp.Write("promising.zip", bytes);
+  EXPECT_FALSE(ReadWithoutLibzip(temp.path() / "promising.zip").has_value());
 }
 
 TEST(CentralDirectoryTest, AgreesWithLibzipOrLeavesTheArchiveToIt) {

@@ -224,8 +224,9 @@ std::optional<CentralDirectory> ReadCentralDirectory(int fd) {
     return std::nullopt;
   CentralDirectory central;
   central.comment = std::move(directory->comment);
+  // No more records than the directory's bytes can hold, whatever its end record says.
   central.entries.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(directory->count, 1 << 24)));
+      static_cast<std::size_t>(std::min<std::uint64_t>(directory->count, directory->size / 46)));
   std::uint64_t end = directory->offset;
   bool walked = WalkRecords(
       fd, *directory, [&](std::size_t ordinal, std::string_view record, std::uint64_t offset) {
