@@ -9,10 +9,13 @@ run) and every processor count (taskset -c 0..N-1):
 
   full       zip -r -q, 7z a -tzip -mmt=N, PKZIP -pr: a new archive of the whole tree
   unchanged  PKZIP -pr again on the unchanged tree
-  update     after changing 1 % of the files (a line appended), zip -r -u against PKZIP -pr
-             on copies of their full archives, the same files changed for both; zip -r -u
-             followed by `sync` of its archive as well (a figure, not a target), since
-             PKZIP flushes its new archive to the disk before it takes the old one's place
+  update     after changing 1 % of the files (a line appended), zip -r -u on a copy of its
+             full archive against PKZIP -pr on the archive its last run left, as a backup
+             that runs again meets it (with the checked mark of that run), the same files
+             changed for both. As figures, not targets: PKZIP on a copy of its full archive
+             (a copy bears no mark that counts, so every file of unchanged size and time is
+             read for its CRC), and zip -r -u followed by `sync` of its archive, since PKZIP
+             flushes its new archive to the disk before it takes the old one's place
 
 Wall time is the median of --runs runs, timed around /usr/bin/time -v (whose own wall
 figure has 10 ms steps), peak RSS the highest that /usr/bin/time -v saw.
@@ -155,6 +158,7 @@ def bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results):
         row["7z"]["bytes"] = os.path.getsize(sz_a)
 
         # Updates: the same 1 % of the files changed before each pair of runs.
+        # pk_a goes on from the unchanged run (or the baseline's runs, which leave it alone).
         zip_u, pk_u = os.path.join(out, "zip-u.zip"), os.path.join(out, "pk-u.zip")
         zip_s = os.path.join(out, "zip-u-synced.zip")
         round_number = [0]
@@ -168,7 +172,7 @@ def bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results):
             shutil.copyfile(zip_a, zip_s)
             shutil.copyfile(pk_a, pk_u)
 
-        zip_walls, pk_walls, zip_rss, pk_rss, synced_walls = [], [], 0, 0, []
+        zip_walls, pk_walls, zip_rss, pk_rss, synced_walls, copy_walls = [], [], 0, 0, [], []
         for _ in range(runner.runs):
             change()
             wall, kb = runner.once(["zip", "-r", "-u", "-q", zip_u, base], parent, cpus)
@@ -179,9 +183,13 @@ def bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results):
             wall, _ = runner.once(["sh", "-c", 'zip -r -u -q "$0" "$1" && sync "$0"', zip_s, base],
                                   parent, cpus)
             synced_walls.append(wall)
-            wall, kb = runner.once([pkzip, "-pr", pk_u, pattern], parent, cpus)
+            wall, kb = runner.once([pkzip, "-pr", pk_a, pattern], parent, cpus)
             pk_walls.append(wall)
             pk_rss = max(pk_rss, kb)
+            wall, kb = runner.once([pkzip, "-pr", pk_u, pattern], parent, cpus)
+            copy_walls.append(wall)
+            pk_rss = max(pk_rss, kb)
+        check_archive(pk_a, len(files))
         check_archive(pk_u, len(files))
         row["zip_update"] = {"wall": statistics.median(zip_walls), "walls": zip_walls,
                              "rss_mb": zip_rss / 1024}
@@ -189,6 +197,8 @@ def bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results):
                                     "walls": synced_walls, "rss_mb": 0}
         row["pkzip_update"] = {"wall": statistics.median(pk_walls), "walls": pk_walls,
                                "rss_mb": pk_rss / 1024}
+        row["pkzip_update_copy"] = {"wall": statistics.median(copy_walls), "walls": copy_walls,
+                                    "rss_mb": 0}
         # Back to the tree as made, so that the next processor count starts alike.
         for path, size in zip(touched, touched_sizes):
             os.truncate(path, size)
@@ -204,7 +214,7 @@ def show_row(name, cpus, row):
         return f"{key:16s} {r['wall']:8.3f} s {r['rss_mb']:7.1f} MB RSS{size}"
     print(f"--- {name}, {cpus} processors")
     for key in ("zip", "7z", "pkzip", "baseline", "pkzip_unchanged", "zip_update",
-                "zip_update_synced", "pkzip_update"):
+                "zip_update_synced", "pkzip_update", "pkzip_update_copy"):
         text = cell(key)
         if text:
             print("  " + text)
@@ -248,6 +258,10 @@ def check_targets(results, has_baseline):
             pk, zu = row["pkzip_update"]["wall"], row["zip_update"]["wall"]
             t.check(f"{name}, {cpus} processors, update after 1 % PKZIP/zip -u", f"{pk / zu:.3f}",
                     "<= 1", pk <= zu)
+            if "pkzip_update_copy" in row:
+                pc = row["pkzip_update_copy"]["wall"]
+                t.note(f"{name}, {cpus} processors, update after 1 % of a copy of the archive "
+                       f"(no mark) PKZIP/zip -u: {pc / zu:.3f}")
             if "zip_update_synced" in row:
                 zs = row["zip_update_synced"]["wall"]
                 t.note(f"{name}, {cpus} processors, update after 1 % PKZIP/(zip -u and a flush "
