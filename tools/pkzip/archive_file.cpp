@@ -241,6 +241,11 @@ bool ArchiveFile::Flush() {
     }
     done += static_cast<std::size_t>(n);
   }
+  // The disk starts on these bytes now rather than at the flush before the rename, which
+  // then waits for less (an update that copies most of the old archive writes faster
+  // than the disk takes it). It only starts the writing, and a failure changes nothing.
+  (void)::sync_file_range(writeFd_, static_cast<off_t>(bufferStart_),
+                          static_cast<off_t>(bufferLength_), SYNC_FILE_RANGE_WRITE);
   fileEnd_ = std::max<std::uint64_t>(fileEnd_, bufferStart_ + bufferLength_);
   bufferLength_ = 0;
   return true;
