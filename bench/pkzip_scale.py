@@ -175,17 +175,23 @@ def bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results):
         zip_walls, pk_walls, zip_rss, pk_rss, synced_walls, copy_walls = [], [], 0, 0, [], []
         for _ in range(runner.runs):
             change()
+            # What the last step wrote is flushed before each timed run: a run that flushes its
+            # own archive would otherwise wait for that too (ext4 commits the journal for all).
+            os.sync()
             wall, kb = runner.once(["zip", "-r", "-u", "-q", zip_u, base], parent, cpus)
             zip_walls.append(wall)
             zip_rss = max(zip_rss, kb)
+            os.sync()
             # PKZIP flushes the new archive to the disk before it takes the old one's
             # place; zip leaves that to the system. The same with a flush, for comparison.
             wall, _ = runner.once(["sh", "-c", 'zip -r -u -q "$0" "$1" && sync "$0"', zip_s, base],
                                   parent, cpus)
             synced_walls.append(wall)
+            os.sync()
             wall, kb = runner.once([pkzip, "-pr", pk_a, pattern], parent, cpus)
             pk_walls.append(wall)
             pk_rss = max(pk_rss, kb)
+            os.sync()
             wall, kb = runner.once([pkzip, "-pr", pk_u, pattern], parent, cpus)
             copy_walls.append(wall)
             pk_rss = max(pk_rss, kb)
