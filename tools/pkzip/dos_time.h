@@ -17,6 +17,10 @@ namespace bakrun::pkzip {
 std::time_t ClampToDosRange(std::time_t time);
 
 // (date << 16) | time of the clamped time, so that later times compare greater.
+// Always what localtime_r gives, but an unchanged run asks this for every file of a large
+// tree, and localtime_r takes a lock and reads the zone's rules each time: each thread
+// keeps the offsets from UTC of the 15-minute stretches it has seen twice, and converts
+// inside them by calendar arithmetic. It follows a change of TZ in the environment.
 std::uint32_t DosTimestamp(std::time_t time);
 
 // A stored DOS timestamp as libzip reads it (through mktime in local time) and
