@@ -77,16 +77,18 @@ class StoredNames {
   std::vector<std::uint32_t> slots_;
 };
 
+// Files planned by one thread at a time: enough that waking a thread pays.
+constexpr std::size_t kFilesPlannedTogether = 8192;
+
 // `trustSettled`: the archive bears a checked mark of a run that covered what this scan
 // covers, and the scan marked the files that have not changed since (checked_mark.h).
+// `threads`: how many may plan at once; `nameOf` must then answer on any thread.
 std::vector<PlannedFile> Plan(const ScanResult& scan, const std::vector<EntrySummary>& entries,
-                              const StoredNameOf& nameOf, Action action, bool trustSettled) {
+                              const StoredNameOf& nameOf, Action action, bool trustSettled,
+                              unsigned threads) {
   std::optional<StoredNames> byName;
   if (!entries.empty()) byName.emplace(nameOf, entries.size());
-  std::vector<PlannedFile> plan;
-  plan.reserve(scan.files.size());
-  std::string name;
-  for (std::size_t i = 0; i < scan.files.size(); ++i) {
+  auto planOne = [&](std::size_t i, std::string& name) {
     const FoundFile& file = scan.files[i];
     PlannedFile planned{static_cast<std::uint32_t>(i), Step::Skip, PlannedFile::kNotStored};
     if (byName) {
@@ -96,23 +98,33 @@ std::vector<PlannedFile> Plan(const ScanResult& scan, const std::vector<EntrySum
     }
     if (planned.stored == PlannedFile::kNotStored) {
       planned.step = action == Action::Freshen ? Step::Skip : Step::Add;
-    } else {
-      const EntrySummary& stored = entries[planned.stored];
-      std::uint32_t fileTime = DosTimestamp(file.mtime);
-      if (action == Action::Add) {
-        // A file that became a link, or a link that became a file, is stored anew.
-        bool sameKind = (stored.kind == EntryKind::SymbolicLink) == file.symlink;
-        bool sameLook = sameKind && file.size == stored.size && SameDosTime(stored, fileTime);
-        if (!sameLook)
-          planned.step = Step::Replace;
-        else
-          planned.step = trustSettled && file.settled ? Step::Skip : Step::CheckCrc;
-      } else {
-        planned.step = fileTime > StoredDosTime(stored) ? Step::Replace : Step::Skip;
-      }
+      return planned;
     }
-    plan.push_back(planned);
-  }
+    const EntrySummary& stored = entries[planned.stored];
+    std::uint32_t fileTime = DosTimestamp(file.mtime);
+    if (action == Action::Add) {
+      // A file that became a link, or a link that became a file, is stored anew.
+      bool sameKind = (stored.kind == EntryKind::SymbolicLink) == file.symlink;
+      bool sameLook = sameKind && file.size == stored.size && SameDosTime(stored, fileTime);
+      if (!sameLook)
+        planned.step = Step::Replace;
+      else
+        planned.step = trustSettled && file.settled ? Step::Skip : Step::CheckCrc;
+    } else {
+      planned.step = fileTime > StoredDosTime(stored) ? Step::Replace : Step::Skip;
+    }
+    return planned;
+  };
+  const std::size_t count = scan.files.size();
+  std::vector<PlannedFile> plan(count);
+  const std::size_t pieces = (count + kFilesPlannedTogether - 1) / kFilesPlannedTogether;
+  ForEachIndexInParallel(
+      pieces, threads, [] { return std::string(); },
+      [&](std::string& name, std::size_t piece) {
+        const std::size_t end = std::min(count, (piece + 1) * kFilesPlannedTogether);
+        for (std::size_t i = piece * kFilesPlannedTogether; i < end; ++i)
+          plan[i] = planOne(i, name);
+      });
   return plan;
 }
 
@@ -375,7 +387,9 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     // The mark counts if the file libzip read bears the same one and it covered this scan.
     trustSettled = lastRun && archive->FoundMark() == lastRun && lastRun->coverage == scan.coverage;
   }
-  std::vector<PlannedFile> plan = Plan(scan, entries, nameOf, options.action, trustSettled);
+  // libzip's names are read on one thread; the central directory's on every processor.
+  std::vector<PlannedFile> plan =
+      Plan(scan, entries, nameOf, options.action, trustSettled, central ? UsableProcessors() : 1);
   CheckUnchanged(plan, scan, entries, report, outcome);
   DropUnreadable(plan, scan, report, outcome);
   if (Interrupted()) {
