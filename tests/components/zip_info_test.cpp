@@ -10,6 +10,7 @@
 
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 #include "zip_test_support.h"
 
 namespace bakrun::components {
@@ -20,6 +21,7 @@ using bakrun::testing::RunPython;
 using bakrun::testing::RunShell;
 using bakrun::testing::ShellQuote;
 using bakrun::testing::TempDir;
+using bakrun::testing::TimeZone;
 using testing::ComponentRows;
 using testing::PythonListings;
 
@@ -132,26 +134,6 @@ TEST_F(ZipInfoTest, ListsBothEntriesOfADuplicatedNameWithTheirOwnData) {
   EXPECT_EQ(*info.ItemUncompressed(2), 3u);
   EXPECT_NE(*info.ItemCRC(0), *info.ItemCRC(2));
 }
-
-// Sets the process's time zone for the life of the object.
-class TimeZone {
- public:
-  explicit TimeZone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (old_)
-      setenv("TZ", old_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 // libzip turns the stored words into a time_t as local time; the words shown must be the
 // stored ones even where that time_t cannot give them back.

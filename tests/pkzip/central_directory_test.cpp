@@ -20,11 +20,13 @@
 #include "pkzip/central_names.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/time_zone.h"
 
 namespace bakrun::pkzip {
 namespace {
 
 namespace fs = std::filesystem;
+using bakrun::testing::TimeZone;
 
 std::optional<CentralDirectory> ReadWithoutLibzip(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -55,26 +57,6 @@ void ExpectSameAsLibzip(const fs::path& path, const CentralDirectory& central) {
   }
   EXPECT_EQ(central.comment, archive->Comment());
 }
-
-// Runs with TZ set, and puts the old one back.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~TimeZone() {
-    if (old_)
-      ::setenv("TZ", old_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 constexpr std::uint16_t DosDate(int year, int month, int day) {
   return static_cast<std::uint16_t>((year - 1980) << 9 | month << 5 | day);

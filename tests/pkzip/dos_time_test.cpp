@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "support/time_zone.h"
+
 namespace bakrun::pkzip {
 namespace {
+
+using bakrun::testing::TimeZone;
 
 struct Moment {
   int year, month, day, hour, minute, second;
@@ -108,28 +112,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 .file = {2026, 12, 30, 10, 20, 31},
                                 .stored = {2026, 12, 30, 10, 20, 30}}),
     [](const ::testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
-
-// Runs with TZ set, and puts the old one back.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  TimeZone(const TimeZone&) = delete;
-  TimeZone& operator=(const TimeZone&) = delete;
-  ~TimeZone() {
-    if (old_)
-      ::setenv("TZ", old_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 // DosTimestamp as it reads in its header, one localtime_r per time: the clamp to the DOS
 // range of the zone in force, then the local time packed into its fields.
