@@ -215,7 +215,9 @@ TEST(DosTimeZoneTest, EverySecondAroundTheZonesChangesIsAsLocaltimeSaysInEveryZo
     Comparison comparison;
     std::vector<std::time_t> changes;
     for (int year : {1980, 1981, 1986, 1996, 2011, 2014, 2026, 2107}) {
-      auto found = Changes(Local({year, 1, 1, 0, 0, 0}), Local({year + 1, 1, 1, 0, 0, 0}));
+      // From a day early: Kathmandu's change fell on 1986-01-01 00:00, a local time that
+      // does not exist, which mktime may put on either side of it.
+      auto found = Changes(Local({year, 1, 1, 0, 0, 0}) - 86400, Local({year + 1, 1, 1, 0, 0, 0}));
       changes.insert(changes.end(), found.begin(), found.end());
     }
     if (std::string(zone) != "UTC") {
