@@ -15,6 +15,8 @@
 #include <map>
 #include <thread>
 
+#include "pkzip/archive.h"
+#include "pkzip/central_names.h"
 #include "pkzip/file_patterns.h"
 #include "pkzip_fixture.h"
 
@@ -229,6 +231,61 @@ TEST_F(PkzipTest, ReRunAfterAMarkStoresEveryChangedFile) {
   EXPECT_EQ(UnzipContent(Host("OUT.zip"), "same.txt"), same);
   EXPECT_EQ(UnzipContent(Host("OUT.zip"), "sub/deeper/x.txt"), temp.Read("tree/sub/deeper/x.txt"));
   EXPECT_EQ(UnzipContent(Host("OUT.zip"), "kept.txt"), temp.Read("tree/kept.txt"));
+}
+
+// After a checked run PKZIP plans from its own reading of the central directory, which
+// takes only archives laid out as libzip writes them; any other archive with a mark that
+// counts goes to libzip and is kept as it is just the same.
+TEST_F(PkzipTest, AnArchiveTheShortReaderLeavesIsPlannedByLibzip) {
+  if (!MarksWork(temp)) GTEST_SKIP() << "no extended attributes or change times here";
+  WriteTree();
+  ASSERT_EQ(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")}).status, 0);
+  auto mark = MarkOn(Host("OUT.zip"));
+  ASSERT_TRUE(mark.has_value());
+  // A second end record in the comment (after a line break, so that the comment no longer
+  // reads as the directory's record), written as bytes since libzip refuses such a
+  // comment; then the mark bound to the file again.
+  std::string bytes = temp.Read("OUT.zip");
+  const std::size_t end = bytes.rfind(std::string("PK\5\6", 4));
+  ASSERT_NE(end, std::string::npos);
+  const char kAdded[] = "\nPK\5\6 looks like an end record";
+  const std::string added(kAdded, sizeof kAdded - 1);
+  const std::size_t length = static_cast<unsigned char>(bytes[end + 20]) +
+                             256u * static_cast<unsigned char>(bytes[end + 21]);
+  ASSERT_EQ(end + 22 + length, bytes.size());
+  bytes[end + 20] = static_cast<char>((length + added.size()) & 0xFF);
+  bytes[end + 21] = static_cast<char>((length + added.size()) >> 8);
+  bytes += added;
+  temp.Write("OUT.zip", bytes);
+  ASSERT_TRUE(LeaveMark(Host("OUT.zip"), *mark));
+  int fd = ::open(Host("OUT.zip").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(pkzip::ReadCentralDirectory(fd).has_value());
+  ::close(fd);
+
+  const std::string before = temp.Read("OUT.zip");
+  ProgramRun unchanged = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")});
+  ASSERT_EQ(unchanged.status, 0) << unchanged.err;
+  EXPECT_EQ(unchanged.out.find("Adding:"), std::string::npos) << unchanged.out;
+  EXPECT_EQ(unchanged.out.find("Updating:"), std::string::npos) << unchanged.out;
+  EXPECT_TRUE(temp.Read("OUT.zip") == before);
+
+  temp.Write("tree/top.txt", "changed since");
+  ProgramRun changed = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")});
+  ASSERT_EQ(changed.status, 0) << changed.err;
+  EXPECT_NE(changed.out.find("Updating: top.txt  "), std::string::npos) << changed.out;
+  // Read with libzip: Info-ZIP's unzip takes the record in the comment for the real one.
+  auto archive = pkzip::Archive::OpenForReading(Host("OUT.zip"));
+  ASSERT_TRUE(archive) << archive.error();
+  std::string read;
+  for (const pkzip::StoredEntry& entry : archive->Entries()) {
+    if (entry.name != "top.txt") continue;
+    ASSERT_TRUE(archive->ReadData(entry, [&](const char* data, std::size_t length) {
+      read.append(data, length);
+      return platform::Status::Ok();
+    }));
+  }
+  EXPECT_EQ(read, "changed since");
 }
 
 }  // namespace
