@@ -191,16 +191,19 @@ void DropUnreadable(std::vector<PlannedFile>& plan, const ScanResult& scan, Repo
 }
 
 // What a run learns of an existing archive before it opens and locks it: its checked
-// mark, which the run trusts only if the file that libzip then reads bears the same, and
-// the number of entries its central directory says it holds.
+// mark, which the run trusts only if the file it then reads under the lock bears the same,
+// and, for a run that will have libzip read it, the number of entries its central
+// directory says it holds.
 struct ArchivePeek {
   std::optional<CheckedMark> mark;
   std::optional<std::uint64_t> entries;
 };
-ArchivePeek PeekAtArchive(const std::filesystem::path& archive) {
+ArchivePeek PeekAtArchive(const std::filesystem::path& archive, bool markMayCount) {
   int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {};
-  ArchivePeek peek{ReadCheckedMark(fd), CentralEntryCount(fd)};
+  ArchivePeek peek{ReadCheckedMark(fd), std::nullopt};
+  // A run after a checked one reads the whole central directory itself (ReadInShort).
+  if (!markMayCount || !peek.mark) peek.entries = CentralEntryCount(fd);
   ::close(fd);
   return peek;
 }
@@ -293,7 +296,8 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   // An add run that compares every file it covers leaves a checked mark with the time its
   // scan began, from which the next run tells the files that have not changed since.
   const std::int64_t scanStartNs = NowNs();
-  const ArchivePeek peek = exists ? PeekAtArchive(*zipHost) : ArchivePeek{};
+  const ArchivePeek peek =
+      exists ? PeekAtArchive(*zipHost, options.action == Action::Add) : ArchivePeek{};
   std::optional<CheckedMark> lastRun;
   if (options.action == Action::Add) lastRun = peek.mark;
   ScanRequest request{options.filePatterns, options.storePaths, options.recurse, std::nullopt,
@@ -343,8 +347,18 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     outcome.Fail(kExitZipFileError);
     return outcome.Code();
   };
+  auto refused = [&](const std::string& why) {
+    report.Problem("Can't add to ZIP file " + zipDos + ": " + why);
+    return kExitZipFileError;
+  };
   std::optional<CentralDirectory> central;
   std::optional<FileStamp> plannedFrom;
+  // From the short reading on, libzip reads the archive under the lock taken for it.
+  auto openWithLibzip = [&] {
+    central.reset();
+    opened.emplace(Archive::Open(std::move((*inShort)->access), create));
+    return opened->ok();
+  };
   if (planInShort) {
     if (!*inShort) return cantOpen(inShort->error());
     ArchiveInShort& read = **inShort;
@@ -352,7 +366,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
       central = std::move(read.central);
       plannedFrom = read.stamp;
     } else {
-      opened.emplace(Archive::Open(std::move(read.access), create));
+      (void)openWithLibzip();
     }
   }
   if (opened && !*opened) return cantOpen(opened->error());
@@ -362,15 +376,10 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   bool trustSettled = false;
   if (central) {
     auto claim = DirectoryClaim(central->comment, options, drives);
-    if (!claim) {
-      report.Problem("Can't add to ZIP file " + zipDos + ": " + claim.error());
-      return kExitZipFileError;
-    }
-    if (*claim) {  // the archive's first backup records its directory: libzip writes that
-      central.reset();
-      opened.emplace(Archive::Open(std::move((*inShort)->access), create));
-      if (!*opened) return cantOpen(opened->error());
-    }
+    if (!claim) return refused(claim.error());
+    // The archive's first backup records its directory: libzip writes that, and decides
+    // it again from what it reads.
+    if (*claim && !openWithLibzip()) return cantOpen(opened->error());
   }
   if (central) {
     entries = std::move(central->entries);
@@ -378,10 +387,8 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     trustSettled = lastRun->coverage == scan.coverage;
   } else {
     platform::Result<Archive>& archive = *opened;
-    if (auto claimed = ClaimArchiveForDirectory(*archive, options, drives); !claimed) {
-      report.Problem("Can't add to ZIP file " + zipDos + ": " + claimed.error());
-      return kExitZipFileError;
-    }
+    if (auto claimed = ClaimArchiveForDirectory(*archive, options, drives); !claimed)
+      return refused(claimed.error());
     entries = archive->Summaries();
     nameOf = [&](std::size_t i) { return (*opened)->StoredName(entries[i].index); };
     // The mark counts if the file libzip read bears the same one and it covered this scan.
@@ -403,14 +410,12 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
         RenewCheckedMark((*inShort)->access.path, *plannedFrom, {scanStartNs, scan.coverage});
       return outcome.Code();
     }
-    opened.emplace(Archive::Open(std::move((*inShort)->access), create));
-    if (!*opened) return cantOpen(opened->error());
+    nameOf = nullptr;  // the names go with the central directory: libzip has its own
+    if (!openWithLibzip()) return cantOpen(opened->error());
     // Planned from the file that libzip now reads, under the same lock: unless another
     // program put another file in its place meanwhile.
     if ((*opened)->OpenedStamp() != plannedFrom || (*opened)->Count() != entries.size())
       return cantOpen("another program changed it while it was read");
-    nameOf = nullptr;  // the names go with the central directory, now that libzip has them
-    central.reset();
   }
   platform::Result<Archive>& archive = *opened;
 
