@@ -65,10 +65,12 @@ std::optional<Directory> FindDirectory(int fd, bool onlyOne = false) {
   const std::uint64_t tailLength = std::min<std::uint64_t>(fileSize, kEndLength + 65535);
   std::string tail(tailLength, '\0');
   if (!ReadAt(fd, fileSize - tailLength, tail.data(), tail.size())) return std::nullopt;
+  // From the end back: the last end record is taken, and with onlyOne the search goes on
+  // to the start of the tail to make sure there is no other.
   std::optional<std::size_t> found;
   for (std::size_t at = tail.size() - kEndLength;; --at) {
     if (Little(tail, at, 4) == kEndSignature) {
-      if (found) return std::nullopt;  // a second one: only for onlyOne, which goes on
+      if (found) return std::nullopt;
       found = at;
       if (!onlyOne) break;
     }

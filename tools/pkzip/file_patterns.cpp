@@ -260,7 +260,8 @@ ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanReque
     }
   }
   result.coverage = coverage.Value();
-  // Grown by doubling while the scan ran; the run keeps them to its end.
+  // Sized for every file listed, duplicates and several patterns included; the run keeps
+  // them to its end.
   result.names.shrink_to_fit();
   result.files.shrink_to_fit();
   return result;
