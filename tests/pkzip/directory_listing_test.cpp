@@ -52,8 +52,8 @@ struct ExpectedLines {
 // (reported where they stand), a FIFO (left out), the archive (left out) and two
 // subdirectories, one of them wide too.
 ExpectedLines WriteWideDirectory(const fs::path& host, const std::string& dos,
-                                 const std::string& prefix, std::size_t count, bool nested,
-                                 FileIdentity& archive) {
+                                 const std::string& prefix, const std::string& pattern,
+                                 std::size_t count, bool nested, FileIdentity& archive) {
   fs::create_directories(host);
   struct Name {
     std::string name;
@@ -93,12 +93,14 @@ ExpectedLines WriteWideDirectory(const fs::path& host, const std::string& dos,
   ExpectedLines expected;
   std::vector<std::string> subdirectoryLines;
   for (const Name& name : names) {
+    const bool matches = platform::MatchesDosPattern(pattern, name.name);
     const std::string backslash = "problem Can't add " + JoinHostPath(host, name.name) + " in " +
                                   dos + ": its name holds a backslash, which DOS takes for a path";
     switch (name.kind) {
       case Name::kFile:
       case Name::kLink: {
         const bool link = name.kind == Name::kLink;
+        if (!matches) break;
         const std::string target = "target-" + name.name;
         std::string line = (link ? "link " : "file ") + prefix + name.name + " " +
                            (link ? std::to_string(target.size()) + " -> " + target : name.name);
@@ -107,6 +109,7 @@ ExpectedLines WriteWideDirectory(const fs::path& host, const std::string& dos,
         break;
       }
       case Name::kBackslashFile:
+        if (!matches) break;
         expected.flat.push_back(backslash);
         expected.recursive.push_back(backslash);
         break;
@@ -117,7 +120,7 @@ ExpectedLines WriteWideDirectory(const fs::path& host, const std::string& dos,
         subdirectoryLines.push_back("directory " + prefix + name.name + "/");
         const bool wide = name.name == "1600";
         ExpectedLines below = WriteWideDirectory(
-            host / name.name, platform::JoinDos(dos, name.name), prefix + name.name + "/",
+            host / name.name, platform::JoinDos(dos, name.name), prefix + name.name + "/", pattern,
             wide ? kNamesExaminedInParallel + 300 : 20, false, archive);
         subdirectoryLines.insert(subdirectoryLines.end(), below.recursive.begin(),
                                  below.recursive.end());
@@ -131,25 +134,30 @@ ExpectedLines WriteWideDirectory(const fs::path& host, const std::string& dos,
 }
 
 TEST(DirectoryListingTest, WideDirectoriesAreListedAsOneThreadListsThem) {
-  testing::TempDir temp;
-  FileIdentity archive;
-  const ExpectedLines expected = WriteWideDirectory(temp.path() / "wide", "C:\\WIDE", "",
-                                                    kNamesExaminedInParallel + 1000, true, archive);
-  ASSERT_GT(expected.flat.size(), kNamesExaminedInParallel);
+  // Every name, and a pattern that takes about a fifth of them: the pattern is matched
+  // where each name is examined, so a result given to the wrong name shows in either.
+  for (const std::string pattern : {"*.*", "*7*"}) {
+    testing::TempDir temp;
+    FileIdentity archive;
+    const ExpectedLines expected =
+        WriteWideDirectory(temp.path() / "wide", "C:\\WIDE", "", pattern,
+                           kNamesExaminedInParallel + 1000, true, archive);
+    ASSERT_GT(expected.recursive.size(), 500u) << pattern;
 
-  for (const bool recurse : {false, true}) {
-    for (const unsigned threads : {1u, 2u, 3u, 8u, 16u}) {
-      const ListingRequest request{"*.*", recurse, archive, threads};
-      const auto listing = ListTree((temp.path() / "wide").string(), "C:\\WIDE", request);
-      std::vector<std::string> lines;
-      Describe(*listing, lines);
-      const std::vector<std::string>& wanted = recurse ? expected.recursive : expected.flat;
-      ASSERT_EQ(lines.size(), wanted.size()) << "-r " << recurse << ", threads " << threads;
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        ASSERT_EQ(lines[i], wanted[i])
-            << "line " << i << ", -r " << recurse << ", threads " << threads;
+    for (const bool recurse : {false, true}) {
+      for (const unsigned threads : {1u, 2u, 3u, 8u, 16u}) {
+        const ListingRequest request{pattern, recurse, archive, threads};
+        const auto listing = ListTree((temp.path() / "wide").string(), "C:\\WIDE", request);
+        std::vector<std::string> lines;
+        Describe(*listing, lines);
+        const std::vector<std::string>& wanted = recurse ? expected.recursive : expected.flat;
+        const std::string run =
+            pattern + ", -r " + std::to_string(recurse) + ", threads " + std::to_string(threads);
+        ASSERT_EQ(lines.size(), wanted.size()) << run;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+          ASSERT_EQ(lines[i], wanted[i]) << "line " << i << ", " << run;
+        EXPECT_TRUE(listing->matched) << run;
       }
-      EXPECT_TRUE(listing->matched);
     }
   }
 }

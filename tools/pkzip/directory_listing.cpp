@@ -27,71 +27,58 @@ void Note(DirectoryListing& listing, ExitCode code, std::string message) {
   listing.problems.push_back({code, std::move(message)});
 }
 
-void NoteBackslash(DirectoryListing& listing, const std::string& name) {
+void NoteBackslash(DirectoryListing& listing, std::string_view name) {
   Note(listing, kExitCannotOpenFile,
        "Can't add " + JoinHostPath(listing.hostPath, name) + " in " + listing.dosPath +
            ": its name holds a backslash, which DOS takes for a path");
 }
 
 // What one stat of a name gave: its facts, or the reason it failed (errno of the thread
-// that examined it).
+// that examined it), and whether the listing's pattern takes the name.
 struct Examined {
   std::optional<HostFileFacts> facts;
   int error = 0;
+  bool matches = false;
 };
 
-// A wide directory's names, examined in chunks by its own thread and by idle ones.
-struct SharedExamination {
-  // Each chunk is enough work (a few hundred stats) that taking it costs nothing in
-  // comparison, and small enough that the owner never waits long for the last one.
-  static constexpr std::size_t kChunkNames = 256;
+// A directory's names in the order it gave them, a chunk at a time. Each chunk is enough
+// work (a few hundred stats) that handing it to another thread costs nothing in
+// comparison, and small enough that the reader never waits long for the last one.
+struct NameChunk {
+  static constexpr std::size_t kNames = 256;
+  std::string text;                   // the names, each ended by a NUL
+  std::vector<std::uint32_t> starts;  // of each name in text
+  std::vector<Examined> results;
 
-  SharedExamination(const HostDirectory& directory, const std::vector<std::string>& names,
-                    std::vector<Examined>& results)
-      : directory(directory),
-        names(names),
-        results(results),
-        chunks((names.size() + kChunkNames - 1) / kChunkNames) {}
-
-  const HostDirectory& directory;
-  const std::vector<std::string>& names;
-  std::vector<Examined>& results;
-  const std::size_t chunks;
-  std::atomic<std::size_t> nextChunk{0};
-  unsigned helping = 0;  // threads inside TakeChunks besides the owner, under the tree's mutex
-  std::condition_variable helpersDone;
-
-  void ExamineChunk(std::size_t chunk) {
-    const std::size_t end = std::min(names.size(), (chunk + 1) * kChunkNames);
-    for (std::size_t i = chunk * kChunkNames; i < end; ++i) {
-      results[i].facts = directory.Examine(names[i].c_str());
-      if (!results[i].facts) results[i].error = errno;
-    }
-  }
-  void TakeChunks() {
-    for (std::size_t chunk; (chunk = nextChunk.fetch_add(1, std::memory_order_relaxed)) < chunks;)
-      ExamineChunk(chunk);
+  std::size_t Count() const { return starts.size(); }
+  const char* Name(std::size_t i) const { return text.c_str() + starts[i]; }
+  std::string_view View(std::size_t i) const {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : text.size() - 1;
+    return {text.data() + starts[i], end - starts[i]};
   }
 };
 
-// Whichever thread is free takes the next piece: a directory to list, or a share of a wide
-// directory's stats.
+class DirectoryExamination;
+
+// Whichever thread is free takes the next piece: a directory to list, or a chunk of a wide
+// directory's names to examine.
 struct Task {
   DirectoryListing* listing = nullptr;
-  SharedExamination* examination = nullptr;
+  const DirectoryListing* parent = nullptr;  // of the listing, already listed
+  DirectoryExamination* examination = nullptr;
+  NameChunk* chunk = nullptr;
 };
 
 class TreeLister {
  public:
   TreeLister(const ListingRequest& request, unsigned threads, DirectoryListing& top)
-      : request_(request), threads_(threads), waiting_{Task{&top, nullptr}} {}
+      : request_(request), threads_(threads), waiting_{Task{&top}} {}
 
   void Work();
 
  private:
-  void List(DirectoryListing& listing);
-  std::vector<Examined> ExamineAll(const HostDirectory& directory,
-                                   const std::vector<std::string>& names);
+  friend class DirectoryExamination;
+  void List(DirectoryListing& listing, const DirectoryListing* parent);
 
   const ListingRequest& request_;
   const unsigned threads_;  // listing the tree
@@ -101,6 +88,127 @@ class TreeLister {
   std::size_t unfinished_ = 1;  // directories queued or being listed
 };
 
+// The names of one directory, examined as they are read. Once the directory proves wide
+// (kNamesExaminedInParallel names), each chunk read is offered to the listing's idle
+// threads while the reading goes on, so that its stats take no longer than the reading
+// itself; the thread reading examines what nobody took. A narrow directory is examined by
+// the thread that reads it, once read.
+class DirectoryExamination {
+ public:
+  DirectoryExamination(TreeLister& lister, const HostDirectory& directory)
+      : lister_(lister), directory_(directory) {}
+
+  void Add(std::string_view name) {
+    if (chunks_.empty() || chunks_.back()->Count() == NameChunk::kNames) {
+      Offer();
+      chunks_.push_back(std::make_unique<NameChunk>());
+      chunks_.back()->starts.reserve(NameChunk::kNames);
+    }
+    NameChunk& chunk = *chunks_.back();
+    chunk.starts.push_back(static_cast<std::uint32_t>(chunk.text.size()));
+    chunk.text.append(name).push_back('\0');
+    textBytes_ += name.size() + 1;
+  }
+
+  // Every name examined: by this thread, unless another has taken its chunk.
+  void Finish() {
+    std::vector<NameChunk*> left;
+    if (offered_ > 0) {
+      std::lock_guard lock(lister_.mutex_);
+      // Chunks nobody took are withdrawn; those taken end with their examination.
+      std::erase_if(lister_.waiting_, [&](const Task& task) {
+        if (task.examination != this) return false;
+        left.push_back(task.chunk);
+        return true;
+      });
+    }
+    for (std::size_t i = offered_; i < chunks_.size(); ++i) left.push_back(chunks_[i].get());
+    if (lister_.threads_ < 2 && lister_.request_.threads >= 2 &&
+        Count() >= kNamesExaminedInParallel) {
+      // Only this directory is listed (no -r): no other thread of the listing runs.
+      ForEachIndexInParallel(
+          left.size(), lister_.request_.threads, [] { return 0; },
+          [&](int, std::size_t i) { Examine(*left[i]); });
+    } else {
+      for (NameChunk* chunk : left) Examine(*chunk);
+    }
+    if (offered_ > 0) {
+      std::unique_lock lock(lister_.mutex_);
+      done_.wait(lock, [&] { return helping_ == 0; });
+    }
+  }
+
+  void Examine(NameChunk& chunk) const {
+    chunk.results.resize(chunk.Count());
+    for (std::size_t i = 0; i < chunk.Count(); ++i) {
+      const char* name = chunk.Name(i);
+      Examined& result = chunk.results[i];
+      result.facts = directory_.Examine(name);
+      if (!result.facts) {
+        result.error = errno;
+      } else if (!result.facts->directory) {
+        result.matches = platform::MatchesDosPattern(lister_.request_.pattern, name);
+      }
+    }
+  }
+
+  // By a helper, under the lister's mutex, around the examination of a chunk it took.
+  void Enter() { ++helping_; }
+  void Leave() {
+    if (--helping_ == 0) done_.notify_one();
+  }
+
+  std::size_t Count() const {
+    return chunks_.empty() ? 0 : (chunks_.size() - 1) * NameChunk::kNames + chunks_.back()->Count();
+  }
+  std::size_t TextBytes() const { return textBytes_; }  // of every name with its NUL
+  std::string_view Name(std::size_t i) const {
+    return chunks_[i / NameChunk::kNames]->View(i % NameChunk::kNames);
+  }
+  const char* CName(std::size_t i) const {
+    return chunks_[i / NameChunk::kNames]->Name(i % NameChunk::kNames);
+  }
+  const Examined& Result(std::size_t i) const {
+    return chunks_[i / NameChunk::kNames]->results[i % NameChunk::kNames];
+  }
+
+ private:
+  // Offers the full chunks not yet offered, once the directory proves wide.
+  void Offer() {
+    if (lister_.threads_ < 2 || chunks_.size() * NameChunk::kNames < kNamesExaminedInParallel)
+      return;
+    std::lock_guard lock(lister_.mutex_);
+    for (; offered_ < chunks_.size(); ++offered_) {
+      // Ahead of the directories: whichever thread is idle joins in.
+      lister_.waiting_.push_front({nullptr, nullptr, this, chunks_[offered_].get()});
+      lister_.queued_.notify_one();
+    }
+  }
+
+  TreeLister& lister_;
+  const HostDirectory& directory_;
+  std::vector<std::unique_ptr<NameChunk>> chunks_;
+  std::size_t textBytes_ = 0;
+  std::size_t offered_ = 0;  // chunks_[0, offered_) went into the lister's queue
+  unsigned helping_ = 0;     // threads examining one of its chunks, under the lister's mutex
+  std::condition_variable done_;
+};
+
+// A directory's name in byte order, with its index.
+struct OrderedName {
+  std::string_view name;
+  std::uint32_t index;
+};
+
+std::vector<OrderedName> NameOrder(const DirectoryExamination& examination) {
+  std::vector<OrderedName> order(examination.Count());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = {examination.Name(i), static_cast<std::uint32_t>(i)};
+  std::sort(order.begin(), order.end(),
+            [](const OrderedName& a, const OrderedName& b) { return a.name < b.name; });
+  return order;
+}
+
 void TreeLister::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -109,20 +217,19 @@ void TreeLister::Work() {
     const Task task = waiting_.front();
     waiting_.pop_front();
     if (task.examination) {
-      SharedExamination& examination = *task.examination;
-      ++examination.helping;
+      // Under the lock: once it sees none examining, the directory's reader may end it.
+      task.examination->Enter();
       lock.unlock();
-      examination.TakeChunks();
+      task.examination->Examine(*task.chunk);
       lock.lock();
-      // Under the lock: once it sees none helping, the owner may return and end it.
-      if (--examination.helping == 0) examination.helpersDone.notify_one();
+      task.examination->Leave();
       continue;
     }
     DirectoryListing* listing = task.listing;
     lock.unlock();
-    List(*listing);
+    List(*listing, task.parent);
     lock.lock();
-    for (auto& child : listing->subdirectories) waiting_.push_back({child.get(), nullptr});
+    for (auto& child : listing->subdirectories) waiting_.push_back({child.get(), listing});
     unfinished_ += listing->subdirectories.size();
     --unfinished_;
     if (unfinished_ == 0 || listing->subdirectories.size() > 1)
@@ -132,61 +239,42 @@ void TreeLister::Work() {
   }
 }
 
-std::vector<Examined> TreeLister::ExamineAll(const HostDirectory& directory,
-                                             const std::vector<std::string>& names) {
-  std::vector<Examined> results(names.size());
-  SharedExamination examination(directory, names, results);
-  if (names.size() < kNamesExaminedInParallel || request_.threads < 2) {
-    examination.TakeChunks();
-  } else if (threads_ < 2) {
-    // Only this directory is listed (no -r): no other thread of the listing runs.
-    ForEachIndexInParallel(
-        examination.chunks, request_.threads, [] { return 0; },
-        [&](int, std::size_t chunk) { examination.ExamineChunk(chunk); });
-  } else {
-    // Shares for the listing's own threads, ahead of the directories: whichever is idle
-    // joins in, and none is started for it.
-    const auto shares = std::min<std::size_t>(threads_ - 1, examination.chunks - 1);
-    {
-      std::lock_guard lock(mutex_);
-      for (std::size_t s = 0; s < shares; ++s) waiting_.push_front({nullptr, &examination});
-    }
-    queued_.notify_all();
-    examination.TakeChunks();
-    std::unique_lock lock(mutex_);
-    // Shares nobody took are withdrawn; those taken end with their chunk.
-    std::erase_if(waiting_, [&](const Task& task) { return task.examination == &examination; });
-    examination.helpersDone.wait(lock, [&] { return examination.helping == 0; });
-  }
-  return results;
-}
-
 // Fills in one directory; its subdirectories are made, still to be listed.
-void TreeLister::List(DirectoryListing& listing) {
+void TreeLister::List(DirectoryListing& listing, const DirectoryListing* parent) {
   const ListingRequest& request = request_;
   auto directory = HostDirectory::Open(listing.hostPath);
-  auto names = directory ? directory->Names()
-                         : platform::Result<std::vector<std::string>>(directory.status());
-  if (!names) {
+  if (!directory) {
     Note(listing, kExitCannotOpenFile,
-         "Can't read directory " + listing.dosPath + ": " + names.error());
+         "Can't read directory " + listing.dosPath + ": " + directory.error());
     return;
   }
-  listing.facts = directory->Facts();
-  std::sort(names->begin(), names->end());
-  const std::vector<Examined> examined = ExamineAll(*directory, *names);
-  std::vector<const std::string*> subdirectories;
-  for (std::size_t i = 0; i < names->size(); ++i) {
-    const std::string& name = (*names)[i];
-    const std::optional<HostFileFacts>& facts = examined[i].facts;
+  DirectoryExamination examination(*this, *directory);
+  auto read = directory->ForEachName([&](std::string_view name) { examination.Add(name); });
+  // What was offered to other threads is taken back or waited for before anything ends.
+  examination.Finish();
+  if (!read) {
+    Note(listing, kExitCannotOpenFile,
+         "Can't read directory " + listing.dosPath + ": " + read.error());
+    return;
+  }
+  listing.facts = directory->Facts(parent ? &parent->facts : nullptr);
+
+  // Room for every name, so that a wide directory's tables are not grown name by name.
+  listing.items.reserve(examination.Count());
+  listing.files.reserve(examination.Count());
+  listing.names.reserve(examination.TextBytes());
+  std::vector<std::string_view> subdirectories;
+  for (const auto& [name, i] : NameOrder(examination)) {
+    const Examined& examined = examination.Result(i);
+    const std::optional<HostFileFacts>& facts = examined.facts;
     if (!facts) {
       // Gone since the listing: nothing to store. Anything else (no search right on the
       // directory, a path too long for the system) would silently leave a file out of
       // the backup.
-      if (examined[i].error != ENOENT) {
+      if (examined.error != ENOENT) {
         Note(listing, kExitCannotOpenFile,
              "Can't read " + platform::JoinDos(listing.dosPath, name) + ": " +
-                 std::strerror(examined[i].error));
+                 std::strerror(examined.error));
       }
       continue;
     }
@@ -195,14 +283,14 @@ void TreeLister::List(DirectoryListing& listing) {
     const bool dosName = name.find('\\') == std::string::npos;
     if (facts->directory) {  // never a link to one: links are stored, not followed
       if (dosName) {
-        subdirectories.push_back(&name);
+        subdirectories.push_back(name);
       } else if (request.recurse) {
         NoteBackslash(listing, name);
       }
       continue;
     }
     const bool storable = facts->regular || facts->symlink;
-    if (!storable || !platform::MatchesDosPattern(request.pattern, name)) continue;
+    if (!storable || !examined.matches) continue;
     if (!dosName) {
       listing.matched = true;
       NoteBackslash(listing, name);
@@ -212,7 +300,7 @@ void TreeLister::List(DirectoryListing& listing) {
     listing.matched = true;
     const auto fileIndex = static_cast<std::uint32_t>(listing.files.size());
     if (facts->symlink) {
-      auto target = directory->ReadLinkTarget(name.c_str());
+      auto target = directory->ReadLinkTarget(examination.CName(i));
       if (!target) {
         Note(listing, kExitCannotOpenFile,
              "Can't read link " + platform::JoinDos(listing.dosPath, name) + ": " + target.error());
@@ -225,11 +313,12 @@ void TreeLister::List(DirectoryListing& listing) {
     listing.names.append(name).push_back('\0');
   }
   if (!request.recurse) return;
-  for (const std::string* name : subdirectories) {
+  for (const std::string_view name : subdirectories) {
     auto child = std::make_unique<DirectoryListing>();
-    child->hostPath = JoinHostPath(listing.hostPath, *name);
-    child->dosPath = platform::JoinDos(listing.dosPath, *name);
-    child->entryPrefix = listing.entryPrefix + *name + "/";
+    child->hostPath = JoinHostPath(listing.hostPath, name);
+    child->dosPath = platform::JoinDos(listing.dosPath, name);
+    child->entryPrefix = listing.entryPrefix;
+    child->entryPrefix.append(name).push_back('/');
     listing.subdirectories.push_back(std::move(child));
   }
 }
@@ -242,7 +331,7 @@ std::unique_ptr<DirectoryListing> ListTree(const std::string& hostPath, const st
   top->hostPath = hostPath;
   top->dosPath = dosPath;
   // Without -r there is one directory: no thread is worth starting for it, unless it is a
-  // wide one (TreeLister::ExamineAll).
+  // wide one (DirectoryExamination::Finish).
   const unsigned threads = request.recurse ? std::max(1u, request.threads) : 1u;
   TreeLister lister(request, threads, *top);
   std::vector<std::thread> helpers;

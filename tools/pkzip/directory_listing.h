@@ -1,9 +1,9 @@
 #pragma once
 // Lists a tree of directories on several threads. Whichever thread takes a directory reads
-// its names, sorts them and examines each (one stat relative to the directory, a link's
-// target read), and queues its subdirectories for the others. The stats of a wide
-// directory are shared out in chunks to whichever threads are idle, so that a directory of
-// many thousand files does not leave the others waiting on the one thread that took it.
+// its names, examines each (one stat relative to the directory, a link's target read),
+// sorts them and queues its subdirectories for the others. The stats of a wide directory
+// are shared out in chunks to whichever threads are idle while its names are still being
+// read, so that a directory of many thousand files costs little more than its reading.
 // What is found is kept per directory in name order, so that the caller walks the tree in
 // the order a scan on one thread would have taken: the result never depends on the threads.
 //

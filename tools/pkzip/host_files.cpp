@@ -144,27 +144,22 @@ HostDirectory::~HostDirectory() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-platform::Result<std::vector<std::string>> HostDirectory::Names() const {
-  // A listing of its own, so that this descriptor stays free for the lookups.
-  int listing = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return platform::Status::Fail(LastErrorText());
-  DIR* entries = ::fdopendir(listing);
-  if (entries == nullptr) {
-    ::close(listing);
-    return platform::Status::Fail(LastErrorText());
-  }
-  std::vector<std::string> names;
+platform::Status HostDirectory::ForEachName(
+    const std::function<void(std::string_view)>& take) const {
+  // Read from this descriptor itself: the lookups relative to it do not use its position.
+  if (::lseek(fd_, 0, SEEK_SET) != 0) return platform::Status::Fail(LastErrorText());
+  alignas(dirent64) char buffer[32768];
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(entries);
-    if (entry == nullptr) break;
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    const ssize_t length = ::getdents64(fd_, buffer, sizeof buffer);
+    if (length < 0) return platform::Status::Fail(LastErrorText());
+    if (length == 0) return platform::Status::Ok();
+    for (ssize_t offset = 0; offset < length;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += entry->d_reclen;
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") take(name);
+    }
   }
-  int failure = errno;
-  ::closedir(entries);
-  if (failure != 0) return platform::Status::Fail(std::strerror(failure));
-  return names;
 }
 
 std::optional<HostFileFacts> HostDirectory::Examine(const char* name) const {
@@ -175,12 +170,17 @@ platform::Result<std::string> HostDirectory::ReadLinkTarget(const char* name) co
   return ReadLinkAt(fd_, name);
 }
 
-DirectoryFacts HostDirectory::Facts() const {
+DirectoryFacts HostDirectory::Facts(const DirectoryFacts* parent) const {
   DirectoryFacts facts;
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return facts;
   facts.identity = IdentityOf(info);
   facts.changedNs = NanosecondsOf(info.st_ctim);
+  if (parent && parent->identity.device == facts.identity.device) {
+    facts.changesTracked = parent->changesTracked;
+    facts.fileSystemId = parent->fileSystemId;
+    return facts;
+  }
   struct statfs system {};
   if (::fstatfs(fd_, &system) == 0) {
     facts.changesTracked = TracksChanges(system);

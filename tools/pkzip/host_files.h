@@ -95,12 +95,14 @@ class HostDirectory {
   HostDirectory(HostDirectory&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   HostDirectory& operator=(HostDirectory&&) = delete;
   ~HostDirectory();
-  // The names it holds, "." and ".." left out, in no particular order.
-  platform::Result<std::vector<std::string>> Names() const;
+  // Hands each name it holds to `take`, "." and ".." left out, in no particular order.
+  platform::Status ForEachName(const std::function<void(std::string_view)>& take) const;
   // As ExamineName, of a name in this directory; nullopt with errno set on failure.
   std::optional<HostFileFacts> Examine(const char* name) const;
   platform::Result<std::string> ReadLinkTarget(const char* name) const;
-  DirectoryFacts Facts() const;
+  // On the device of `parent` (the facts of the directory it is in, if known) it is on the
+  // same file system, which is then not asked again.
+  DirectoryFacts Facts(const DirectoryFacts* parent = nullptr) const;
 
  private:
   explicit HostDirectory(int fd) : fd_(fd) {}
