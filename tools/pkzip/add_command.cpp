@@ -49,31 +49,34 @@ using StoredNameOf = std::function<const char*(std::size_t)>;
 
 // The stored entries by name, letter case ignored, as open addressing over their indices:
 // a few bytes an entry where a map would keep a copy of every name.
+// Only indices are kept: the names are asked of `nameOf`, which must give the names the
+// table was built from.
 class StoredNames {
  public:
-  StoredNames(const StoredNameOf& nameOf, std::size_t count) : nameOf_(nameOf) {
+  StoredNames(const StoredNameOf& nameOf, std::size_t count) {
     std::size_t size = 16;
     while (size < count * 2) size *= 2;
     slots_.assign(size, PlannedFile::kNotStored);
     for (std::size_t i = 0; i < count; ++i) {
-      std::size_t slot = SlotOf(nameOf(i));
+      std::size_t slot = SlotOf(nameOf(i), nameOf);
       if (slots_[slot] == PlannedFile::kNotStored) slots_[slot] = static_cast<std::uint32_t>(i);
     }
   }
   // The first stored entry of that name, or kNotStored.
-  std::uint32_t Find(std::string_view name) const { return slots_[SlotOf(name)]; }
+  std::uint32_t Find(std::string_view name, const StoredNameOf& nameOf) const {
+    return slots_[SlotOf(name, nameOf)];
+  }
 
  private:
-  std::size_t SlotOf(std::string_view name) const {
+  std::size_t SlotOf(std::string_view name, const StoredNameOf& nameOf) const {
     const std::uint64_t hash = UpperCaseHash(name);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       if (slots_[slot] == PlannedFile::kNotStored ||
-          platform::EqualsIgnoringCase(nameOf_(slots_[slot]), name))
+          platform::EqualsIgnoringCase(nameOf(slots_[slot]), name))
         return slot;
     }
   }
-  const StoredNameOf& nameOf_;
   std::vector<std::uint32_t> slots_;
 };
 
@@ -83,18 +86,20 @@ constexpr std::size_t kFilesPlannedTogether = 8192;
 // `trustSettled`: the archive bears a checked mark of a run that covered what this scan
 // covers, and the scan marked the files that have not changed since (checked_mark.h).
 // `threads`: how many may plan at once; `nameOf` must then answer on any thread.
+// `built`: the entries' table of names if it is at hand, made from `nameOf`.
 std::vector<PlannedFile> Plan(const ScanResult& scan, const std::vector<EntrySummary>& entries,
                               const StoredNameOf& nameOf, Action action, bool trustSettled,
-                              unsigned threads) {
-  std::optional<StoredNames> byName;
-  if (!entries.empty()) byName.emplace(nameOf, entries.size());
+                              unsigned threads, const StoredNames* built) {
+  std::optional<StoredNames> made;
+  const StoredNames* byName = built;
+  if (!byName && !entries.empty()) byName = &made.emplace(nameOf, entries.size());
   auto planOne = [&](std::size_t i, std::string& name) {
     const FoundFile& file = scan.files[i];
     PlannedFile planned{static_cast<std::uint32_t>(i), Step::Skip, PlannedFile::kNotStored};
     if (byName) {
       name = scan.DirectoryOf(file).entryPrefix;
       name += scan.Name(file);
-      planned.stored = byName->Find(name);
+      planned.stored = byName->Find(name, nameOf);
     }
     if (planned.stored == PlannedFile::kNotStored) {
       planned.step = action == Action::Freshen ? Step::Skip : Step::Add;
@@ -214,13 +219,14 @@ struct ArchiveInShort {
   std::optional<FileStamp> stamp;           // of the file read
   std::optional<CheckedMark> mark;          // on it
   std::optional<CentralDirectory> central;  // nullopt: a file for libzip to read
+  std::optional<StoredNames> byName;        // of central's entries
 };
 
 platform::Result<ArchiveInShort> ReadInShort(const std::filesystem::path& archive,
                                              const std::function<void()>& waiting) {
   auto access = ArchiveAccess::Take(archive, waiting);
   if (!access) return access.status();
-  ArchiveInShort read{std::move(*access), std::nullopt, std::nullopt, std::nullopt};
+  ArchiveInShort read{std::move(*access), std::nullopt, std::nullopt, std::nullopt, std::nullopt};
   int fd = ::open(read.access.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return read;  // gone since the peek: libzip starts it anew
   read.stamp = StampOf(fd);
@@ -228,6 +234,11 @@ platform::Result<ArchiveInShort> ReadInShort(const std::filesystem::path& archiv
   if (read.stamp) read.central = ReadCentralDirectory(fd);
   if (StampOf(fd) != read.stamp) read.central.reset();  // changed while it was read
   ::close(fd);
+  // Made here, beside the listing, rather than after it.
+  if (read.central) {
+    const CentralDirectory& central = *read.central;
+    read.byName.emplace([&](std::size_t i) { return central.Name(i); }, central.entries.size());
+  }
   return read;
 }
 
@@ -352,10 +363,12 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     return kExitZipFileError;
   };
   std::optional<CentralDirectory> central;
+  std::optional<StoredNames> centralByName;
   std::optional<FileStamp> plannedFrom;
   // From the short reading on, libzip reads the archive under the lock taken for it.
   auto openWithLibzip = [&] {
     central.reset();
+    centralByName.reset();
     opened.emplace(Archive::Open(std::move((*inShort)->access), create));
     return opened->ok();
   };
@@ -364,6 +377,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     ArchiveInShort& read = **inShort;
     if (read.central && read.mark == lastRun) {
       central = std::move(read.central);
+      centralByName = std::move(read.byName);
       plannedFrom = read.stamp;
     } else {
       (void)openWithLibzip();
@@ -396,7 +410,9 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   }
   // libzip's names are read on one thread; the central directory's on every processor.
   std::vector<PlannedFile> plan =
-      Plan(scan, entries, nameOf, options.action, trustSettled, central ? UsableProcessors() : 1);
+      central ? Plan(scan, entries, nameOf, options.action, trustSettled, UsableProcessors(),
+                     &*centralByName)
+              : Plan(scan, entries, nameOf, options.action, trustSettled, 1, nullptr);
   CheckUnchanged(plan, scan, entries, report, outcome);
   DropUnreadable(plan, scan, report, outcome);
   if (Interrupted()) {
