@@ -226,9 +226,14 @@ std::optional<CentralDirectory> ReadCentralDirectory(int fd) {
     return std::nullopt;
   CentralDirectory central;
   central.comment = std::move(directory->comment);
-  // No more records than the directory's bytes can hold, whatever its end record says.
-  central.entries.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(directory->count, directory->size / 46)));
+  // No more records than the directory's bytes can hold, whatever its end record says, and
+  // no more bytes of names (each with its NUL) than those records leave: reserved, so that
+  // the tables are not grown and copied as a large directory is read.
+  const auto records =
+      static_cast<std::size_t>(std::min<std::uint64_t>(directory->count, directory->size / 46));
+  central.entries.reserve(records);
+  central.nameOffsets.reserve(records);
+  central.names.reserve(static_cast<std::size_t>(directory->size - 45 * records));
   std::uint64_t end = directory->offset;
   bool walked = WalkRecords(
       fd, *directory, [&](std::size_t ordinal, std::string_view record, std::uint64_t offset) {
