@@ -106,11 +106,14 @@ TEST(CheckedMarkTest, CountsOnlyOnTheFileAsItWasLeftOn) {
   EXPECT_FALSE(MarkOn(file).has_value());
 }
 
-// Marks every file settled or not, by its stored name.
-std::map<std::string, bool> SettledFiles(const TempDir& temp, std::optional<std::int64_t> before) {
+// Marks every file settled or not, by its stored name; the tree taken on several threads
+// when it has `takenInParallelFrom` files or more.
+std::map<std::string, bool> SettledFiles(const TempDir& temp, std::optional<std::int64_t> before,
+                                         std::size_t takenInParallelFrom) {
   platform::DosDrives drives;
   drives.MapDrive('C', temp.path());
-  pkzip::ScanRequest request{{"C:\\tree\\*.*"}, true, true, std::nullopt, before};
+  pkzip::ScanRequest request{{"C:\\tree\\*.*"}, true,   true,
+                             std::nullopt,      before, takenInParallelFrom};
   pkzip::ScanResult scan = pkzip::ExpandFilePatterns(drives, request);
   std::map<std::string, bool> settled;
   for (const pkzip::FoundFile& file : scan.files) settled[scan.EntryName(file)] = file.settled;
@@ -152,10 +155,12 @@ TEST(SettledFilesTest, AFileOrADirectoryOnItsWayChangedSinceIsNotSettled) {
       {"landing/moved/x.txt", false},
       {"landing/moved/inner/y.txt", false},
   };
-  EXPECT_EQ(SettledFiles(temp, mark), expected);
   std::map<std::string, bool> none = expected;
   for (auto& [name, settled] : none) settled = false;
-  EXPECT_EQ(SettledFiles(temp, std::nullopt), none);
+  for (const std::size_t takenInParallelFrom : {std::size_t{0}, SIZE_MAX}) {
+    EXPECT_EQ(SettledFiles(temp, mark, takenInParallelFrom), expected) << takenInParallelFrom;
+    EXPECT_EQ(SettledFiles(temp, std::nullopt, takenInParallelFrom), none) << takenInParallelFrom;
+  }
 }
 
 TEST_F(PkzipTest, CleanRunsLeaveAMarkAndOthersLeaveNone) {

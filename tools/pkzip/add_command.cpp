@@ -312,7 +312,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   std::optional<CheckedMark> lastRun;
   if (options.action == Action::Add) lastRun = peek.mark;
   ScanRequest request{options.filePatterns, options.storePaths, options.recurse, std::nullopt,
-                      std::nullopt};
+                      std::nullopt, kFilesTakenInParallel};
   if (exists) request.archive = archiveFacts->identity;
   if (lastRun) request.settledBeforeNs = lastRun->scanStartNs - kSettleMarginNs;
   // After a checked run, most runs change nothing or little: the archive is read in short

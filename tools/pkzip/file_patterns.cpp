@@ -1,12 +1,15 @@
 #include "file_patterns.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <unordered_map>
 
 #include "name_hash.h"
+#include "parallel_for.h"
 #include "platform/dos_text.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +91,12 @@ class Scanner {
       subdirectory.reset();
     }
   }
+
+  // Takes a listed tree as Take does, on `threads` threads, when none of its files is to be
+  // stored under the name of another one (letter case ignored), of the tree or taken
+  // before: the common case. Otherwise it changes nothing and returns false, and Take,
+  // which reports such names in order, is left to do it. Needs the room of Reserve.
+  bool TakeInParallel(DirectoryListing& top, bool& matchedAny, unsigned threads);
 
   // Room for `files` more files and `nameBytes` more bytes of names, so that the tables
   // are not grown (and the name table rehashed) file by file.
@@ -194,12 +203,141 @@ class Scanner {
     result_.files.push_back(file);
   }
 
+  // A directory of the tree in the order Take walks it, with what its files become.
+  struct TakenDirectory {
+    DirectoryListing* listing;
+    std::uint32_t directory;  // into the result's directories (when it has files)
+    std::uint32_t firstFile;  // the result's index of its first file
+    std::size_t firstNameByte;
+    bool settled;
+  };
+  void Order(DirectoryListing& listing, const DirectoryListing* parent, bool parentSettled,
+             std::vector<TakenDirectory>& order, std::size_t& files, std::size_t& nameBytes);
+  // Puts a file's index into the name table from any thread; false when a file of the
+  // same stored name is there.
+  bool PlaceNew(std::uint32_t index);
+
   static constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
   const ScanRequest& request_;
   ScanResult& result_;
   std::unordered_map<std::string, std::uint32_t> prefixClasses_;
   std::vector<std::uint32_t> slots_;
 };
+
+void Scanner::Order(DirectoryListing& listing, const DirectoryListing* parent, bool parentSettled,
+                    std::vector<TakenDirectory>& order, std::size_t& files,
+                    std::size_t& nameBytes) {
+  const bool settled = Settled(listing, parent, parentSettled);
+  order.push_back({&listing, 0, static_cast<std::uint32_t>(files), nameBytes, settled});
+  files += listing.files.size();
+  nameBytes += listing.names.size();
+  for (auto& subdirectory : listing.subdirectories)
+    Order(*subdirectory, &listing, settled, order, files, nameBytes);
+}
+
+bool Scanner::PlaceNew(std::uint32_t index) {
+  const FoundFile& file = result_.files[index];
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = HashOf(file) & mask;; slot = (slot + 1) & mask) {
+    std::atomic_ref<std::uint32_t> entry(slots_[slot]);
+    std::uint32_t present = entry.load(std::memory_order_acquire);
+    // Whoever filled the slot wrote its file and name before: they are seen here.
+    if (present == kEmptySlot &&
+        entry.compare_exchange_strong(present, index, std::memory_order_acq_rel))
+      return true;
+    if (SameStoredName(result_.files[present], file)) return false;
+  }
+}
+
+bool Scanner::TakeInParallel(DirectoryListing& top, bool& matchedAny, unsigned threads) {
+  std::vector<TakenDirectory> order;
+  const std::size_t filesBefore = result_.files.size(), namesBefore = result_.names.size();
+  std::size_t files = filesBefore, nameBytes = namesBefore;
+  Order(top, nullptr, true, order, files, nameBytes);
+  if ((files + 1) * 2 > slots_.size()) return false;  // Take grows the table as it goes
+
+  const std::size_t directoriesBefore = result_.directories.size();
+  const auto prefixClassesBefore = prefixClasses_;
+  // The directories that have files, in Take's order, and pieces of a few thousand files.
+  struct Piece {
+    const TakenDirectory* directory;
+    std::size_t begin, end;  // into its listing's files
+  };
+  constexpr std::size_t kFilesTakenTogether = 2048;
+  std::vector<Piece> pieces;
+  for (TakenDirectory& taken : order) {
+    const DirectoryListing& listing = *taken.listing;
+    if (listing.files.empty()) continue;
+    taken.directory = static_cast<std::uint32_t>(result_.directories.size());
+    AddDirectory(listing.hostPath, listing.dosPath,
+                 request_.storePaths ? listing.entryPrefix : std::string(), listing.facts.identity);
+    for (std::size_t begin = 0; begin < listing.files.size(); begin += kFilesTakenTogether)
+      pieces.push_back(
+          {&taken, begin, std::min(listing.files.size(), begin + kFilesTakenTogether)});
+  }
+  result_.files.resize(files);
+  result_.names.resize(nameBytes);
+
+  std::atomic<bool> sameName{false};
+  std::mutex otherDevicesMutex;
+  ForEachIndexInParallel(
+      pieces.size(), threads, [] { return 0; },
+      [&](int, std::size_t p) {
+        const Piece& piece = pieces[p];
+        const TakenDirectory& taken = *piece.directory;
+        const DirectoryListing& listing = *taken.listing;
+        const FoundDirectory& directory = result_.directories[taken.directory];
+        // The piece's names lie together in the listing's table, as they do in the result's.
+        const std::size_t from = listing.files[piece.begin].nameOffset;
+        const std::size_t to = piece.end < listing.files.size()
+                                   ? listing.files[piece.end].nameOffset
+                                   : listing.names.size();
+        std::memcpy(result_.names.data() + taken.firstNameByte + from, listing.names.data() + from,
+                    to - from);
+        for (std::size_t i = piece.begin; i < piece.end; ++i) {
+          if (sameName.load(std::memory_order_relaxed)) return;
+          const HostFileFacts& facts = listing.files[i].facts;
+          const auto index = static_cast<std::uint32_t>(taken.firstFile + i);
+          FoundFile& file = result_.files[index];
+          file.directory = taken.directory;
+          file.nameOffset =
+              static_cast<std::uint32_t>(taken.firstNameByte + listing.files[i].nameOffset);
+          file.size = facts.size;
+          file.mtime = facts.mtime;
+          file.inode = facts.identity.inode;
+          file.otherDevice = facts.identity.device != directory.identity.device;
+          file.permissions = static_cast<std::uint16_t>(facts.permissions);
+          file.symlink = facts.symlink;
+          file.settled = taken.settled && !file.otherDevice && Before(facts.changedNs);
+          if (file.otherDevice) {
+            std::lock_guard lock(otherDevicesMutex);
+            result_.otherDevices.emplace(index, facts.identity.device);
+          }
+          if (!PlaceNew(index)) sameName.store(true, std::memory_order_relaxed);
+        }
+      });
+
+  if (sameName.load()) {
+    // As it was: Take reports the names in the order a scan meets them.
+    for (std::uint32_t index = static_cast<std::uint32_t>(filesBefore); index < files; ++index)
+      result_.otherDevices.erase(index);
+    result_.files.resize(filesBefore);
+    result_.names.resize(namesBefore);
+    result_.directories.resize(directoriesBefore);
+    prefixClasses_ = prefixClassesBefore;
+    slots_.assign(slots_.size(), kEmptySlot);
+    for (std::uint32_t index = 0; index < filesBefore; ++index) Place(index);
+    return false;
+  }
+  for (const TakenDirectory& taken : order) {
+    DirectoryListing& listing = *taken.listing;
+    for (Problem& problem : listing.problems) result_.problems.push_back(std::move(problem));
+    for (auto& [index, target] : listing.linkTargets)
+      result_.linkTargets.emplace(taken.firstFile + index, std::move(target));
+    matchedAny |= listing.matched;
+  }
+  return true;
+}
 
 // The files a listed tree holds, and the bytes of their names with their NULs.
 std::pair<std::size_t, std::size_t> CountListed(const DirectoryListing& listing) {
@@ -246,14 +384,16 @@ ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanReque
       continue;
     }
     bool matchedAny = false;
-    ListingRequest listing{parts.pattern, request.recurse, request.archive, UsableProcessors()};
+    const unsigned threads = UsableProcessors();
+    ListingRequest listing{parts.pattern, request.recurse, request.archive, threads};
     auto tree = ListTree(hostDir->native(), parts.directory, listing);
     coverage.Add(parts.directory).Add(parts.pattern).Add(hostDir->native());
     coverage.Add(tree->facts.identity.device).Add(tree->facts.identity.inode);
     coverage.Add(tree->facts.fileSystemId);
     auto [files, nameBytes] = CountListed(*tree);
     scanner.Reserve(files, nameBytes);
-    scanner.Take(*tree, matchedAny);
+    if (files < request.filesTakenInParallel || !scanner.TakeInParallel(*tree, matchedAny, threads))
+      scanner.Take(*tree, matchedAny);
     if (!matchedAny) {
       scanner.Report(kExitNothingToDo,
                      "No files found for " + platform::JoinDos(parts.directory, parts.pattern));

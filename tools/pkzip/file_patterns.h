@@ -53,6 +53,9 @@ struct FoundFile {
   bool settled = false;
 };
 
+// A few thousand files are taken before the threads would have started.
+inline constexpr std::size_t kFilesTakenInParallel = 8192;
+
 struct ScanRequest {
   std::vector<std::string> filePatterns;
   bool storePaths = false;
@@ -65,6 +68,9 @@ struct ScanRequest {
   // times. A file moved into the tree with its directory counts as changed, as the move
   // changes that directory.
   std::optional<std::int64_t> settledBeforeNs;
+  // From this many files of a tree on, they are taken into the result on every processor;
+  // a test sets it to take a tree one way or the other.
+  std::size_t filesTakenInParallel = kFilesTakenInParallel;
 };
 
 struct ScanResult {

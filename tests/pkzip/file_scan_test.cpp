@@ -1,0 +1,119 @@
+// A large listed tree is taken into the scan on several threads; whatever it holds, the
+// scan must be the one a single thread takes: the files in walk order with their facts,
+// link targets and flags, and every problem in the order the walk meets it, a name taken
+// twice among them.
+
+#include "pkzip/file_patterns.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos_drives.h"
+#include "support/temp_dir.h"
+
+namespace bakrun::pkzip {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The scan as lines: its files in order, each with what the archive takes from it, then
+// its problems in order.
+std::vector<std::string> Describe(const ScanResult& scan) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < scan.files.size(); ++i) {
+    const FoundFile& file = scan.files[i];
+    std::string line = scan.EntryName(file) + " " + std::to_string(file.size) + " " +
+                       std::to_string(file.mtime) + " " + std::to_string(file.permissions) +
+                       (file.settled ? " settled" : "") + (file.otherDevice ? " mounted" : "") +
+                       " in " + scan.DirectoryOf(file).dosPath + " class " +
+                       std::to_string(scan.DirectoryOf(file).prefixClass);
+    if (file.symlink) line += " -> " + scan.LinkTarget(i);
+    lines.push_back(line);
+  }
+  for (const Problem& problem : scan.problems)
+    lines.push_back("problem " + std::to_string(problem.code) + " " + problem.message);
+  return lines;
+}
+
+// Twelve directories, two of them nested and one wide (several pieces of work), each with
+// files whose sizes differ, a link, and a name with a backslash (a problem where it stands).
+void WriteTree(const fs::path& tree) {
+  for (int d = 0; d < 12; ++d) {
+    const fs::path directory = tree / (d == 5   ? "d4/inner"
+                                       : d == 6 ? "d4/inner/deep"
+                                                : "d" + std::to_string(d));
+    fs::create_directories(directory);
+    const int files = d == 3 ? 5000 : 150;
+    for (int f = 0; f < files; ++f) {
+      const fs::path file = directory / ("f" + std::to_string(f) + ".txt");
+      std::ofstream(file).close();
+      fs::resize_file(file, static_cast<std::uintmax_t>((d * 131 + f) % 500));
+    }
+    fs::create_symlink("target-" + std::to_string(d), directory / "link");
+    std::ofstream(directory / ("back\\slash" + std::to_string(d))).close();
+  }
+}
+
+ScanResult Scan(const fs::path& root, std::vector<std::string> patterns, bool storePaths,
+                std::size_t takenInParallelFrom) {
+  platform::DosDrives drives;
+  drives.MapDrive('C', root);
+  // Every directory older than this: the flags must come out the same either way too.
+  const std::int64_t future = std::int64_t{4'000'000'000} * 1'000'000'000;
+  ScanRequest request{std::move(patterns), storePaths, true,
+                      std::nullopt,        future,     takenInParallelFrom};
+  return ExpandFilePatterns(drives, request);
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::string> patterns;
+  bool storePaths;
+  const char* sameName;    // a file written late in the walk whose name another one has
+  std::size_t duplicates;  // "Duplicate name" problems the scan reports
+};
+
+TEST(FileScanTest, ATreeTakenOnSeveralThreadsIsTakenAsOneThreadTakesIt) {
+  const std::vector<Case> cases = {
+      {"every name its own", {"C:\\TREE\\*.*"}, true, nullptr, 0},
+      {"one name twice, letter case aside", {"C:\\TREE\\*.*"}, true, "d9/F3.TXT", 1},
+      {"the same tree twice", {"C:\\TREE\\*.*", "C:\\TREE\\*.*"}, true, nullptr, 0},
+      {"no paths: names taken in many directories", {"C:\\TREE\\*.*"}, false, nullptr, 1661},
+  };
+  for (const Case& test : cases) {
+    testing::TempDir temp;
+    WriteTree(temp.path() / "tree");
+    if (test.sameName) std::ofstream(temp.path() / "tree" / test.sameName).close();
+    const ScanResult parallel = Scan(temp.path(), test.patterns, test.storePaths, 0);
+    const ScanResult serial = Scan(temp.path(), test.patterns, test.storePaths, SIZE_MAX);
+    const std::vector<std::string> expected = Describe(serial);
+    const std::vector<std::string> taken = Describe(parallel);
+    ASSERT_EQ(taken.size(), expected.size()) << test.what;
+    for (std::size_t i = 0; i < taken.size(); ++i)
+      ASSERT_EQ(taken[i], expected[i]) << "line " << i << ", " << test.what;
+
+    // And the one-thread scan is what the tree holds.
+    std::size_t duplicates = 0, backslashes = 0, links = 0;
+    for (const Problem& problem : serial.problems) {
+      duplicates += problem.message.starts_with("Duplicate name");
+      backslashes += problem.message.find("holds a backslash") != std::string::npos;
+    }
+    for (const FoundFile& file : serial.files) links += file.symlink;
+    EXPECT_EQ(duplicates, test.duplicates) << test.what;
+    EXPECT_EQ(backslashes, 12 * test.patterns.size()) << test.what;
+    if (test.storePaths) {
+      EXPECT_EQ(serial.files.size(), 12 * 151 + 4850 + (test.sameName ? 1 : 0) - test.duplicates)
+          << test.what;
+      EXPECT_EQ(links, 12u) << test.what;
+      EXPECT_EQ(serial.EntryName(serial.files.front()), "d0/f0.txt") << test.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bakrun::pkzip
