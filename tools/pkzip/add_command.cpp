@@ -81,7 +81,7 @@ class StoredNames {
 };
 
 // Files planned by one thread at a time: enough that waking a thread pays.
-constexpr std::size_t kFilesPlannedTogether = 8192;
+constexpr std::size_t kFilesPlannedTogether = 2048;
 
 // `trustSettled`: the archive bears a checked mark of a run that covered what this scan
 // covers, and the scan marked the files that have not changed since (checked_mark.h).
