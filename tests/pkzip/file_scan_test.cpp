@@ -65,8 +65,12 @@ ScanResult Scan(const fs::path& root, std::vector<std::string> patterns, bool st
   drives.MapDrive('C', root);
   // Every directory older than this: the flags must come out the same either way too.
   const std::int64_t future = std::int64_t{4'000'000'000} * 1'000'000'000;
-  ScanRequest request{std::move(patterns), storePaths, true,
-                      std::nullopt,        future,     takenInParallelFrom};
+  ScanRequest request{.filePatterns = std::move(patterns),
+                      .storePaths = storePaths,
+                      .recurse = true,
+                      .archive = std::nullopt,
+                      .settledBeforeNs = future,
+                      .filesTakenInParallel = takenInParallelFrom};
   return ExpandFilePatterns(drives, request);
 }
 

@@ -112,8 +112,12 @@ std::map<std::string, bool> SettledFiles(const TempDir& temp, std::optional<std:
                                          std::size_t takenInParallelFrom) {
   platform::DosDrives drives;
   drives.MapDrive('C', temp.path());
-  pkzip::ScanRequest request{{"C:\\tree\\*.*"}, true,   true,
-                             std::nullopt,      before, takenInParallelFrom};
+  pkzip::ScanRequest request{.filePatterns = {"C:\\tree\\*.*"},
+                             .storePaths = true,
+                             .recurse = true,
+                             .archive = std::nullopt,
+                             .settledBeforeNs = before,
+                             .filesTakenInParallel = takenInParallelFrom};
   pkzip::ScanResult scan = pkzip::ExpandFilePatterns(drives, request);
   std::map<std::string, bool> settled;
   for (const pkzip::FoundFile& file : scan.files) settled[scan.EntryName(file)] = file.settled;

@@ -311,8 +311,10 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
       exists ? PeekAtArchive(*zipHost, options.action == Action::Add) : ArchivePeek{};
   std::optional<CheckedMark> lastRun;
   if (options.action == Action::Add) lastRun = peek.mark;
-  ScanRequest request{options.filePatterns, options.storePaths, options.recurse,
-                      std::nullopt,         std::nullopt,       kFilesTakenInParallel};
+  ScanRequest request;
+  request.filePatterns = options.filePatterns;
+  request.storePaths = options.storePaths;
+  request.recurse = options.recurse;
   if (exists) request.archive = archiveFacts->identity;
   if (lastRun) request.settledBeforeNs = lastRun->scanStartNs - kSettleMarginNs;
   // After a checked run, most runs change nothing or little: the archive is read in short
