@@ -1,9 +1,10 @@
 #pragma once
-// FNV-1a: cheap, and spread well enough for the open-addressing tables of names and for
-// telling two scans apart.
+// FNV-1a, to tell two scans apart, and a faster hash for the open-addressing tables of
+// names, where only the spread counts.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace bakrun::pkzip {
@@ -24,12 +25,36 @@ class Fnv1a {
   std::uint64_t hash_;
 };
 
-// A name's hash with its ASCII letters taken as upper case, as DOS compares names.
+// A name's hash with its ASCII letters taken as upper case, as DOS compares names, for the
+// tables of names: eight bytes at a time, as a table of a million names hashes them often.
 inline std::uint64_t UpperCaseHash(std::string_view name, std::uint64_t seed = 0) {
-  Fnv1a hash(seed);
-  for (char c : name)
-    hash.Byte(static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
-  return hash.Value();
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighBits = 0x8080808080808080ull;
+  // The bytes 'a' to 'z' of a word less 0x20; other bytes, those from 0x80 on too, as they are.
+  auto upper = [](std::uint64_t word) {
+    const std::uint64_t low = word & ~kHighBits;
+    const std::uint64_t fromA = low + kOnes * (0x80 - 'a');
+    const std::uint64_t pastZ = low + kOnes * (0x80 - 'z' - 1);
+    return word - (((fromA & ~pastZ & ~word) & kHighBits) >> 2);
+  };
+  auto mix = [](std::uint64_t hash, std::uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 32);
+  };
+  std::uint64_t hash = mix(seed, name.size());
+  std::size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + at, 8);
+    hash = mix(hash, upper(word));
+  }
+  if (at < name.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, name.size() - at);
+    hash = mix(hash, upper(word));
+  }
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9ull;
+  return hash ^ (hash >> 32);
 }
 
 }  // namespace bakrun::pkzip
