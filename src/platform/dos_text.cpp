@@ -51,6 +51,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   if (pattern.empty()) return false;
+  // Every name, and the pattern of every backup: no need to walk each name of a tree.
+  if (pattern == "*.*" || pattern == "*") return true;
   // In DOS a trailing ".*" also matches names without any extension: "*.*" is every name,
   // "READ*.*" matches "README".
   if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
