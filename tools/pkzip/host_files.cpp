@@ -147,7 +147,9 @@ HostDirectory::~HostDirectory() {
 platform::Status HostDirectory::ForEachName(
     const std::function<void(std::string_view)>& take) const {
   // Read from this descriptor itself: the lookups relative to it do not use its position.
-  if (::lseek(fd_, 0, SEEK_SET) != 0) return platform::Status::Fail(LastErrorText());
+  // A second reading starts again from the first name.
+  if (namesRead_ && ::lseek(fd_, 0, SEEK_SET) != 0) return platform::Status::Fail(LastErrorText());
+  namesRead_ = true;
   alignas(dirent64) char buffer[32768];
   for (;;) {
     const ssize_t length = ::getdents64(fd_, buffer, sizeof buffer);

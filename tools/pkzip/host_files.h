@@ -92,7 +92,9 @@ class ReadOnlyFile {
 class HostDirectory {
  public:
   static platform::Result<HostDirectory> Open(const std::string& path);
-  HostDirectory(HostDirectory&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  HostDirectory(HostDirectory&& other) noexcept : fd_(other.fd_), namesRead_(other.namesRead_) {
+    other.fd_ = -1;
+  }
   HostDirectory& operator=(HostDirectory&&) = delete;
   ~HostDirectory();
   // Hands each name it holds to `take`, "." and ".." left out, in no particular order.
@@ -107,6 +109,7 @@ class HostDirectory {
  private:
   explicit HostDirectory(int fd) : fd_(fd) {}
   int fd_ = -1;
+  mutable bool namesRead_ = false;  // the descriptor's position is past its first name
 };
 
 // One thread's way into the files of a run: it keeps the directory of the last file opened
