@@ -146,7 +146,7 @@ TEST(DirectoryListingTest, WideDirectoriesAreListedAsOneThreadListsThem) {
 
     for (const bool recurse : {false, true}) {
       for (const unsigned threads : {1u, 2u, 3u, 8u, 16u}) {
-        const ListingRequest request{pattern, recurse, archive, threads};
+        const ListingRequest request{pattern, recurse, archive, threads, nullptr};
         const auto listing = ListTree((temp.path() / "wide").string(), "C:\\WIDE", request);
         std::vector<std::string> lines;
         Describe(*listing, lines);
@@ -159,6 +159,38 @@ TEST(DirectoryListingTest, WideDirectoriesAreListedAsOneThreadListsThem) {
         EXPECT_TRUE(listing->matched) << run;
       }
     }
+  }
+}
+
+// A subdirectory swapped for a link to another directory after its parent was listed:
+// the listing must not follow it there (the tree's owner can make the swap, and a run as
+// root would store files that owner may not read).
+TEST(DirectoryListingTest, ADirectorySwappedForALinkWhileListedIsNotFollowed) {
+  testing::TempDir temp;
+  temp.Write("tree/a.txt", "a");
+  temp.Write("tree/sub/mine.txt", "mine");
+  temp.Write("tree/sub/deeper/mine.txt", "mine");
+  temp.Write("secret/shadow.txt", "not for the tree's owner");
+  const fs::path tree = temp.path() / "tree";
+  for (const char* swapped : {"sub", "sub/deeper"}) {
+    ListingRequest request{"*.*", true, std::nullopt, 4, nullptr};
+    request.beforeOpening = [&](const std::string& path) {
+      if (path != (tree / swapped).string()) return;
+      fs::rename(tree / swapped, temp.path() / "moved-away");
+      fs::create_directory_symlink(temp.path() / "secret", tree / swapped);
+    };
+    const auto listing = ListTree(tree.string(), "C:\\TREE", request);
+    std::vector<std::string> lines;
+    Describe(*listing, lines);
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    EXPECT_EQ(all.find("shadow"), std::string::npos) << all;
+    EXPECT_NE(all.find("another directory took its place while PKZIP ran"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("file a.txt"), std::string::npos) << all;
+    // Back as it was for the next case.
+    fs::remove(tree / swapped);
+    fs::rename(temp.path() / "moved-away", tree / swapped);
   }
 }
 

@@ -242,10 +242,21 @@ void TreeLister::Work() {
 // Fills in one directory; its subdirectories are made, still to be listed.
 void TreeLister::List(DirectoryListing& listing, const DirectoryListing* parent) {
   const ListingRequest& request = request_;
+  if (request.beforeOpening) request.beforeOpening(listing.hostPath);
   auto directory = HostDirectory::Open(listing.hostPath);
   if (!directory) {
     Note(listing, kExitCannotOpenFile,
          "Can't read directory " + listing.dosPath + ": " + directory.error());
+    return;
+  }
+  // Before its names: a change from here on shows in the next run's facts.
+  listing.facts = directory->Facts(parent ? &parent->facts : nullptr);
+  // The path is walked anew, so a directory on its way swapped for a link since its
+  // parent was listed would lead elsewhere: to files the tree's owner may not read.
+  if (listing.seenAs && listing.facts.identity != *listing.seenAs) {
+    Note(listing, kExitCannotOpenFile,
+         "Can't read directory " + listing.dosPath +
+             ": another directory took its place while PKZIP ran");
     return;
   }
   DirectoryExamination examination(*this, *directory);
@@ -257,13 +268,11 @@ void TreeLister::List(DirectoryListing& listing, const DirectoryListing* parent)
          "Can't read directory " + listing.dosPath + ": " + read.error());
     return;
   }
-  listing.facts = directory->Facts(parent ? &parent->facts : nullptr);
-
   // Room for every name, so that a wide directory's tables are not grown name by name.
   listing.items.reserve(examination.Count());
   listing.files.reserve(examination.Count());
   listing.names.reserve(examination.TextBytes());
-  std::vector<std::string_view> subdirectories;
+  std::vector<std::pair<std::string_view, FileIdentity>> subdirectories;
   for (const auto& [name, i] : NameOrder(examination)) {
     const Examined& examined = examination.Result(i);
     const std::optional<HostFileFacts>& facts = examined.facts;
@@ -283,7 +292,7 @@ void TreeLister::List(DirectoryListing& listing, const DirectoryListing* parent)
     const bool dosName = name.find('\\') == std::string::npos;
     if (facts->directory) {  // never a link to one: links are stored, not followed
       if (dosName) {
-        subdirectories.push_back(name);
+        subdirectories.emplace_back(name, facts->identity);
       } else if (request.recurse) {
         NoteBackslash(listing, name);
       }
@@ -313,8 +322,9 @@ void TreeLister::List(DirectoryListing& listing, const DirectoryListing* parent)
     listing.names.append(name).push_back('\0');
   }
   if (!request.recurse) return;
-  for (const std::string_view name : subdirectories) {
+  for (const auto& [name, identity] : subdirectories) {
     auto child = std::make_unique<DirectoryListing>();
+    child->seenAs = identity;
     child->hostPath = JoinHostPath(listing.hostPath, name);
     child->dosPath = platform::JoinDos(listing.dosPath, name);
     child->entryPrefix = listing.entryPrefix;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct DirectoryListing {
   std::string hostPath;
   std::string dosPath;
   std::string entryPrefix;  // below the listed tree's top: "" or "a/b/"
+  // Of a subdirectory: what its parent's listing found at its name. The directory opened
+  // by its path must be that one, not another put in its place since, or a link to one.
+  std::optional<FileIdentity> seenAs;
   DirectoryFacts facts;
 
   struct File {
@@ -61,6 +65,8 @@ struct ListingRequest {
   bool recurse = false;
   std::optional<FileIdentity> archive;  // never listed
   unsigned threads = 1;
+  // Called with each directory's host path before it is opened (tests change the tree there).
+  std::function<void(const std::string&)> beforeOpening;
 };
 
 // From this many names on, a directory's stats are shared among the threads: at about two

@@ -385,7 +385,11 @@ ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanReque
     }
     bool matchedAny = false;
     const unsigned threads = UsableProcessors();
-    ListingRequest listing{parts.pattern, request.recurse, request.archive, threads};
+    ListingRequest listing;
+    listing.pattern = parts.pattern;
+    listing.recurse = request.recurse;
+    listing.archive = request.archive;
+    listing.threads = threads;
     auto tree = ListTree(hostDir->native(), parts.directory, listing);
     coverage.Add(parts.directory).Add(parts.pattern).Add(hostDir->native());
     coverage.Add(tree->facts.identity.device).Add(tree->facts.identity.inode);
