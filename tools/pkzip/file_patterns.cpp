@@ -319,8 +319,8 @@ bool Scanner::TakeInParallel(DirectoryListing& top, bool& matchedAny, unsigned t
 
   if (sameName.load()) {
     // As it was: Take reports the names in the order a scan meets them.
-    for (std::uint32_t index = static_cast<std::uint32_t>(filesBefore); index < files; ++index)
-      result_.otherDevices.erase(index);
+    std::erase_if(result_.otherDevices,
+                  [&](const auto& device) { return device.first >= filesBefore; });
     result_.files.resize(filesBefore);
     result_.names.resize(namesBefore);
     result_.directories.resize(directoriesBefore);
