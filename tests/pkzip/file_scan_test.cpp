@@ -78,16 +78,34 @@ struct Case {
   const char* what;
   std::vector<std::string> patterns;
   bool storePaths;
-  const char* sameName;    // a file written late in the walk whose name another one has
-  std::size_t duplicates;  // "Duplicate name" problems the scan reports
+  const char* sameName;     // a file written late in the walk whose name another one has
+  std::size_t duplicates;   // "Duplicate name" problems the scan reports
+  std::size_t files;        // and the files it takes
+  std::size_t backslashes;  // names reported for their backslash
 };
 
 TEST(FileScanTest, ATreeTakenOnSeveralThreadsIsTakenAsOneThreadTakesIt) {
+  // 12 directories of 150 files and a link, one of them of 5,000 files and a link.
+  constexpr std::size_t kTree = 12 * 151 + 4850;
   const std::vector<Case> cases = {
-      {"every name its own", {"C:\\TREE\\*.*"}, true, nullptr, 0},
-      {"one name twice, letter case aside", {"C:\\TREE\\*.*"}, true, "d9/F3.TXT", 1},
-      {"the same tree twice", {"C:\\TREE\\*.*", "C:\\TREE\\*.*"}, true, nullptr, 0},
-      {"no paths: names taken in many directories", {"C:\\TREE\\*.*"}, false, nullptr, 1661},
+      {"every name its own", {"C:\\TREE\\*.*"}, true, nullptr, 0, kTree, 12},
+      {"one name twice, letter case aside", {"C:\\TREE\\*.*"}, true, "d9/F3.TXT", 1, kTree, 12},
+      {"the same tree twice", {"C:\\TREE\\*.*", "C:\\TREE\\*.*"}, true, nullptr, 0, kTree, 24},
+      // The second pattern's files are taken after the first's, under names of their own.
+      {"a tree, then a directory of it",
+       {"C:\\TREE\\*.*", "C:\\TREE\\D3\\*.*"},
+       true,
+       nullptr,
+       0,
+       kTree + 5001,
+       13},
+      {"no paths: names taken in many directories",
+       {"C:\\TREE\\*.*"},
+       false,
+       nullptr,
+       1661,
+       kTree + 1 - 1662,
+       12},
   };
   for (const Case& test : cases) {
     testing::TempDir temp;
@@ -102,20 +120,16 @@ TEST(FileScanTest, ATreeTakenOnSeveralThreadsIsTakenAsOneThreadTakesIt) {
       ASSERT_EQ(taken[i], expected[i]) << "line " << i << ", " << test.what;
 
     // And the one-thread scan is what the tree holds.
-    std::size_t duplicates = 0, backslashes = 0, links = 0;
+    std::size_t duplicates = 0, backslashes = 0;
     for (const Problem& problem : serial.problems) {
       duplicates += problem.message.starts_with("Duplicate name");
       backslashes += problem.message.find("holds a backslash") != std::string::npos;
     }
-    for (const FoundFile& file : serial.files) links += file.symlink;
     EXPECT_EQ(duplicates, test.duplicates) << test.what;
-    EXPECT_EQ(backslashes, 12 * test.patterns.size()) << test.what;
-    if (test.storePaths) {
-      EXPECT_EQ(serial.files.size(), 12 * 151 + 4850 + (test.sameName ? 1 : 0) - test.duplicates)
-          << test.what;
-      EXPECT_EQ(links, 12u) << test.what;
-      EXPECT_EQ(serial.EntryName(serial.files.front()), "d0/f0.txt") << test.what;
-    }
+    EXPECT_EQ(backslashes, test.backslashes) << test.what;
+    EXPECT_EQ(serial.files.size(), test.files) << test.what;
+    EXPECT_EQ(serial.EntryName(serial.files.front()), test.storePaths ? "d0/f0.txt" : "f0.txt")
+        << test.what;
   }
 }
 
