@@ -1,7 +1,6 @@
 #include "directory_listing.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
