@@ -188,6 +188,28 @@ TEST_F(PkzipTest, UnreadableFileIsNamedAndTheOthersAreStored) {
   EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
 }
 
+// A directory whose names can be read but not looked up (no search right): one problem
+// names the directory, not one for each name in it, and the rest of the tree is stored.
+TEST_F(PkzipTest, ADirectoryWithoutSearchRightIsNamedOnceAndTheOthersAreStored) {
+  WriteTree();
+  temp.Write("tree/locked/a.txt", "a");
+  temp.Write("tree/locked/b.txt", "b");
+  fs::permissions(Host("tree/locked"), fs::perms::owner_read | fs::perms::owner_write);
+  ProgramRun run;
+  const bool bound = PkzipBoundByPermissions({"-pr", Dos("OUT.zip"), Dos("tree")}, run);
+  fs::permissions(Host("tree/locked"), fs::perms::owner_all);
+  if (!bound) {
+    GTEST_SKIP() << "running as root and cannot drop the capabilities that override permissions";
+  }
+  EXPECT_EQ(run.status, 18) << run.out << run.err;
+  const std::string problem = "Can't read directory " + Dos("tree\\locked") + ": Permission denied";
+  EXPECT_EQ(Lines(run.err), std::vector<std::string>{"PKZIP: " + problem}) << run.err;
+  auto entries = ZipEntries(Host("OUT.zip"));
+  EXPECT_EQ(entries.count("locked/a.txt"), 0u);
+  EXPECT_EQ(entries.count("Sub/Deeper/leaf.txt"), 1u);
+  EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
+}
+
 // Under a file-size limit (ulimit -f) the write must fail and be reported, as on a full
 // disk; the default SIGXFSZ would kill PKZIP midway and leave its temporary file behind.
 TEST_F(PkzipTest, AFileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {

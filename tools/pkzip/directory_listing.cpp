@@ -167,6 +167,14 @@ class DirectoryExamination {
   const char* CName(std::size_t i) const {
     return chunks_[i / NameChunk::kNames]->Name(i % NameChunk::kNames);
   }
+  bool AllFailedWith(int error) const {
+    for (const auto& chunk : chunks_) {
+      for (const Examined& result : chunk->results) {
+        if (result.facts || result.error != error) return false;
+      }
+    }
+    return true;
+  }
   const Examined& Result(std::size_t i) const {
     return chunks_[i / NameChunk::kNames]->results[i % NameChunk::kNames];
   }
@@ -265,6 +273,13 @@ void TreeLister::List(DirectoryListing& listing, const DirectoryListing* parent)
   if (!read) {
     Note(listing, kExitCannotOpenFile,
          "Can't read directory " + listing.dosPath + ": " + read.error());
+    return;
+  }
+  // Names that can be read but not looked up: the directory has no search right for this
+  // process. One problem for the directory, as when it cannot be opened at all.
+  if (examination.Count() > 0 && examination.AllFailedWith(EACCES)) {
+    Note(listing, kExitCannotOpenFile,
+         "Can't read directory " + listing.dosPath + ": " + std::strerror(EACCES));
     return;
   }
   // Room for every name, so that a wide directory's tables are not grown name by name.
