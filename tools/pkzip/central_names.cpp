@@ -152,12 +152,13 @@ bool WholeFields(std::string_view extra) {
 
 // Hands every record of the directory to `take(ordinal, record, offsetInFile)`, a record
 // being its fixed 46 bytes and its name, extra field and comment; the view lasts for the
-// call. The directory is read a megabyte at a time: a million entries' directory held
-// whole, beside libzip's records of it, made the largest runs' peak. False when a record
-// is not where or what it should be, or `take` says so.
+// call. The directory is read 256 KB at a time: a million entries' directory held whole,
+// beside libzip's records of it, made the largest runs' peak, and each fresh page of the
+// buffer costs a page fault. False when a record is not where or what it should be, or
+// `take` says so.
 template <typename Take>
 bool WalkRecords(int fd, const Directory& directory, const Take& take) {
-  constexpr std::size_t kChunk = 1 << 20;  // more than the longest record (46 + 3 x 65535)
+  constexpr std::size_t kChunk = 256 << 10;  // more than the longest record (46 + 3 x 65535)
   std::string bytes;
   std::uint64_t bytesStart = 0;  // offset within the directory of bytes[0]
   std::size_t at = 0;            // into bytes
