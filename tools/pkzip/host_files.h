@@ -25,10 +25,8 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// 48 bytes: a listing keeps one for every name of a tree.
 struct HostFileFacts {
-  bool regular = false;    // a regular file
-  bool directory = false;  // a directory
-  bool symlink = false;    // a symbolic link (ExamineName), or a name that was one (ExamineFile)
   std::uint64_t size = 0;  // of a link: the length of its target
   std::time_t mtime = 0;
   // When the file last changed in any way (its status change time), in nanoseconds since
@@ -36,8 +34,12 @@ struct HostFileFacts {
   // can set it back.
   std::int64_t changedNs = 0;
   std::uint32_t permissions = 0;  // the host's mode bits (rwx for user, group, other)
+  bool regular = false;           // a regular file
+  bool directory = false;         // a directory
+  bool symlink = false;  // a symbolic link (ExamineName), or a name that was one (ExamineFile)
   FileIdentity identity;
 };
+static_assert(sizeof(HostFileFacts) <= 48);
 
 // A directory as the system describes it.
 struct DirectoryFacts {
