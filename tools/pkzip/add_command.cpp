@@ -213,32 +213,38 @@ ArchivePeek PeekAtArchive(const std::filesystem::path& archive, bool markMayCoun
   return peek;
 }
 
+// The central directory read in short, and the table of its names that planning looks
+// files up in, made with it beside the listing rather than after it.
+struct ShortReading {
+  explicit ShortReading(CentralDirectory read)
+      : directory(std::move(read)),
+        byName([this](std::size_t i) { return directory.Name(i); }, directory.entries.size()) {}
+  CentralDirectory directory;
+  StoredNames byName;
+};
+
 // An existing archive read in short under its lock, before libzip reads it, if ever.
 struct ArchiveInShort {
   ArchiveAccess access;
-  std::optional<FileStamp> stamp;           // of the file read
-  std::optional<CheckedMark> mark;          // on it
-  std::optional<CentralDirectory> central;  // nullopt: a file for libzip to read
-  std::optional<StoredNames> byName;        // of central's entries
+  std::optional<FileStamp> stamp;       // of the file read
+  std::optional<CheckedMark> mark;      // on it
+  std::optional<ShortReading> reading;  // nullopt: a file for libzip to read
 };
 
 platform::Result<ArchiveInShort> ReadInShort(const std::filesystem::path& archive,
                                              const std::function<void()>& waiting) {
   auto access = ArchiveAccess::Take(archive, waiting);
   if (!access) return access.status();
-  ArchiveInShort read{std::move(*access), std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  ArchiveInShort read{std::move(*access), std::nullopt, std::nullopt, std::nullopt};
   int fd = ::open(read.access.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return read;  // gone since the peek: libzip starts it anew
   read.stamp = StampOf(fd);
   read.mark = ReadCheckedMark(fd);
-  if (read.stamp) read.central = ReadCentralDirectory(fd);
-  if (StampOf(fd) != read.stamp) read.central.reset();  // changed while it was read
+  std::optional<CentralDirectory> central;
+  if (read.stamp) central = ReadCentralDirectory(fd);
+  if (StampOf(fd) != read.stamp) central.reset();  // changed while it was read
   ::close(fd);
-  // Made here, beside the listing, rather than after it.
-  if (read.central) {
-    const CentralDirectory& central = *read.central;
-    read.byName.emplace([&](std::size_t i) { return central.Name(i); }, central.entries.size());
-  }
+  if (central) read.reading.emplace(std::move(*central));
   return read;
 }
 
@@ -364,22 +370,19 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     report.Problem("Can't add to ZIP file " + zipDos + ": " + why);
     return kExitZipFileError;
   };
-  std::optional<CentralDirectory> central;
-  std::optional<StoredNames> centralByName;
+  std::optional<ShortReading> central;
   std::optional<FileStamp> plannedFrom;
   // From the short reading on, libzip reads the archive under the lock taken for it.
   auto openWithLibzip = [&] {
     central.reset();
-    centralByName.reset();
     opened.emplace(Archive::Open(std::move((*inShort)->access), create));
     return opened->ok();
   };
   if (planInShort) {
     if (!*inShort) return cantOpen(inShort->error());
     ArchiveInShort& read = **inShort;
-    if (read.central && read.mark == lastRun) {
-      central = std::move(read.central);
-      centralByName = std::move(read.byName);
+    if (read.reading && read.mark == lastRun) {
+      central = std::move(read.reading);
       plannedFrom = read.stamp;
     } else {
       (void)openWithLibzip();
@@ -391,15 +394,15 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   StoredNameOf nameOf;
   bool trustSettled = false;
   if (central) {
-    auto claim = DirectoryClaim(central->comment, options, drives);
+    auto claim = DirectoryClaim(central->directory.comment, options, drives);
     if (!claim) return refused(claim.error());
     // The archive's first backup records its directory: libzip writes that, and decides
     // it again from what it reads.
     if (*claim && !openWithLibzip()) return cantOpen(opened->error());
   }
   if (central) {
-    entries = std::move(central->entries);
-    nameOf = [&](std::size_t i) { return central->Name(i); };
+    entries = std::move(central->directory.entries);
+    nameOf = [&](std::size_t i) { return central->directory.Name(i); };
     trustSettled = lastRun->coverage == scan.coverage;
   } else {
     platform::Result<Archive>& archive = *opened;
@@ -413,7 +416,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   // libzip's names are read on one thread; the central directory's on every processor.
   std::vector<PlannedFile> plan =
       central ? Plan(scan, entries, nameOf, options.action, trustSettled, UsableProcessors(),
-                     &*centralByName)
+                     &central->byName)
               : Plan(scan, entries, nameOf, options.action, trustSettled, 1, nullptr);
   CheckUnchanged(plan, scan, entries, report, outcome);
   DropUnreadable(plan, scan, report, outcome);

@@ -26,6 +26,11 @@ void Note(DirectoryListing& listing, ExitCode code, std::string message) {
   listing.problems.push_back({code, std::move(message)});
 }
 
+// The directory itself could not be listed, for the reason given.
+void NoteUnlisted(DirectoryListing& listing, const std::string& why) {
+  Note(listing, kExitCannotOpenFile, "Can't read directory " + listing.dosPath + ": " + why);
+}
+
 void NoteBackslash(DirectoryListing& listing, std::string_view name) {
   Note(listing, kExitCannotOpenFile,
        "Can't add " + JoinHostPath(listing.hostPath, name) + " in " + listing.dosPath +
@@ -252,8 +257,7 @@ void TreeLister::List(DirectoryListing& listing, const DirectoryListing* parent)
   if (request.beforeOpening) request.beforeOpening(listing.hostPath);
   auto directory = HostDirectory::Open(listing.hostPath);
   if (!directory) {
-    Note(listing, kExitCannotOpenFile,
-         "Can't read directory " + listing.dosPath + ": " + directory.error());
+    NoteUnlisted(listing, directory.error());
     return;
   }
   // Before its names: a change from here on shows in the next run's facts.
@@ -261,9 +265,7 @@ void TreeLister::List(DirectoryListing& listing, const DirectoryListing* parent)
   // The path is walked anew, so a directory on its way swapped for a link since its
   // parent was listed would lead elsewhere: to files the tree's owner may not read.
   if (listing.seenAs && listing.facts.identity != *listing.seenAs) {
-    Note(listing, kExitCannotOpenFile,
-         "Can't read directory " + listing.dosPath +
-             ": another directory took its place while PKZIP ran");
+    NoteUnlisted(listing, "another directory took its place while PKZIP ran");
     return;
   }
   DirectoryExamination examination(*this, *directory);
@@ -271,15 +273,13 @@ void TreeLister::List(DirectoryListing& listing, const DirectoryListing* parent)
   // What was offered to other threads is taken back or waited for before anything ends.
   examination.Finish();
   if (!read) {
-    Note(listing, kExitCannotOpenFile,
-         "Can't read directory " + listing.dosPath + ": " + read.error());
+    NoteUnlisted(listing, read.error());
     return;
   }
   // Names that can be read but not looked up: the directory has no search right for this
   // process. One problem for the directory, as when it cannot be opened at all.
   if (examination.Count() > 0 && examination.AllFailedWith(EACCES)) {
-    Note(listing, kExitCannotOpenFile,
-         "Can't read directory " + listing.dosPath + ": " + std::strerror(EACCES));
+    NoteUnlisted(listing, std::strerror(EACCES));
     return;
   }
   // Room for every name, so that a wide directory's tables are not grown name by name.

@@ -171,18 +171,27 @@ class Scanner {
 
   void Place(std::uint32_t index) { slots_[Find(result_.files[index])] = index; }
 
-  void Take(std::uint32_t directory, std::string_view name, const HostFileFacts& facts,
-            std::optional<std::string> linkTarget, bool directorySettled) {
+  // What the scan keeps of a listed file in a directory of the result, its name at
+  // `nameOffset` of the name table.
+  FoundFile FoundFileOf(std::uint32_t directory, std::size_t nameOffset, const HostFileFacts& facts,
+                        bool symlink, bool directorySettled) const {
     FoundFile file;
     file.directory = directory;
-    file.nameOffset = static_cast<std::uint32_t>(result_.names.size());
+    file.nameOffset = static_cast<std::uint32_t>(nameOffset);
     file.size = facts.size;
     file.mtime = facts.mtime;
     file.inode = facts.identity.inode;
     file.otherDevice = facts.identity.device != result_.directories[directory].identity.device;
     file.permissions = static_cast<std::uint16_t>(facts.permissions);
-    file.symlink = linkTarget.has_value();
+    file.symlink = symlink;
     file.settled = directorySettled && !file.otherDevice && Before(facts.changedNs);
+    return file;
+  }
+
+  void Take(std::uint32_t directory, std::string_view name, const HostFileFacts& facts,
+            std::optional<std::string> linkTarget, bool directorySettled) {
+    const FoundFile file = FoundFileOf(directory, result_.names.size(), facts,
+                                       linkTarget.has_value(), directorySettled);
     result_.names.append(name).push_back('\0');
     if ((result_.files.size() + 1) * 2 > slots_.size()) Grow();
     std::size_t slot = Find(file);
@@ -286,7 +295,6 @@ bool Scanner::TakeInParallel(DirectoryListing& top, bool& matchedAny, unsigned t
         const Piece& piece = pieces[p];
         const TakenDirectory& taken = *piece.directory;
         const DirectoryListing& listing = *taken.listing;
-        const FoundDirectory& directory = result_.directories[taken.directory];
         // The piece's names lie together in the listing's table, as they do in the result's.
         const std::size_t from = listing.files[piece.begin].nameOffset;
         const std::size_t to = piece.end < listing.files.size()
@@ -298,17 +306,9 @@ bool Scanner::TakeInParallel(DirectoryListing& top, bool& matchedAny, unsigned t
           if (sameName.load(std::memory_order_relaxed)) return;
           const HostFileFacts& facts = listing.files[i].facts;
           const auto index = static_cast<std::uint32_t>(taken.firstFile + i);
-          FoundFile& file = result_.files[index];
-          file.directory = taken.directory;
-          file.nameOffset =
-              static_cast<std::uint32_t>(taken.firstNameByte + listing.files[i].nameOffset);
-          file.size = facts.size;
-          file.mtime = facts.mtime;
-          file.inode = facts.identity.inode;
-          file.otherDevice = facts.identity.device != directory.identity.device;
-          file.permissions = static_cast<std::uint16_t>(facts.permissions);
-          file.symlink = facts.symlink;
-          file.settled = taken.settled && !file.otherDevice && Before(facts.changedNs);
+          const FoundFile& file = result_.files[index] =
+              FoundFileOf(taken.directory, taken.firstNameByte + listing.files[i].nameOffset, facts,
+                          facts.symlink, taken.settled);
           if (file.otherDevice) {
             std::lock_guard lock(otherDevicesMutex);
             result_.otherDevices.emplace(index, facts.identity.device);
