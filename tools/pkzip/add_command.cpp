@@ -352,8 +352,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   // the sources, and libzip calls them back as it does.
   ScannedFiles toCompress(scan);
   std::unique_ptr<ParallelCompressor> compressor;
-  std::unique_ptr<SourceContext> context;
-  std::vector<EntrySource> sources;
+  std::unique_ptr<EntrySources> sources;
   std::vector<std::unique_ptr<LinkSource>> links;
   SourceFailures failures;
 
@@ -451,12 +450,8 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
   CompressionLimits limits;
   limits.threads = UsableProcessors();
   compressor = std::make_unique<ParallelCompressor>(toCompress, options.level, limits);
-  context = std::make_unique<SourceContext>(*compressor, scan, toCompress, options.level, report,
-                                            failures);
-  // Reserved whole, so that the sources never move: libzip holds pointers to them.
-  sources.reserve(toCompress.Count());
-  context->sources = sources.data();
-  context->states.reserve(toCompress.Count());
+  sources = std::make_unique<EntrySources>(*compressor, scan, toCompress, options.level, report,
+                                           failures);
   // The workers start on the files while the entries are set up in libzip.
   compressor->Start();
 
@@ -472,9 +467,7 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
       links.push_back(std::make_unique<LinkSource>(job, scan.LinkTarget(planned.file), report));
       source = archive->NewSource(&LinkSource::Callback, links.back().get());
     } else {
-      sources.emplace_back(*context);
-      context->states.push_back(replacing ? SourceContext::kReplacing : 0);
-      source = archive->NewSource(&EntrySource::Callback, &sources.back());
+      source = sources->Next(*archive, replacing);
     }
     platform::Result<std::uint64_t> index = platform::Status::Fail("no source");
     if (source != nullptr && ReplacesInPlace(planned, entries)) {
@@ -520,13 +513,23 @@ ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Repor
     const bool fileFailed = !failures.first.empty();
     if (fileFailed) report.Problem(failures.first);
     std::string why = closed.error();
-    if (failures.firstFailedCheck)
-      why = "an entry failed its check";
-    else if (fileFailed)
-      why = "a file could not be read";
+    ExitCode code = kExitZipFileError;
+    if (fileFailed) {
+      switch (failures.firstKind) {
+        case SourceFailures::Kind::kRead:
+          why = "a file could not be read";
+          code = kExitCannotOpenFile;
+          break;
+        case SourceFailures::Kind::kCheck:
+          why = "an entry failed its check";
+          break;
+        case SourceFailures::Kind::kOutOfTurn:
+          why = "the entries were written out of turn";
+          break;
+      }
+    }
     report.Problem("Can't write ZIP file " + zipDos + ": " + why + "; it is not changed");
-    outcome.Fail(!fileFailed || failures.firstFailedCheck ? kExitZipFileError
-                                                          : kExitCannotOpenFile);
+    outcome.Fail(code);
     return outcome.Code();
   }
   return outcome.Code();

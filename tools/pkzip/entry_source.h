@@ -1,5 +1,6 @@
 #pragma once
-// Hands one compressed entry to libzip as a zip_source_function source.
+// Hands the compressed regular files of a run to libzip, through one zip_source_function
+// source that every entry holds.
 //
 // libzip 1.7 takes data as it is, without compressing it again, when the source's stat
 // names a compression method and the entry's method is left at its default: then it
@@ -9,13 +10,20 @@
 // stored method there would make libzip deflate the bytes itself), and the stat after it
 // tells the method the entry really got: stored when deflate did not shrink the file.
 // ZIP_SOURCE_GET_FILE_ATTRIBUTES sets the deflate level bits of the general purpose flag.
+//
+// One source for all entries: a libzip source costs some 100 bytes with its allocation,
+// 100 MB for a million files. libzip writes one entry at a time, in index order, and asks its
+// source: STAT, OPEN, READ until it returns 0, CLOSE, STAT, GET_FILE_ATTRIBUTES. The
+// attributes end an entry; the next command is for the next entry, in the order the
+// compressor hands them out (the run adds them in that order). Any other order of
+// commands fails the run, naming it, rather than give one entry another's data.
 
 #include <zip.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "file_patterns.h"
@@ -24,6 +32,8 @@
 #include "scanned_files.h"
 
 namespace bakrun::pkzip {
+
+class Archive;
 
 // What a link's source needs of its file.
 struct EntryJob {
@@ -34,62 +44,63 @@ struct EntryJob {
 
 // The first error any source met, so that the run's message can name the file.
 struct SourceFailures {
+  enum class Kind : std::uint8_t {
+    kRead,       // a file could not be read
+    kCheck,      // a deflated entry did not check out
+    kOutOfTurn,  // libzip asked for the entries in an order of its own
+  };
   std::string first;
-  bool firstFailedCheck = false;  // the first was a deflated entry that did not check out
-  void Note(const std::string& message, bool failedCheck = false) {
+  Kind firstKind = Kind::kRead;
+  void Note(const std::string& message, Kind kind = Kind::kRead) {
     if (!first.empty()) return;
     first = message;
-    firstFailedCheck = failedCheck;
+    firstKind = kind;
   }
 };
 
-class EntrySource;
-
-// What the sources of one run share: one entry is written at a time, so one error
-// record serves them all.
-struct SourceContext {
-  SourceContext(ParallelCompressor& compressor, const ScanResult& scan, const ScannedFiles& files,
-                int level, Report& report, SourceFailures& failures);
-  ~SourceContext();
-  SourceContext(const SourceContext&) = delete;
-  SourceContext& operator=(const SourceContext&) = delete;
-
-  static constexpr std::uint8_t kReplacing = 1;  // "Updating:" rather than "Adding:"
-  static constexpr std::uint8_t kFinished = 2;   // all data read: the final stat follows
-  static constexpr std::uint8_t kReported = 4;
-
-  ParallelCompressor& compressor;
-  const ScanResult& scan;
-  const ScannedFiles& files;  // the compressor's entries: entry i is files' file i
-  int level;
-  Report& report;
-  SourceFailures& failures;
-  const EntrySource* sources = nullptr;  // the first of the run's, which lie side by side
-  std::vector<std::uint8_t> states;      // by entry
-  zip_error_t error;
-};
-
-// One regular file's source. A run keeps one for every file until libzip has written the
-// archive, so it is no more than its context: its place among the run's sources says which
-// entry it is, and its state lives in the context.
-class EntrySource {
+class EntrySources {
  public:
-  explicit EntrySource(SourceContext& context) : context_(&context) {}
+  // Entry i is `files`' file i, as the compressor has it.
+  EntrySources(ParallelCompressor& compressor, const ScanResult& scan, const ScannedFiles& files,
+               int level, Report& report, SourceFailures& failures);
+  // Lets go of the source: outlive the archive, which frees its own holds on it.
+  ~EntrySources();
+  EntrySources(const EntrySources&) = delete;
+  EntrySources& operator=(const EntrySources&) = delete;
+
+  // The source for the next file's entry, held once more for Archive::Add or Replace,
+  // which take that hold over (nullptr when libzip could not make the source).
+  zip_source_t* Next(Archive& archive, bool replacing);
 
   static zip_int64_t Callback(void* self, void* data, zip_uint64_t length,
                               zip_source_cmd_t command);
 
  private:
+  static constexpr std::uint8_t kReplacing = 1;  // "Updating:" rather than "Adding:"
+  static constexpr std::uint8_t kFinished = 2;   // all data read: the final stat follows
+  // Where libzip is in the current entry.
+  enum class Turn : std::uint8_t { kBeforeData, kReading, kAfterData };
+
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command);
   zip_int64_t Stat(zip_stat_t* st);
   zip_int64_t Fail(const std::string& reason);
+  zip_int64_t OutOfTurn(zip_source_cmd_t command);
   std::uint16_t DeflateFlags() const;
-  std::size_t Entry() const;
-  const FoundFile& File() const { return context_->scan.files[context_->files.ScanIndex(Entry())]; }
-  bool Has(std::uint8_t state) const { return (context_->states[Entry()] & state) != 0; }
-  void Set(std::uint8_t state) { context_->states[Entry()] |= state; }
+  const FoundFile& File() const { return scan_.files[files_.ScanIndex(entry_)]; }
+  bool Has(std::uint8_t state) const { return (states_[entry_] & state) != 0; }
+  void Set(std::uint8_t state) { states_[entry_] |= state; }
 
-  SourceContext* context_;
+  ParallelCompressor& compressor_;
+  const ScanResult& scan_;
+  const ScannedFiles& files_;
+  int level_;
+  Report& report_;
+  SourceFailures& failures_;
+  zip_source_t* source_ = nullptr;    // one hold of our own, and one for each entry
+  std::vector<std::uint8_t> states_;  // by entry
+  std::size_t entry_ = 0;             // the entry libzip is writing
+  Turn turn_ = Turn::kBeforeData;
+  zip_error_t error_;
 };
 
 }  // namespace bakrun::pkzip
