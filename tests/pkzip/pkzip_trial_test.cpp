@@ -19,7 +19,9 @@ namespace {
 enum class Bytes { Text, Random };
 
 // Which of the trial's samples get the other kind of bytes.
-enum class Over { Nothing, EverySample, MiddleSample, LastSample };
+// RunInLastSample lays a run of 64 equal bytes into the last sample: enough for the trial
+// to find a gain, too little for deflate to shrink random bytes around it.
+enum class Over { Nothing, EverySample, MiddleSample, LastSample, RunInLastSample };
 
 struct TrialCase {
   const char* name;
@@ -47,6 +49,10 @@ std::string FileFor(const TrialCase& c) {
       c.size > kLimits.wholeFileLimit ? static_cast<std::size_t>(kLimits.chunkSize) : c.size);
   if (samples.empty()) {
     ADD_FAILURE() << "no trial for " << c.size << " bytes";
+    return file;
+  }
+  if (c.over == Over::RunInLastSample) {
+    file.replace(samples.back().offset + 100, 64, std::string(64, 'q'));
     return file;
   }
   // The last sample lies at the end, the one before it in the middle.
@@ -109,6 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 .bytes = Bytes::Random,
                                 .over = Over::LastSample,
                                 .method = "defN"},
+                      // The first chunk's trial finds a gain, its deflate none: the later
+                      // chunks, deflated meanwhile, must be stored with it.
+                      TrialCase{.name = "ChunkedRandomThatTheTrialMisjudgesIsStored",
+                                .size = kChunked,
+                                .bytes = Bytes::Random,
+                                .over = Over::RunInLastSample,
+                                .method = "stor"},
                       TrialCase{.name = "ChunkedRandomIsStored",
                                 .size = kChunked,
                                 .bytes = Bytes::Random,

@@ -195,7 +195,8 @@ UnitOutput UnitCompressor::WholeFile(const FileList& files, std::size_t source,
 }
 
 UnitOutput UnitCompressor::Chunk(const FileList& files, std::size_t source, std::uint64_t offset,
-                                 std::uint64_t length, bool last, ChunkStorage storage) {
+                                 std::uint64_t length, bool last, ChunkStorage storage,
+                                 const std::function<void(bool stored)>& decided) {
   auto file = files.Open(source, directories_);
   if (!file) return Failed(file.error());
   auto input = Allocate(length);
@@ -213,9 +214,11 @@ UnitOutput UnitCompressor::Chunk(const FileList& files, std::size_t source, std:
     return std::move(output);
   };
   if (compressor_ == nullptr || storage == ChunkStorage::Store) return storeAsItIs();
-  if (storage == ChunkStorage::DeflateUnlessLarger &&
-      DeflateTrialFindsNoGain(compressor_, input.get(), chunkLength))
-    return storeAsItIs();
+  if (storage == ChunkStorage::DeflateUnlessLarger) {
+    const bool noGain = DeflateTrialFindsNoGain(compressor_, input.get(), chunkLength);
+    if (decided) decided(noGain);
+    if (noGain) return storeAsItIs();
+  }
   std::size_t capacity = libdeflate_deflate_compress_bound(compressor_, chunkLength) + kJoinBytes;
   output.data = Allocate(capacity);
   output.length = libdeflate_deflate_compress(compressor_, input.get(), chunkLength,

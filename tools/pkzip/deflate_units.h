@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -77,9 +78,13 @@ class UnitCompressor {
 
   // Reads at most `size` bytes (the size the scan saw) of the list's file and compresses them.
   UnitOutput WholeFile(const FileList& files, std::size_t file, std::uint64_t size);
-  // One chunk of a large file: `length` bytes at `offset`; `last` finishes the stream.
+  // One chunk of a large file: `length` bytes at `offset`; `last` finishes the stream. A
+  // first chunk (DeflateUnlessLarger) calls `decided` as soon as its trial has looked at
+  // it, with whether the file is to be stored: so far, as its full deflate may still find
+  // that it does not shrink.
   UnitOutput Chunk(const FileList& files, std::size_t file, std::uint64_t offset,
-                   std::uint64_t length, bool last, ChunkStorage storage);
+                   std::uint64_t length, bool last, ChunkStorage storage,
+                   const std::function<void(bool stored)>& decided = {});
 
  private:
   // Fails the unit when its deflated data does not give back the bytes read.

@@ -61,7 +61,7 @@ ParallelCompressor::~ParallelCompressor() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  firstChunkDone_.notify_all();
+  firstChunkDecided_.notify_all();
   workAvailable_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
@@ -123,21 +123,33 @@ void ParallelCompressor::Work() {
     const bool firstChunk = index == firstUnit;
     ChunkStorage storage = firstChunk ? ChunkStorage::DeflateUnlessLarger : ChunkStorage::Deflate;
     if (!firstChunk) {
-      // The first chunk, taken before this one, decides how the file's chunks are kept; it
-      // is still held (its output is written before this chunk's), so its output is there.
-      firstChunkDone_.wait(lock, [&] { return stopping_ || units_[firstUnit].done; });
+      // The first chunk, taken before this one, decides how the file's chunks are kept, as
+      // soon as its trial has looked at it: a wait of a few milliseconds, where its deflate
+      // would keep this worker idle for the whole chunk. It is still held (its output is
+      // written before this chunk's), so its flags are there.
+      firstChunkDecided_.wait(
+          lock, [&] { return stopping_ || units_[firstUnit].decided || units_[firstUnit].done; });
       if (stopping_) continue;
       if (units_[firstUnit].firstChunkStored) storage = ChunkStorage::Store;
     }
     lock.unlock();
-    auto output = std::make_unique<UnitOutput>(
-        compressor.Chunk(files_, unit.entry, OffsetOf(index), LengthOf(index), unit.last, storage));
+    auto decided = [&](bool stored) {
+      std::lock_guard decidedLock(mutex_);
+      unit.firstChunkStored = stored;
+      unit.decided = true;
+      firstChunkDecided_.notify_all();
+    };
+    auto output = std::make_unique<UnitOutput>(compressor.Chunk(
+        files_, unit.entry, OffsetOf(index), LengthOf(index), unit.last, storage, decided));
     lock.lock();
     unit.failedCheck = output->checkFailed;
     if (firstChunk) unit.firstChunkStored = output->stored;
     unit.output = std::move(output);
     unit.done = true;
-    if (firstChunk) firstChunkDone_.notify_all();
+    if (firstChunk) {
+      unit.decided = true;
+      firstChunkDecided_.notify_all();
+    }
     if (writerWaitsFor_ == index) unitDone_.notify_one();
   }
 }
@@ -169,6 +181,21 @@ Status ParallelCompressor::WaitFor(std::size_t unit, std::unique_lock<std::mutex
     writerWaitsFor_ = kNoUnit;
   }
   const std::string& error = units_[unit].output->error;
+  return error.empty() ? Status::Ok() : Status::Fail(error);
+}
+
+Status ParallelCompressor::StoreInTurn(std::size_t unit, std::unique_lock<std::mutex>& lock) {
+  Unit& chunk = units_[unit];
+  const std::size_t first = FirstUnit(chunk.entry);
+  if (!chunk.chunk || unit == first || !units_[first].firstChunkStored || chunk.output->stored)
+    return Status::Ok();
+  lock.unlock();
+  if (!storer_) storer_ = std::make_unique<UnitCompressor>(kLevelStore);
+  auto output = std::make_unique<UnitOutput>(storer_->Chunk(
+      files_, chunk.entry, OffsetOf(unit), LengthOf(unit), chunk.last, ChunkStorage::Store));
+  lock.lock();
+  chunk.output = std::move(output);
+  const std::string& error = chunk.output->error;
   return error.empty() ? Status::Ok() : Status::Fail(error);
 }
 
@@ -206,6 +233,7 @@ Result<std::size_t> ParallelCompressor::Read(std::size_t entry, unsigned char* b
   while (w.unitsRead < UnitCount(entry)) {
     std::size_t index = FirstUnit(entry) + w.unitsRead;
     Status waited = WaitFor(index, lock);
+    if (waited && w.offsetInUnit == 0) waited = StoreInTurn(index, lock);
     if (!waited) return waited;
     const UnitOutput& output = *units_[index].output;
     std::size_t remaining = output.length - w.offsetInUnit;

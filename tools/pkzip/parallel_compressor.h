@@ -80,8 +80,12 @@ class ParallelCompressor {
     bool chunk : 1 = false;
     bool last : 1 = false;
     bool done : 1 = false;
-    bool failedCheck : 1 = false;       // kept when the output is gone
-    bool firstChunkStored : 1 = false;  // of a file's first chunk: every chunk is stored
+    bool failedCheck : 1 = false;  // kept when the output is gone
+    // Of a file's first chunk: every chunk is stored. Known once `decided`, for good once
+    // `done`: a first chunk whose trial found gain but whose deflate did not shrink it is
+    // stored after the later chunks may have been deflated (StoreInTurn mends them).
+    bool firstChunkStored : 1 = false;
+    bool decided : 1 = false;
   };
   static_assert(sizeof(Unit) <= 16);
   // Where the writer is: libzip reads one entry's data after another's.
@@ -120,6 +124,9 @@ class ParallelCompressor {
   // Waits (under the lock) until the unit is done; fails when interrupted.
   platform::Status WaitFor(std::size_t unit, std::unique_lock<std::mutex>& lock);
   void Release(std::size_t unit);  // under the lock
+  // Under the lock, as the writer comes to a chunk: one deflated before its file's first
+  // chunk was stored after all is read again and stored, as every chunk of the file is.
+  platform::Status StoreInTurn(std::size_t unit, std::unique_lock<std::mutex>& lock);
 
   const FileList& files_;
   int level_;
@@ -133,7 +140,8 @@ class ParallelCompressor {
   // writer when the unit it waits for is done.
   std::condition_variable workAvailable_;
   std::condition_variable unitDone_;
-  std::condition_variable firstChunkDone_;  // a large file's first chunk decided its storage
+  std::condition_variable firstChunkDecided_;  // a large file's first chunk decided its storage
+  std::unique_ptr<UnitCompressor> storer_;     // the writer's, for StoreInTurn
   static constexpr std::size_t kNoUnit = static_cast<std::size_t>(-1);
   std::size_t writerWaitsFor_ = kNoUnit;
   std::size_t nextUnit_ = 0;
