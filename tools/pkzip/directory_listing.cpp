@@ -45,14 +45,28 @@ struct Examined {
   bool matches = false;
 };
 
+// A directory's name, with its index among the names as the directory gave them.
+struct OrderedName {
+  std::string_view name;
+  std::uint32_t index;
+};
+
+bool ByName(const OrderedName& a, const OrderedName& b) {
+  return a.name < b.name;
+}
+
 // A directory's names in the order it gave them, a chunk at a time. Each chunk is enough
 // work (a few hundred stats) that handing it to another thread costs nothing in
 // comparison, and small enough that the reader never waits long for the last one.
 struct NameChunk {
   static constexpr std::size_t kNames = 256;
+  std::uint32_t first = 0;            // the index of its first name in the directory
   std::string text;                   // the names, each ended by a NUL
   std::vector<std::uint32_t> starts;  // of each name in text
   std::vector<Examined> results;
+  // Its names in byte order, sorted where it is examined: a wide directory's are sorted
+  // on every thread while its names are still being read, and only merged at the end.
+  std::vector<OrderedName> sorted;
 
   std::size_t Count() const { return starts.size(); }
   const char* Name(std::size_t i) const { return text.c_str() + starts[i]; }
@@ -106,6 +120,7 @@ class DirectoryExamination {
     if (chunks_.empty() || chunks_.back()->Count() == NameChunk::kNames) {
       Offer();
       chunks_.push_back(std::make_unique<NameChunk>());
+      chunks_.back()->first = static_cast<std::uint32_t>((chunks_.size() - 1) * NameChunk::kNames);
       chunks_.back()->starts.reserve(NameChunk::kNames);
     }
     NameChunk& chunk = *chunks_.back();
@@ -144,6 +159,7 @@ class DirectoryExamination {
 
   void Examine(NameChunk& chunk) const {
     chunk.results.resize(chunk.Count());
+    chunk.sorted.resize(chunk.Count());
     for (std::size_t i = 0; i < chunk.Count(); ++i) {
       const char* name = chunk.Name(i);
       Examined& result = chunk.results[i];
@@ -153,8 +169,12 @@ class DirectoryExamination {
       } else if (!result.facts->directory) {
         result.matches = platform::MatchesDosPattern(lister_.request_.pattern, name);
       }
+      chunk.sorted[i] = {chunk.View(i), chunk.first + static_cast<std::uint32_t>(i)};
     }
+    std::sort(chunk.sorted.begin(), chunk.sorted.end(), ByName);
   }
+
+  const std::vector<std::unique_ptr<NameChunk>>& Chunks() const { return chunks_; }
 
   // By a helper, under the lister's mutex, around the examination of a chunk it took.
   void Enter() { ++helping_; }
@@ -206,18 +226,28 @@ class DirectoryExamination {
   std::condition_variable done_;
 };
 
-// A directory's name in byte order, with its index.
-struct OrderedName {
-  std::string_view name;
-  std::uint32_t index;
-};
-
+// A directory's names in byte order: its chunks' sorted runs, merged two by two. On a
+// directory of 17,670 names that share long beginnings one sort of them all took 3.5 ms on
+// the thread that read them, while the others waited.
 std::vector<OrderedName> NameOrder(const DirectoryExamination& examination) {
-  std::vector<OrderedName> order(examination.Count());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    order[i] = {examination.Name(i), static_cast<std::uint32_t>(i)};
-  std::sort(order.begin(), order.end(),
-            [](const OrderedName& a, const OrderedName& b) { return a.name < b.name; });
+  std::vector<OrderedName> order;
+  order.reserve(examination.Count());
+  for (const auto& chunk : examination.Chunks())
+    order.insert(order.end(), chunk->sorted.begin(), chunk->sorted.end());
+  if (order.size() <= NameChunk::kNames) return order;
+  std::vector<OrderedName> merged(order.size());
+  for (std::size_t run = NameChunk::kNames; run < order.size(); run *= 2) {
+    for (std::size_t begin = 0; begin < order.size(); begin += 2 * run) {
+      const auto first = order.begin() + static_cast<std::ptrdiff_t>(begin);
+      const auto middle =
+          order.begin() + static_cast<std::ptrdiff_t>(std::min(order.size(), begin + run));
+      const auto last =
+          order.begin() + static_cast<std::ptrdiff_t>(std::min(order.size(), begin + 2 * run));
+      std::merge(first, middle, middle, last, merged.begin() + static_cast<std::ptrdiff_t>(begin),
+                 ByName);
+    }
+    order.swap(merged);
+  }
   return order;
 }
 
