@@ -24,6 +24,11 @@ bool IsTemporaryName(const std::string& name) {
 namespace {
 
 constexpr std::size_t kWriteBuffer = 4 << 20;
+// The buffer goes to the file in writes of at most this: a write of 2 MB or more lets the
+// file system cache the file in 2 MB pages, and a virtual machine's kernel takes those from
+// memory it has given back to the host, which costs it some 4 us for every 4 KB (96 MB
+// written in 4 MB writes took 0.35 to 0.5 s of system time here, in 1 MB writes 0.03 s).
+constexpr std::size_t kWritePiece = 1 << 20;
 constexpr std::size_t kReadAhead = 1 << 20;
 
 // Flushes a directory, so that a rename or removal in it survives a power cut. Not every
@@ -232,8 +237,9 @@ zip_int64_t ArchiveFile::BeginWrite() {
 bool ArchiveFile::Flush() {
   std::size_t done = 0;
   while (done < bufferLength_) {
-    ssize_t n = ::pwrite(writeFd_, buffer_.get() + done, bufferLength_ - done,
-                         static_cast<off_t>(bufferStart_ + done));
+    ssize_t n =
+        ::pwrite(writeFd_, buffer_.get() + done, std::min(bufferLength_ - done, kWritePiece),
+                 static_cast<off_t>(bufferStart_ + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       Fail(ZIP_ER_WRITE, n < 0 ? errno : ENOSPC);
