@@ -24,7 +24,8 @@ The small100k tree is also run on four processors (eight must be no slower than 
 the million tree runs PKZIP only, once per processor count, for its memory.
 
 --baseline names another PKZIP.EXE (an earlier build) that is measured on the full runs
-too: its archive sizes are "today's" sizes, and its wall time on the generated tree on two
+too: its archive sizes are "today's" sizes (compared without the archive comments, where
+PKZIP now names the directory a backup comes from), and its wall time on the generated tree on two
 processors is the reference for the cost of verifying archives.
 
 The targets are checked at the end and printed as "met" or "NOT met"; the exit status is 0
@@ -108,6 +109,20 @@ def files_of(tree):
     return out
 
 
+def comment_length(path):
+    """The length of a ZIP archive's comment, from its end of central directory record."""
+    with open(path, "rb") as f:
+        f.seek(0, os.SEEK_END)
+        size = f.tell()
+        tail_size = min(size, 22 + 0xFFFF)
+        f.seek(size - tail_size)
+        tail = f.read(tail_size)
+    at = tail.rfind(b"PK\x05\x06")
+    if at < 0 or at + 22 > len(tail):
+        raise SystemExit(f"{path}: no end of central directory record")
+    return int.from_bytes(tail[at + 20:at + 22], "little")
+
+
 def check_archive(path, expected_entries):
     subprocess.run(["unzip", "-tqq", path], check=True)
     listed = subprocess.run(["unzip", "-Z1", path], check=True, capture_output=True).stdout
@@ -141,11 +156,13 @@ def bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results):
         row["pkzip"] = runner.measure(pk_full, parent, cpus, lambda: remove(pk_a), runs)
         check_archive(pk_a, len(files))
         row["pkzip"]["bytes"] = os.path.getsize(pk_a)
+        row["pkzip"]["comment_bytes"] = comment_length(pk_a)
         row["pkzip_unchanged"] = runner.measure(pk_full, parent, cpus, None, runs)
         if baseline:
             row["baseline"] = runner.measure([baseline, "-pr", base_a, pattern], parent, cpus,
                                              lambda: remove(base_a), runs)
             row["baseline"]["bytes"] = os.path.getsize(base_a)
+            row["baseline"]["comment_bytes"] = comment_length(base_a)
         if million:
             print(f"{name} on {cpus}: PKZIP {row['pkzip']['wall']:.2f} s "
                   f"{row['pkzip']['rss_mb']:.0f} MB", file=sys.stderr)
@@ -278,7 +295,10 @@ def check_targets(results, has_baseline):
             r = row["pkzip"]["bytes"] / row["zip"]["bytes"]
             t.check(f"{name}, {cpus} processors, archive PKZIP/zip", f"{r:.4f}", "<= 1", r <= 1)
             if has_baseline:
-                r = row["pkzip"]["bytes"] / row["baseline"]["bytes"]
+                # The comment names the directory a backup comes from (a few dozen bytes
+                # that the baseline did not write); the compression is what is compared.
+                r = ((row["pkzip"]["bytes"] - row["pkzip"]["comment_bytes"]) /
+                     (row["baseline"]["bytes"] - row["baseline"]["comment_bytes"]))
                 limit = 1.001 if name == "compressed" else 1.0
                 t.check(f"{name}, {cpus} processors, archive PKZIP/baseline", f"{r:.4f}",
                         f"<= {limit}", r <= limit)
