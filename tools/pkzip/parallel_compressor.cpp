@@ -146,10 +146,7 @@ void ParallelCompressor::Work() {
     if (firstChunk) unit.firstChunkStored = output->stored;
     unit.output = std::move(output);
     unit.done = true;
-    if (firstChunk) {
-      unit.decided = true;
-      firstChunkDecided_.notify_all();
-    }
+    if (firstChunk) firstChunkDecided_.notify_all();  // the waiters take `done` as decided
     if (writerWaitsFor_ == index) unitDone_.notify_one();
   }
 }
