@@ -5,4 +5,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BAKRUN_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBAKRUN_WERROR=ON "$@"
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${BAKRUN_JOBS:-$(nproc)}"

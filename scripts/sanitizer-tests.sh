@@ -20,7 +20,7 @@ CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=R
   -DBAKRUN_SANITIZE=ON -DBAKRUN_WERROR=ON -DBAKRUN_BENCHMARKS=OFF
 # The tests run the programs they test (PKZIP.EXE, PKUNZIP.EXE, dossession): all of the
 # program directory is built with the sanitizers too.
-cmake --build "$build_dir" -j"$(nproc)"
+cmake --build "$build_dir" -j"${BAKRUN_JOBS:-$(nproc)}"
 
 # Any finding ends the run with a non-zero status, undefined behaviour included.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

@@ -9,13 +9,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BAKRUN_BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
 BAKRUN_BUILD_DIR=$build "$root/scripts/build.sh"
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
+(cd "$build" && ctest --output-on-failure -j"${BAKRUN_JOBS:-$(nproc)}" --timeout 600)
 cmake --build "$build" --target format
 "$root/scripts/sanitizer-tests.sh" "$build-asan"
 # A crash input once committed to fuzz/corpus/ fails here until it is mended.
 fuzz_build=$build-fuzz
 BAKRUN_FUZZ_BUILD_DIR=$fuzz_build "$root/scripts/fuzz.sh" "${BAKRUN_FUZZ_SECONDS:-3}"
 # Clang's UBSan sees a bad downcast that GCC's does not: the Qt binding casts controls.
-cmake --build "$fuzz_build" --target forms_gui_tests -j"$(nproc)"
+cmake --build "$fuzz_build" --target forms_gui_tests -j"${BAKRUN_JOBS:-$(nproc)}"
 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$fuzz_build/tests/forms/forms_gui_tests"
