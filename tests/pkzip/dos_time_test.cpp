@@ -1,7 +1,7 @@
 // The DOS time an entry keeps, and the time PKZIP.EXE hands libzip: one clamp for both, so
 // that a file dated outside 1980..2107 is stored at the nearer end and not again next run.
 
-#include "pkzip/dos_time.h"
+#include "pkzip/base/dos_time.h"
 
 #include <gtest/gtest.h>
 
