@@ -12,7 +12,9 @@ src/ and tools/ and fails, naming file, line and rule, when
     a Qt face (QT_FACES);
   - a file outside the Qt faces, the platform layer and the program's main() includes a
     Qt or POSIX header: only those know Qt and the host system;
-  - a tool includes a logic library, the main window or another tool.
+  - a tool includes a logic library, the main window or another tool;
+  - a folder of a tool with floors (TOOL_FLOORS) includes one on its own floor or above;
+  - a quoted include names no file of the tree (so that none goes unchecked).
 
 Exit status 0 when every edge keeps the rules, 1 otherwise.
 """
@@ -41,6 +43,10 @@ PROGRAM_MAINS = {"src/app/main.cpp"}
 # What the tools may take from src/: the host layer, the ZIP reader and the shared values
 # (the version every program prints).
 TOOLS_MAY_INCLUDE = {"platform", "platform/qt", "common", "components"}
+# The floors of the tools that are split into folders, lowest first, as in FLOORS.
+TOOL_FLOORS = {
+    "pkzip": [["base"], ["scan"], ["compress"], ["archive"], ["zip", "unzip"]],
+}
 # Made at configure time from src/common/version.h.in; it includes nothing.
 GENERATED = {"common/version.h"}
 
@@ -52,11 +58,32 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCES = (".h", ".cpp", ".hpp", ".cc")
 
 
-def floor_of(folder):
-    for number, floor in enumerate(FLOORS):
+def floor_of(folder, floors=FLOORS):
+    for number, floor in enumerate(floors):
         if folder in floor:
             return number
     return None
+
+
+def floor_error(who, target, floors):
+    """Why `who` may not include `target` of the same floors, or None."""
+    mine, theirs = floor_of(who, floors), floor_of(target, floors)
+    if mine is None:
+        return f"{who} has no floor in the layer table"
+    if theirs is None:
+        return f"{target} has no floor in the layer table"
+    if theirs >= mine:
+        where = "on its own floor" if theirs == mine else "above it"
+        return f"{who} may not include {target}, {where}"
+    return None
+
+
+def tool_part(rel):
+    """A path under tools/ as (tool, folder): ("pkzip", "archive"), ("session", None)."""
+    parts = rel.split("/")
+    tool = parts[1]
+    folder = parts[2] if tool in TOOL_FLOORS and len(parts) > 3 else None
+    return tool, folder
 
 
 def src_folder(rel):
@@ -68,12 +95,13 @@ def src_folder(rel):
 
 
 def unit_of(rel):
-    """Who a file is, for the rules: ("src", folder), ("tool", name) or ("main", path)."""
+    """Who a file is, for the rules: ("src", folder), ("tool", (name, folder)) or
+    ("main", path)."""
     if rel in PROGRAM_MAINS:
         return ("main", rel)
     if rel.startswith("src/"):
         return ("src", src_folder(rel))
-    return ("tool", rel.split("/")[1])
+    return ("tool", tool_part(rel))
 
 
 def resolve(root, rel, name):
@@ -81,7 +109,7 @@ def resolve(root, rel, name):
     here = os.path.dirname(rel)
     candidates = [os.path.join(here, name), os.path.join("src", name)]
     if rel.startswith("tools/"):
-        candidates.append(os.path.join("tools", rel.split("/")[1], name))
+        candidates.append(os.path.join("tools", name))
     for candidate in candidates:
         candidate = os.path.normpath(candidate)
         if os.path.isfile(os.path.join(root, candidate)):
@@ -95,10 +123,13 @@ def edge_error(unit, target_rel):
     if target_rel.startswith("src/"):
         target = src_folder(target_rel)
     elif target_rel.startswith("tools/"):
-        tool = target_rel.split("/")[1]
-        if kind == "tool" and tool == who:
+        tool, folder = tool_part(target_rel)
+        if kind != "tool" or who[0] != tool:
+            return f"only {tool} includes its own headers"
+        if tool not in TOOL_FLOORS or folder == who[1]:
             return None
-        return f"only {tool} includes its own headers"
+        return floor_error(f"{tool}/{who[1]}", f"{tool}/{folder}",
+                           [[f"{tool}/{f}" for f in floor] for floor in TOOL_FLOORS[tool]])
     else:
         return None
     if kind == "main":
@@ -115,15 +146,7 @@ def edge_error(unit, target_rel):
         return f"{who} may include only {', '.join(sorted(QT_FACES[who]))}"
     if target in QT_FACES:
         return f"only the Qt faces, the program's main() and the tools include {target}"
-    mine, theirs = floor_of(who), floor_of(target)
-    if mine is None:
-        return f"{who} has no floor in the layer table"
-    if theirs is None:
-        return f"{target} has no floor in the layer table"
-    if theirs >= mine:
-        where = "on its own floor" if theirs == mine else "above it"
-        return f"{who} may not include {target}, {where}"
-    return None
+    return floor_error(who, target, FLOORS)
 
 
 def system_header_error(unit, rel, header):
@@ -162,7 +185,7 @@ def check(root):
                         why = None
                     else:
                         target = resolve(root, rel, name)
-                        why = edge_error(unit, target) if target else None
+                        why = edge_error(unit, target) if target else "names no file of the tree"
                     if why:
                         shown = f"<{name}>" if quote == "<" else f'"{name}"'
                         errors.append(f"{rel}:{number}: #include {shown}: {why}")

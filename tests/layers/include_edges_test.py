@@ -14,7 +14,9 @@ HEADERS = [
     "src/platform/dos_files.h", "src/forms/form.h", "src/forms/qt/window_look.h",
     "src/platform/qt/qt_host.h", "src/common/shared_values.h", "src/components/zip_info.h",
     "src/schedules/settings_file.h", "src/backup/run_log.h", "src/viewer/method_names.h",
-    "src/app/main_window.h", "tools/pkzip/report.h", "tools/session/batch_words.h",
+    "src/app/main_window.h", "tools/pkzip/base/report.h", "tools/pkzip/scan/file_list.h",
+    "tools/pkzip/archive/archive.h", "tools/pkzip/zip/command_line.h",
+    "tools/pkzip/unzip/entry_path.h", "tools/session/batch_words.h",
 ]
 
 CASES = [
@@ -40,12 +42,21 @@ CASES = [
     ("src/platform/files.cpp", "#include <sys/stat.h>", True),
     ("src/forms/qt/list_view.cpp", "#include <QWidget>", True),
     ("src/viewer/viewer.cpp", "#  include  \"app/main_window.h\"", False),
-    ("tools/pkzip/add.cpp", '#include "report.h"', True),
-    ("tools/pkzip/add.cpp", '#include "components/zip_info.h"', True),
-    ("tools/pkzip/add.cpp", '#include "common/version.h"', True),
-    ("tools/pkzip/add.cpp", '#include "viewer/method_names.h"', False),
-    ("tools/pkzip/add.cpp", '#include "app/main_window.h"', False),
-    ("tools/session/run.cpp", '#include "../pkzip/report.h"', False),
+    ("src/backup/job.cpp", '#include "backup/no_such_header.h"', False),
+    ("tools/pkzip/zip/add.cpp", '#include "pkzip/archive/archive.h"', True),
+    ("tools/pkzip/zip/add.cpp", '#include "pkzip/zip/command_line.h"', True),
+    ("tools/pkzip/zip/add.cpp", '#include "command_line.h"', True),
+    ("tools/pkzip/zip/add.cpp", '#include "pkzip/unzip/entry_path.h"', False),
+    ("tools/pkzip/archive/view.cpp", '#include "pkzip/zip/command_line.h"', False),
+    ("tools/pkzip/base/report.cpp", '#include "pkzip/scan/file_list.h"', False),
+    ("tools/pkzip/unzip/extract.cpp", '#include "pkzip/base/report.h"', True),
+    ("tools/pkzip/zip/add.cpp", '#include "components/zip_info.h"', True),
+    ("tools/pkzip/zip/add.cpp", '#include "common/version.h"', True),
+    ("tools/pkzip/zip/add.cpp", '#include "viewer/method_names.h"', False),
+    ("tools/pkzip/zip/add.cpp", '#include "app/main_window.h"', False),
+    ("tools/session/run.cpp", '#include "session/batch_words.h"', True),
+    ("tools/session/run.cpp", '#include "pkzip/base/report.h"', False),
+    ("tools/session/run.cpp", '#include "../pkzip/base/report.h"', False),
 ]
 
 
