@@ -73,9 +73,14 @@ void ParallelCompressor::Start() {
 
 bool ParallelCompressor::CanTakeNext() const {
   if (nextUnit_ >= units_.size()) return false;
-  const Unit& next = units_[nextUnit_];
-  return bytesTaken_ == 0 || bytesTaken_ + LengthOf(nextUnit_) <=
-                                 (next.chunk ? limits_.bytesInFlight : WholeFileBudget());
+  if (bytesTaken_ == 0) return true;
+  if (units_[nextUnit_].chunk) return bytesTaken_ + LengthOf(nextUnit_) <= limits_.bytesInFlight;
+  // Small files wait until a whole batch of them fits: once the budget is nearly taken,
+  // every small file the writer lets go of leaves room for about one more, and a worker
+  // woken for each would take the lock and wake for one file at a time.
+  const std::uint64_t budget = WholeFileBudget();
+  const std::uint64_t room = std::max(LengthOf(nextUnit_), std::min(kBatchBytes, budget / 2));
+  return bytesTaken_ + room <= budget;
 }
 
 std::uint64_t ParallelCompressor::WholeFileBudget() const {

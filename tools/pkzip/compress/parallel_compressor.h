@@ -116,7 +116,7 @@ class ParallelCompressor {
   std::size_t TakeBatch();
   static constexpr std::uint64_t kBatchBytes = 1 << 20;
   static constexpr std::size_t kBatchUnits = 4096;
-  // Under the lock: a worker may take the next unit now.
+  // Under the lock: a worker may take the next unit now (of small files, a whole batch).
   bool CanTakeNext() const;
   // What whole files taken but not yet written may hold: less than the chunks of large
   // files need, since a small file's compressed bytes wait for the writer as they are.
