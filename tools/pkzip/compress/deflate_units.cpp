@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -22,12 +23,6 @@ namespace {
 // Bytes that joining adds to a chunk: at most one byte for the stored block's header
 // bits, then its LEN and NLEN.
 constexpr std::size_t kJoinBytes = 5;
-
-UnitBytes Allocate(std::size_t length) {
-  void* bytes = std::malloc(std::max<std::size_t>(length, 1));
-  if (bytes == nullptr) throw std::bad_alloc();
-  return UnitBytes(static_cast<unsigned char*>(bytes));
-}
 
 // glibc shrinks in place: a heap chunk is split, a mapped one remapped; nothing is copied.
 void ShrinkTo(UnitBytes& bytes, std::size_t length) {
@@ -123,6 +118,12 @@ void FreeBytes::operator()(unsigned char* bytes) const {
   std::free(bytes);
 }
 
+UnitBytes AllocateUnitBytes(std::size_t length) {
+  void* bytes = std::malloc(std::max<std::size_t>(length, 1));
+  if (bytes == nullptr) throw std::bad_alloc();
+  return UnitBytes(static_cast<unsigned char*>(bytes));
+}
+
 void BreakDeflateUnitsForTesting(const std::string& name) {
   std::lock_guard lock(testBreakMutex);
   testBreakName = name;
@@ -148,7 +149,7 @@ bool UnitCompressor::CheckInflates(UnitOutput& output, unsigned char* scratch) {
   // One whole stream: libdeflate inflates it into the room of exactly the bytes read.
   std::size_t used = 0;
   libdeflate_result result = libdeflate_deflate_decompress_ex(
-      decompressor_, output.data.get(), output.length, scratch, expected, &used, &produced);
+      decompressor_, output.data, output.length, scratch, expected, &used, &produced);
   if (result != LIBDEFLATE_SUCCESS)
     broken = "broken deflate data";
   else if (used != output.length)
@@ -160,36 +161,67 @@ bool UnitCompressor::CheckInflates(UnitOutput& output, unsigned char* scratch) {
   return false;
 }
 
+UnitOutput UnitCompressor::DeflateWhole(const FileList& files, std::size_t source,
+                                        unsigned char* input, std::size_t length,
+                                        unsigned char* out) {
+  UnitOutput output;
+  output.inputLength = length;
+  output.crc = libdeflate_crc32(0, input, length);
+  output.stored = true;
+  if (compressor_ == nullptr || length <= 1 || DeflateTrialFindsNoGain(compressor_, input, length))
+    return output;
+  // Only a result shorter than the file is worth keeping, so that is all the room given.
+  std::size_t n = libdeflate_deflate_compress(compressor_, input, length, out, length - 1);
+  if (n == 0) return output;
+  output.stored = false;
+  output.data = out;
+  output.length = n;
+  BreakForTesting(files, source, output);
+  CheckInflates(output, input);
+  return output;
+}
+
 UnitOutput UnitCompressor::WholeFile(const FileList& files, std::size_t source,
                                      std::uint64_t size) {
   auto file = files.Open(source, directories_);
   if (!file) return Failed(file.error());
-  auto input = Allocate(size);
+  auto input = AllocateUnitBytes(size);
   auto read = file->ReadAt(0, input.get(), size);
   if (!read) return Failed(read.error());
-  std::size_t length = *read;
-
-  UnitOutput output;
-  output.inputLength = length;
-  output.crc = libdeflate_crc32(0, input.get(), length);
-  if (compressor_ != nullptr && length > 1 &&
-      !DeflateTrialFindsNoGain(compressor_, input.get(), length)) {
-    // Only a result shorter than the file is worth keeping, so that is all the room given.
-    auto compressed = Allocate(length - 1);
-    std::size_t n =
-        libdeflate_deflate_compress(compressor_, input.get(), length, compressed.get(), length - 1);
-    if (n > 0) {
-      ShrinkTo(compressed, n);
-      output.data = std::move(compressed);
-      output.length = n;
-      BreakForTesting(files, source, output);
-      CheckInflates(output, input.get());
-      return output;
-    }
+  const std::size_t length = *read;
+  UnitBytes compressed;
+  if (compressor_ != nullptr && length > 1) compressed = AllocateUnitBytes(length - 1);
+  UnitOutput output = DeflateWhole(files, source, input.get(), length, compressed.get());
+  if (!output.error.empty()) return output;
+  if (output.stored) {
+    output.owned = std::move(input);
+    output.length = length;
+  } else {
+    ShrinkTo(compressed, output.length);
+    output.owned = std::move(compressed);
   }
-  output.data = std::move(input);
-  output.length = length;
-  output.stored = true;
+  output.data = output.owned.get();
+  return output;
+}
+
+UnitOutput UnitCompressor::WholeFileInto(const FileList& files, std::size_t source,
+                                         std::uint64_t size, unsigned char* room) {
+  auto file = files.Open(source, directories_);
+  if (!file) return Failed(file.error());
+  if (size > inputCapacity_) {
+    input_.reset();
+    input_ = AllocateUnitBytes(size);
+    inputCapacity_ = size;
+  }
+  auto read = file->ReadAt(0, input_.get(), size);
+  if (!read) return Failed(read.error());
+  const std::size_t length = *read;
+  UnitOutput output = DeflateWhole(files, source, input_.get(), length, room);
+  if (output.stored && output.error.empty()) {
+    std::memcpy(room, input_.get(), length);
+    output.data = room;
+    output.length = length;
+  }
   return output;
 }
 
@@ -198,7 +230,7 @@ UnitOutput UnitCompressor::Chunk(const FileList& files, std::size_t source, std:
                                  const std::function<void(bool stored)>& decided) {
   auto file = files.Open(source, directories_);
   if (!file) return Failed(file.error());
-  auto input = Allocate(length);
+  auto input = AllocateUnitBytes(length);
   auto read = file->ReadAt(offset, input.get(), length);
   if (!read) return Failed(read.error());
   std::size_t chunkLength = *read;  // shorter only when the file shrank under us
@@ -207,7 +239,8 @@ UnitOutput UnitCompressor::Chunk(const FileList& files, std::size_t source, std:
   output.inputLength = chunkLength;
   output.crc = libdeflate_crc32(0, input.get(), chunkLength);
   auto storeAsItIs = [&] {
-    output.data = std::move(input);
+    output.owned = std::move(input);
+    output.data = output.owned.get();
     output.length = chunkLength;
     output.stored = true;
     return std::move(output);
@@ -219,19 +252,21 @@ UnitOutput UnitCompressor::Chunk(const FileList& files, std::size_t source, std:
     if (noGain) return storeAsItIs();
   }
   std::size_t capacity = libdeflate_deflate_compress_bound(compressor_, chunkLength) + kJoinBytes;
-  output.data = Allocate(capacity);
-  output.length = libdeflate_deflate_compress(compressor_, input.get(), chunkLength,
-                                              output.data.get(), capacity - kJoinBytes);
+  output.owned = AllocateUnitBytes(capacity);
+  output.data = output.owned.get();
+  output.length = libdeflate_deflate_compress(compressor_, input.get(), chunkLength, output.data,
+                                              capacity - kJoinBytes);
   if (output.length == 0) return Failed("deflate failed");
   if (storage == ChunkStorage::DeflateUnlessLarger && output.length >= chunkLength) {
     return storeAsItIs();
   }
   std::uint64_t closingBit = 0;
   if (!last) {
-    output.length = MakeJoinable(output.data.get(), output.length, closingBit);
+    output.length = MakeJoinable(output.data, output.length, closingBit);
     if (output.length == 0) return Failed("deflate gave a stream that does not decode");
   }
-  ShrinkTo(output.data, output.length);
+  ShrinkTo(output.owned, output.length);
+  output.data = output.owned.get();
   BreakForTesting(files, source, output);
   // A chunk that goes on is checked as the joined bytes stand, with its closing empty
   // block marked final for the check only: so one inflate pass covers the join too.

@@ -41,9 +41,11 @@ struct FreeBytes {
   void operator()(unsigned char* bytes) const;
 };
 using UnitBytes = std::unique_ptr<unsigned char[], FreeBytes>;
+UnitBytes AllocateUnitBytes(std::size_t length);  // at least one byte; throws when out of memory
 
 struct UnitOutput {
-  UnitBytes data;
+  UnitBytes owned;               // the unit's own bytes; empty when they lie in a batch's room
+  unsigned char* data = nullptr;  // the bytes to write: in `owned`, or in the room given
   std::size_t length = 0;
   bool stored = false;  // `data` holds the file's own bytes
   std::uint32_t crc = 0;
@@ -78,6 +80,11 @@ class UnitCompressor {
 
   // Reads at most `size` bytes (the size the scan saw) of the list's file and compresses them.
   UnitOutput WholeFile(const FileList& files, std::size_t file, std::uint64_t size);
+  // The same for a small file of a batch, whose bytes go into `room` (at least `size`
+  // bytes, which the output never passes): the files of a batch share one allocation, read
+  // through one buffer that the compressor keeps.
+  UnitOutput WholeFileInto(const FileList& files, std::size_t file, std::uint64_t size,
+                           unsigned char* room);
   // One chunk of a large file: `length` bytes at `offset`; `last` finishes the stream. A
   // first chunk (DeflateUnlessLarger) calls `decided` as soon as its trial has looked at
   // it, with whether the file is to be stored: so far, as its full deflate may still find
@@ -89,9 +96,15 @@ class UnitCompressor {
  private:
   // Fails the unit when its deflated data does not give back the bytes read.
   bool CheckInflates(UnitOutput& output, unsigned char* scratch);
+  // The bytes read, deflated into `out` (room for one byte less than them) and checked
+  // when deflate shrinks them; otherwise stored, with nothing written to `out`.
+  UnitOutput DeflateWhole(const FileList& files, std::size_t file, unsigned char* input,
+                          std::size_t length, unsigned char* out);
 
   int level_;
   DirectoryCache directories_;  // files of one directory follow each other
+  UnitBytes input_;             // WholeFileInto's, kept from file to file
+  std::size_t inputCapacity_ = 0;
   libdeflate_compressor* compressor_ = nullptr;
   libdeflate_decompressor* decompressor_ = nullptr;
 };

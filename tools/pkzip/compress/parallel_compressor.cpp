@@ -64,6 +64,10 @@ ParallelCompressor::~ParallelCompressor() {
   firstChunkDecided_.notify_all();
   workAvailable_.notify_all();
   for (std::thread& worker : workers_) worker.join();
+  // The batches whose units the writer did not get to.
+  for (Unit& unit : units_) {
+    if (unit.batch != nullptr && --unit.batch->unwritten == 0) delete unit.batch;
+  }
 }
 
 void ParallelCompressor::Start() {
@@ -92,6 +96,13 @@ std::uint64_t ParallelCompressor::WholeFileBudget() const {
       std::max<std::uint64_t>(2ull * limits_.threads * kBatchBytes, 2 * limits_.wholeFileLimit));
 }
 
+UnitBytes ParallelCompressor::TakeRoom() {
+  if (rooms_.empty()) return AllocateUnitBytes(kBatchBytes);
+  UnitBytes room = std::move(rooms_.back());
+  rooms_.pop_back();
+  return room;
+}
+
 void ParallelCompressor::Work() {
   UnitCompressor compressor(level_);
   std::unique_lock lock(mutex_);
@@ -104,25 +115,40 @@ void ParallelCompressor::Work() {
     }
     const std::size_t index = nextUnit_;
     const std::size_t end = TakeBatch();
-    if (CanTakeNext()) workAvailable_.notify_one();
+    const bool more = CanTakeNext();
+    auto batch = std::make_unique<Batch>();
+    batch->firstUnit = index;
+    batch->unwritten = end - index;
     if (!units_[index].chunk) {
-      // Whole files, taken together: the lock is taken once for all of them.
+      // Whole files, taken together: the lock is taken once for all of them, and the
+      // small ones share one room.
+      const bool shared = end - index > 1 || LengthOf(index) <= kBatchBytes;
+      if (shared) batch->room = TakeRoom();
       lock.unlock();
-      std::vector<std::unique_ptr<UnitOutput>> outputs;
-      outputs.reserve(end - index);
+      if (more) workAvailable_.notify_one();
+      batch->outputs.reserve(end - index);
+      std::size_t used = 0;
       for (std::size_t u = index; u < end; ++u) {
-        outputs.push_back(std::make_unique<UnitOutput>(
-            compressor.WholeFile(files_, units_[u].entry, LengthOf(u))));
+        const std::size_t entry = units_[u].entry;  // set before the workers started
+        if (shared) {
+          batch->outputs.push_back(
+              compressor.WholeFileInto(files_, entry, LengthOf(u), batch->room.get() + used));
+          used += batch->outputs.back().length;
+        } else {
+          batch->outputs.push_back(compressor.WholeFile(files_, entry, LengthOf(u)));
+        }
       }
       lock.lock();
       for (std::size_t u = index; u < end; ++u) {
-        units_[u].failedCheck = outputs[u - index]->checkFailed;
-        units_[u].output = std::move(outputs[u - index]);
+        units_[u].failedCheck = batch->outputs[u - index].checkFailed;
+        units_[u].batch = batch.get();
         units_[u].done = true;
       }
+      static_cast<void>(batch.release());  // its units hold it now
       if (writerWaitsFor_ >= index && writerWaitsFor_ < end) unitDone_.notify_one();
       continue;
     }
+    if (more) workAvailable_.notify_one();
     Unit& unit = units_[index];
     const std::size_t firstUnit = FirstUnit(unit.entry);
     const bool firstChunk = index == firstUnit;
@@ -137,6 +163,8 @@ void ParallelCompressor::Work() {
       if (stopping_) continue;
       if (units_[firstUnit].firstChunkStored) storage = ChunkStorage::Store;
     }
+    const std::size_t entry = unit.entry;
+    const bool last = unit.last;
     lock.unlock();
     auto decided = [&](bool stored) {
       std::lock_guard decidedLock(mutex_);
@@ -144,12 +172,13 @@ void ParallelCompressor::Work() {
       unit.decided = true;
       firstChunkDecided_.notify_all();
     };
-    auto output = std::make_unique<UnitOutput>(compressor.Chunk(
-        files_, unit.entry, OffsetOf(index), LengthOf(index), unit.last, storage, decided));
+    batch->outputs.push_back(compressor.Chunk(files_, entry, OffsetOf(index), LengthOf(index),
+                                              last, storage, decided));
     lock.lock();
-    unit.failedCheck = output->checkFailed;
-    if (firstChunk) unit.firstChunkStored = output->stored;
-    unit.output = std::move(output);
+    const UnitOutput& output = batch->outputs.front();
+    unit.failedCheck = output.checkFailed;
+    if (firstChunk) unit.firstChunkStored = output.stored;
+    unit.batch = batch.release();
     unit.done = true;
     if (firstChunk) firstChunkDecided_.notify_all();  // the waiters take `done` as decided
     if (writerWaitsFor_ == index) unitDone_.notify_one();
@@ -182,30 +211,36 @@ Status ParallelCompressor::WaitFor(std::size_t unit, std::unique_lock<std::mutex
     unitDone_.wait_for(lock, std::chrono::milliseconds(100));
     writerWaitsFor_ = kNoUnit;
   }
-  const std::string& error = units_[unit].output->error;
+  const std::string& error = OutputOf(unit).error;
   return error.empty() ? Status::Ok() : Status::Fail(error);
 }
 
 Status ParallelCompressor::StoreInTurn(std::size_t unit, std::unique_lock<std::mutex>& lock) {
   Unit& chunk = units_[unit];
   const std::size_t first = FirstUnit(chunk.entry);
-  if (!chunk.chunk || unit == first || !units_[first].firstChunkStored || chunk.output->stored)
+  if (!chunk.chunk || unit == first || !units_[first].firstChunkStored || OutputOf(unit).stored)
     return Status::Ok();
+  const std::size_t entry = chunk.entry;
+  const bool last = chunk.last;
   lock.unlock();
   if (!storer_) storer_ = std::make_unique<UnitCompressor>(kLevelStore);
-  auto output = std::make_unique<UnitOutput>(storer_->Chunk(
-      files_, chunk.entry, OffsetOf(unit), LengthOf(unit), chunk.last, ChunkStorage::Store));
+  UnitOutput stored =
+      storer_->Chunk(files_, entry, OffsetOf(unit), LengthOf(unit), last, ChunkStorage::Store);
   lock.lock();
-  chunk.output = std::move(output);
-  const std::string& error = chunk.output->error;
-  return error.empty() ? Status::Ok() : Status::Fail(error);
+  UnitOutput& output = OutputOf(unit);
+  output = std::move(stored);
+  return output.error.empty() ? Status::Ok() : Status::Fail(output.error);
 }
 
-void ParallelCompressor::Release(std::size_t unit) {
-  Unit& done = units_[unit];
-  done.output.reset();
+std::unique_ptr<ParallelCompressor::Batch> ParallelCompressor::Release(std::size_t unit,
+                                                                      bool& wake) {
+  Batch* batch = units_[unit].batch;
+  units_[unit].batch = nullptr;
   bytesTaken_ -= LengthOf(unit);
-  if (CanTakeNext()) workAvailable_.notify_one();
+  wake = CanTakeNext();
+  if (--batch->unwritten > 0) return nullptr;
+  if (batch->room) rooms_.push_back(std::move(batch->room));
+  return std::unique_ptr<Batch>(batch);
 }
 
 Result<EntryPreview> ParallelCompressor::Preview(std::size_t entry) {
@@ -218,7 +253,7 @@ Result<EntryPreview> ParallelCompressor::Preview(std::size_t entry) {
   }
   Status waited = WaitFor(FirstUnit(entry), lock);
   if (!waited) return waited;
-  const UnitOutput& output = *units_[FirstUnit(entry)].output;
+  const UnitOutput& output = OutputOf(FirstUnit(entry));
   preview.complete = true;
   preview.stored = output.stored;
   preview.size = output.inputLength;
@@ -229,19 +264,23 @@ Result<EntryPreview> ParallelCompressor::Preview(std::size_t entry) {
 
 Result<std::size_t> ParallelCompressor::Read(std::size_t entry, unsigned char* buffer,
                                              std::size_t length) {
-  std::unique_lock lock(mutex_);
-  if (writer_.entry != entry) writer_ = WriterPosition{entry, 0, 0, {}};
+  if (writer_.entry != entry) writer_ = WriterPosition{entry, 0, 0, nullptr, {}};
   WriterPosition& w = writer_;
   while (w.unitsRead < UnitCount(entry)) {
-    std::size_t index = FirstUnit(entry) + w.unitsRead;
-    Status waited = WaitFor(index, lock);
-    if (waited && w.offsetInUnit == 0) waited = StoreInTurn(index, lock);
-    if (!waited) return waited;
-    const UnitOutput& output = *units_[index].output;
-    std::size_t remaining = output.length - w.offsetInUnit;
+    const std::size_t index = FirstUnit(entry) + w.unitsRead;
+    if (w.output == nullptr) {
+      std::unique_lock lock(mutex_);
+      Status waited = WaitFor(index, lock);
+      if (waited) waited = StoreInTurn(index, lock);
+      if (!waited) return waited;
+      w.output = &OutputOf(index);
+    }
+    // Copied without the lock: the workers are done with this output.
+    const UnitOutput& output = *w.output;
+    const std::size_t remaining = output.length - w.offsetInUnit;
     if (remaining > 0) {
       std::size_t n = std::min(length, remaining);
-      std::memcpy(buffer, output.data.get() + w.offsetInUnit, n);
+      std::memcpy(buffer, output.data + w.offsetInUnit, n);
       w.offsetInUnit += n;
       return n;
     }
@@ -253,9 +292,16 @@ Result<std::size_t> ParallelCompressor::Read(std::size_t entry, unsigned char* b
     totals.size += output.inputLength;
     totals.compressedSize += output.length;
     totals.stored = output.stored;
-    Release(index);
+    w.output = nullptr;
     ++w.unitsRead;
     w.offsetInUnit = 0;
+    bool wake = false;
+    std::unique_ptr<Batch> finished;
+    {
+      std::lock_guard lock(mutex_);
+      finished = Release(index, wake);
+    }
+    if (wake) workAvailable_.notify_one();
   }
   return std::size_t{0};
 }
@@ -269,7 +315,6 @@ bool ParallelCompressor::FailedCheck(std::size_t entry) const {
 }
 
 EntryTotals ParallelCompressor::Totals(std::size_t entry) const {
-  std::lock_guard lock(mutex_);
   return writer_.entry == entry ? writer_.totals : EntryTotals{};
 }
 

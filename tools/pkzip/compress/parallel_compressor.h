@@ -71,10 +71,20 @@ class ParallelCompressor {
   bool FailedCheck(std::size_t entry) const;
 
  private:
+  // What a worker made in one go: the outputs of a batch of whole files, whose bytes lie
+  // in one room (taken from the rooms the writer gave back), or of one large file or
+  // chunk, which keeps its bytes in its output. It lives until the writer has copied its
+  // last unit: one allocation and one release for a batch, not one for every small file.
+  struct Batch {
+    std::size_t firstUnit = 0;
+    std::vector<UnitOutput> outputs;  // by unit, from firstUnit on
+    UnitBytes room;                   // when the outputs share one
+    std::size_t unwritten = 0;        // units not yet released by the writer
+  };
   // A unit is a few bytes until a worker has made it; its output lives only from then
   // until the writer has copied it.
   struct Unit {
-    std::unique_ptr<UnitOutput> output;
+    Batch* batch = nullptr;  // once done: the batch holding the unit's output
     std::uint32_t entry = 0;
     // Bits, so that a unit takes 16 bytes.
     bool chunk : 1 = false;
@@ -89,10 +99,13 @@ class ParallelCompressor {
   };
   static_assert(sizeof(Unit) <= 16);
   // Where the writer is: libzip reads one entry's data after another's.
+  // Only the writer's thread reads and changes it; the output it copies from is done, and
+  // no worker touches it again.
   struct WriterPosition {
     std::size_t entry = kNoEntry;
     std::size_t unitsRead = 0;
     std::size_t offsetInUnit = 0;
+    const UnitOutput* output = nullptr;  // the unit being copied, once it was waited for
     EntryTotals totals;
   };
   static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
@@ -123,7 +136,17 @@ class ParallelCompressor {
   std::uint64_t WholeFileBudget() const;
   // Waits (under the lock) until the unit is done; fails when interrupted.
   platform::Status WaitFor(std::size_t unit, std::unique_lock<std::mutex>& lock);
-  void Release(std::size_t unit);  // under the lock
+  // Under the lock: a done unit's output.
+  UnitOutput& OutputOf(std::size_t unit) {
+    Batch& batch = *units_[unit].batch;
+    return batch.outputs[unit - batch.firstUnit];
+  }
+  // Under the lock, once the writer has copied the unit: its bytes leave the budget. The
+  // batch comes back when this was its last unit, to be freed once the lock is let go
+  // (its room goes back to the rooms first); `wake` tells whether a worker may go on.
+  std::unique_ptr<Batch> Release(std::size_t unit, bool& wake);
+  // Under the lock: a room for a batch of small files, of kBatchBytes.
+  UnitBytes TakeRoom();
   // Under the lock, as the writer comes to a chunk: one deflated before its file's first
   // chunk was stored after all is read again and stored, as every chunk of the file is.
   platform::Status StoreInTurn(std::size_t unit, std::unique_lock<std::mutex>& lock);
@@ -142,6 +165,7 @@ class ParallelCompressor {
   std::condition_variable unitDone_;
   std::condition_variable firstChunkDecided_;  // a large file's first chunk decided its storage
   std::unique_ptr<UnitCompressor> storer_;     // the writer's, for StoreInTurn
+  std::vector<UnitBytes> rooms_;               // given back by the writer, for the next batches
   static constexpr std::size_t kNoUnit = static_cast<std::size_t>(-1);
   std::size_t writerWaitsFor_ = kNoUnit;
   std::size_t nextUnit_ = 0;
