@@ -172,8 +172,8 @@ void ParallelCompressor::Work() {
       unit.decided = true;
       firstChunkDecided_.notify_all();
     };
-    batch->outputs.push_back(compressor.Chunk(files_, entry, OffsetOf(index), LengthOf(index),
-                                              last, storage, decided));
+    batch->outputs.push_back(
+        compressor.Chunk(files_, entry, OffsetOf(index), LengthOf(index), last, storage, decided));
     lock.lock();
     const UnitOutput& output = batch->outputs.front();
     unit.failedCheck = output.checkFailed;
@@ -233,7 +233,7 @@ Status ParallelCompressor::StoreInTurn(std::size_t unit, std::unique_lock<std::m
 }
 
 std::unique_ptr<ParallelCompressor::Batch> ParallelCompressor::Release(std::size_t unit,
-                                                                      bool& wake) {
+                                                                       bool& wake) {
   Batch* batch = units_[unit].batch;
   units_[unit].batch = nullptr;
   bytesTaken_ -= LengthOf(unit);
