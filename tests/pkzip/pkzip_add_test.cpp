@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -176,6 +177,49 @@ TEST_F(PkzipTest, LevelOptionsSetTheDeflateLevelOrStore) {
   EXPECT_NE(fs::file_size(Host("NORMAL.zip")), fs::file_size(Host("MAX.zip")));
   EXPECT_EQ(fs::file_size(Host("E.zip")), fs::file_size(Host("MAX.zip")));
   EXPECT_EQ(fs::file_size(Host("EPR.zip")), fs::file_size(Host("MAX.zip")));
+}
+
+// Text of words made of random letters, few of them repeated: unlike CompressibleText, it
+// leaves deflate little to find in a small file.
+std::string VariedWords(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> vocabulary;
+  for (int w = 0; w < 200; ++w) {
+    std::string word;
+    for (auto letters = 2 + random() % 8; letters > 0; --letters)
+      word += static_cast<char>('a' + random() % 26);
+    vocabulary.push_back(word);
+  }
+  std::string text;
+  while (text.size() < size) {
+    text += vocabulary[random() % (1 + random() % vocabulary.size())];
+    text += random() % 9 == 0 ? ".\n" : " ";
+  }
+  text.resize(size);
+  return text;
+}
+
+// Near-optimal parsing (-ex) makes some small texts larger than the normal level does; -ex
+// keeps the smaller of the two, so that none of its entries is larger than the normal
+// level's, and each still says -ex.
+TEST_F(PkzipTest, MaximalLevelIsNeverLargerThanTheNormalLevelEntryByEntry) {
+  constexpr unsigned kFiles = 40;
+  for (unsigned i = 0; i < kFiles; ++i)
+    temp.Write("small/t" + std::to_string(i) + ".txt", VariedWords(100 + 37 * i, i + 1));
+  ProgramRun normalRun = Pkzip({"-en", Dos("NORMAL.zip"), Dos("small\\*.*")});
+  ASSERT_EQ(normalRun.status, 0) << normalRun.err;
+  ProgramRun maximalRun = Pkzip({"-ex", Dos("MAX.zip"), Dos("small\\*.*")});
+  ASSERT_EQ(maximalRun.status, 0) << maximalRun.err;
+  auto normal = ZipEntries(Host("NORMAL.zip"));
+  auto maximal = ZipEntries(Host("MAX.zip"));
+  ASSERT_EQ(normal.size(), kFiles);
+  ASSERT_EQ(maximal.size(), kFiles);
+  for (const auto& [name, entry] : maximal) {
+    EXPECT_LE(entry.compressedSize, normal[name].compressedSize) << name;
+    EXPECT_EQ(entry.method, "defX") << name;
+  }
+  std::string report;
+  EXPECT_TRUE(UnzipTestPasses(Host("MAX.zip"), &report)) << report;
 }
 
 // Files above the whole-file limit (8 MiB) are deflated in chunks that are joined into one

@@ -63,21 +63,25 @@ bool PkzipTest::UnzipTestPasses(const fs::path& archive, std::string* report) {
 }
 
 std::map<std::string, ZipEntry> PkzipTest::ZipEntries(const fs::path& archive) {
-  // zipinfo's short form: "-rw-r--r--  6.3 unx    20000 tx defN 26-Dec-30 04:24 name".
-  ProgramRun run = RunProgram({.argv = {"zipinfo", "-s", archive.string()}});
+  // zipinfo's long form:
+  // "-rw-r--r--  6.3 unx    20000 tx     5321 defN 26-Dec-30 04:24 name".
+  ProgramRun run = RunProgram({.argv = {"zipinfo", "-l", archive.string()}});
   std::map<std::string, ZipEntry> entries;
   std::istringstream lines(run.out);
   std::string line;
+  auto number = [](const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  };
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
-    std::string permissions, version, system, size, type, method, date, time;
-    if (!(fields >> permissions >> version >> system >> size >> type >> method >> date >> time))
+    std::string permissions, version, system, size, type, compressed, method, date, time;
+    if (!(fields >> permissions >> version >> system >> size >> type >> compressed >> method >>
+          date >> time))
       continue;
-    if (permissions.size() != 10 || size.find_first_not_of("0123456789") != std::string::npos)
-      continue;
+    if (permissions.size() != 10 || !number(size) || !number(compressed)) continue;
     std::string name;
     std::getline(fields >> std::ws, name);
-    entries[name] = ZipEntry{std::stoull(size), method};
+    entries[name] = ZipEntry{std::stoull(size), std::stoull(compressed), method};
   }
   return entries;
 }

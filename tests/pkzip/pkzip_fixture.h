@@ -18,6 +18,7 @@ namespace bakrun::testing {
 
 struct ZipEntry {
   std::uint64_t size = 0;
+  std::uint64_t compressedSize = 0;
   std::string method;  // zipinfo's: "stor", "defN", "defX", ...
 };
 

@@ -135,10 +135,12 @@ UnitCompressor::UnitCompressor(int level) : level_(level) {
     compressor_ = libdeflate_alloc_compressor(level_);
     decompressor_ = libdeflate_alloc_decompressor();
   }
+  if (level_ > kLevelNormal) normal_ = libdeflate_alloc_compressor(kLevelNormal);
 }
 
 UnitCompressor::~UnitCompressor() {
   libdeflate_free_compressor(compressor_);
+  libdeflate_free_compressor(normal_);
   libdeflate_free_decompressor(decompressor_);
 }
 
@@ -161,6 +163,41 @@ bool UnitCompressor::CheckInflates(UnitOutput& output, unsigned char* scratch) {
   return false;
 }
 
+void UnitCompressor::TrimSpare() {
+  if (spareCapacity_ <= kKeptSpare) return;
+  spare_.reset();
+  spareCapacity_ = 0;
+}
+
+unsigned char* UnitCompressor::Spare(std::size_t length) {
+  if (length > spareCapacity_) {
+    spare_.reset();
+    spare_ = AllocateUnitBytes(length);
+    spareCapacity_ = length;
+  }
+  return spare_.get();
+}
+
+std::size_t UnitCompressor::Deflate(const unsigned char* input, std::size_t length,
+                                    unsigned char* out, std::size_t room, unsigned char* spare,
+                                    bool joinable, std::uint64_t& closingBit,
+                                    std::size_t& normalLength) {
+  // Room for the join's bytes is kept free in both.
+  const std::size_t deflateRoom = joinable ? room - kJoinBytes : room;
+  std::size_t n = libdeflate_deflate_compress(compressor_, input, length, out, deflateRoom);
+  normalLength = n;
+  if (n > 0 && joinable) n = MakeJoinable(out, n, closingBit);
+  if (normal_ == nullptr) return n;
+  std::size_t normal = libdeflate_deflate_compress(normal_, input, length, spare, deflateRoom);
+  normalLength = normal;
+  std::uint64_t normalClosingBit = 0;
+  if (normal > 0 && joinable) normal = MakeJoinable(spare, normal, normalClosingBit);
+  if (normal == 0 || (n > 0 && n <= normal)) return n;
+  std::memcpy(out, spare, normal);
+  closingBit = normalClosingBit;
+  return normal;
+}
+
 UnitOutput UnitCompressor::DeflateWhole(const FileList& files, std::size_t source,
                                         unsigned char* input, std::size_t length,
                                         unsigned char* out) {
@@ -168,10 +205,13 @@ UnitOutput UnitCompressor::DeflateWhole(const FileList& files, std::size_t sourc
   output.inputLength = length;
   output.crc = libdeflate_crc32(0, input, length);
   output.stored = true;
-  if (compressor_ == nullptr || length <= 1 || DeflateTrialFindsNoGain(compressor_, input, length))
+  if (compressor_ == nullptr || length <= 1 || DeflateTrialFindsNoGain(Judge(), input, length))
     return output;
   // Only a result shorter than the file is worth keeping, so that is all the room given.
-  std::size_t n = libdeflate_deflate_compress(compressor_, input, length, out, length - 1);
+  std::uint64_t unused = 0;
+  std::size_t normalLength = 0;
+  unsigned char* spare = normal_ != nullptr ? Spare(length - 1) : nullptr;
+  std::size_t n = Deflate(input, length, out, length - 1, spare, false, unused, normalLength);
   if (n == 0) return output;
   output.stored = false;
   output.data = out;
@@ -201,6 +241,7 @@ UnitOutput UnitCompressor::WholeFile(const FileList& files, std::size_t source,
     output.owned = std::move(compressed);
   }
   output.data = output.owned.get();
+  TrimSpare();
   return output;
 }
 
@@ -247,23 +288,22 @@ UnitOutput UnitCompressor::Chunk(const FileList& files, std::size_t source, std:
   };
   if (compressor_ == nullptr || storage == ChunkStorage::Store) return storeAsItIs();
   if (storage == ChunkStorage::DeflateUnlessLarger) {
-    const bool noGain = DeflateTrialFindsNoGain(compressor_, input.get(), chunkLength);
+    const bool noGain = DeflateTrialFindsNoGain(Judge(), input.get(), chunkLength);
     if (decided) decided(noGain);
     if (noGain) return storeAsItIs();
   }
   std::size_t capacity = libdeflate_deflate_compress_bound(compressor_, chunkLength) + kJoinBytes;
   output.owned = AllocateUnitBytes(capacity);
   output.data = output.owned.get();
-  output.length = libdeflate_deflate_compress(compressor_, input.get(), chunkLength, output.data,
-                                              capacity - kJoinBytes);
-  if (output.length == 0) return Failed("deflate failed");
-  if (storage == ChunkStorage::DeflateUnlessLarger && output.length >= chunkLength) {
-    return storeAsItIs();
-  }
   std::uint64_t closingBit = 0;
-  if (!last) {
-    output.length = MakeJoinable(output.data, output.length, closingBit);
-    if (output.length == 0) return Failed("deflate gave a stream that does not decode");
+  std::size_t normalLength = 0;
+  unsigned char* spare = normal_ != nullptr ? Spare(capacity) : nullptr;
+  output.length = Deflate(input.get(), chunkLength, output.data, capacity, spare, !last, closingBit,
+                          normalLength);
+  if (output.length == 0) return Failed("deflate failed");
+  // As the normal level decides it: its raw deflate, before any join.
+  if (storage == ChunkStorage::DeflateUnlessLarger && normalLength >= chunkLength) {
+    return storeAsItIs();
   }
   ShrinkTo(output.owned, output.length);
   output.data = output.owned.get();
@@ -273,6 +313,7 @@ UnitOutput UnitCompressor::Chunk(const FileList& files, std::size_t source, std:
   const auto closing = static_cast<unsigned char>(1u << (closingBit % 8));
   if (!last) output.data[closingBit / 8] |= closing;
   if (CheckInflates(output, input.get()) && !last) output.data[closingBit / 8] &= ~closing;
+  TrimSpare();
   return output;
 }
 

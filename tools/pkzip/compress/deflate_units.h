@@ -44,7 +44,7 @@ using UnitBytes = std::unique_ptr<unsigned char[], FreeBytes>;
 UnitBytes AllocateUnitBytes(std::size_t length);  // at least one byte; throws when out of memory
 
 struct UnitOutput {
-  UnitBytes owned;               // the unit's own bytes; empty when they lie in a batch's room
+  UnitBytes owned;                // the unit's own bytes; empty when they lie in a batch's room
   unsigned char* data = nullptr;  // the bytes to write: in `owned`, or in the room given
   std::size_t length = 0;
   bool stored = false;  // `data` holds the file's own bytes
@@ -71,6 +71,12 @@ enum class ChunkStorage {
 };
 
 // One per worker thread: it keeps the thread's libdeflate compressor.
+//
+// Above the normal level (-ex), deflate's near-optimal parsing loses to the normal level's
+// on some inputs (small texts above all, where its block costs are guessed from little
+// data): so the normal level deflates each unit too, the smaller result is kept, and the
+// normal level decides whether a unit is stored, as its trial does. No entry is then larger
+// than at the normal level.
 class UnitCompressor {
  public:
   explicit UnitCompressor(int level);
@@ -101,11 +107,31 @@ class UnitCompressor {
   UnitOutput DeflateWhole(const FileList& files, std::size_t file, unsigned char* input,
                           std::size_t length, unsigned char* out);
 
+  // Deflates `length` bytes into `out` (room for `room` bytes): at the level, and above
+  // the normal level also at that, keeping the smaller; 0 when neither fits. `spare` has
+  // room for `room` bytes as well. When `joinable`, the result is made to go on (see
+  // MakeJoinable) before the two are compared, and `closingBit` tells its closing bit.
+  // `normalLength` gets the normal level's raw length (0 when it did not fit).
+  std::size_t Deflate(const unsigned char* input, std::size_t length, unsigned char* out,
+                      std::size_t room, unsigned char* spare, bool joinable,
+                      std::uint64_t& closingBit, std::size_t& normalLength);
+  // The compressor whose trial decides whether a unit is stored: the normal level's when
+  // this one's is above it.
+  libdeflate_compressor* Judge() const { return normal_ != nullptr ? normal_ : compressor_; }
+  // Room for `length` bytes, kept for the next units up to kKeptSpare (TrimSpare lets a
+  // larger one go after a large unit).
+  unsigned char* Spare(std::size_t length);
+  void TrimSpare();
+  static constexpr std::size_t kKeptSpare = std::size_t{1} << 20;
+
   int level_;
   DirectoryCache directories_;  // files of one directory follow each other
   UnitBytes input_;             // WholeFileInto's, kept from file to file
   std::size_t inputCapacity_ = 0;
   libdeflate_compressor* compressor_ = nullptr;
+  libdeflate_compressor* normal_ = nullptr;  // above the normal level only
+  UnitBytes spare_;
+  std::size_t spareCapacity_ = 0;
   libdeflate_decompressor* decompressor_ = nullptr;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 // Compression levels of -e: libdeflate levels; 0 stores without compressing. -ex is
 // libdeflate's 12: its levels 10 to 12 parse near-optimally and make text about 6% smaller
-// than 9 does (which is hardly smaller than 7), at about twice the time of 9.
+// than 9 does (which is hardly smaller than 7), at about twice the time of 9. On small
+// texts they lose to the normal level now and then, so -ex deflates every unit at both and
+// keeps the smaller (deflate_units.h): no entry of -ex is larger than at the normal level.
 
 namespace bakrun::pkzip {
 
