@@ -38,7 +38,8 @@ std::uint64_t Little(std::string_view bytes, std::size_t at, int width) {
 
 std::string LittleBytes(std::uint64_t value, int width) {
   std::string bytes(static_cast<std::size_t>(width), '\0');
-  for (int i = 0; i < width; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  for (int i = 0; i < width; ++i)
+    bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
   return bytes;
 }
 
@@ -92,10 +93,13 @@ struct EndRecord {
 };
 
 // The data an entry's record says it has, from its local header on: at least this much.
+// The name is read again only when the span overlaps another: a hundred thousand copies
+// of names would cost more than the rest of the survey.
 struct Span {
   std::uint64_t start = 0, end = 0;
   std::uint64_t ordinal = 0;
-  std::string name;
+  std::uint64_t nameAt = 0;  // in the file
+  std::uint16_t nameLength = 0;
 };
 
 // What one end record gives: its directory's entries, and what libzip must be shown.
@@ -159,7 +163,7 @@ Examined ExamineDirectory(const ReadAt& read, std::uint64_t fileSize, const EndR
     auto record = directory.At(at, kCentralRecordSize + nameLength + extraLength + commentLength);
     if (!record) return result;
     const std::uint64_t recordInFile = end.directoryOffset + at;
-    std::string name(record->substr(kCentralRecordSize, nameLength));
+    const std::string_view name = record->substr(kCentralRecordSize, nameLength);
     const std::string_view extra = record->substr(kCentralRecordSize + nameLength, extraLength);
 
     std::string why;
@@ -197,9 +201,10 @@ Examined ExamineDirectory(const ReadAt& read, std::uint64_t fileSize, const EndR
         result.recordPatches.push_back({recordInFile + 10, LittleBytes(kNoMethod, 2)});
       }
     }
-    if (name.find('\0') != std::string::npos) result.namesWithNul.push_back({ordinal, name, {}});
+    if (name.find('\0') != std::string_view::npos)
+      result.namesWithNul.push_back({ordinal, std::string(name), {}});
     if (!why.empty()) {
-      result.damaged.push_back({ordinal, std::move(name), std::move(why)});
+      result.damaged.push_back({ordinal, std::string(name), std::move(why)});
     } else {
       // Never read, a damaged entry's data does not count; every other entry's does.
       const std::uint64_t start = localOffset;
@@ -207,7 +212,8 @@ Examined ExamineDirectory(const ReadAt& read, std::uint64_t fileSize, const EndR
       const std::uint64_t end = compressedSize > most - start - kLocalHeaderSize
                                     ? most
                                     : start + kLocalHeaderSize + compressedSize;
-      result.spans.push_back({start, end, ordinal, std::move(name)});
+      result.spans.push_back({start, end, ordinal, recordInFile + kCentralRecordSize,
+                              static_cast<std::uint16_t>(nameLength)});
     }
     at += record->size();
   }
@@ -215,25 +221,31 @@ Examined ExamineDirectory(const ReadAt& read, std::uint64_t fileSize, const EndR
   return result;
 }
 
-std::string Quoted(const std::string& name) {
-  return name.empty() ? "(no name)" : name;
+std::string NameOf(const Span& span, const ReadAt& read, std::uint64_t fileSize) {
+  auto name = ReadBytes(read, fileSize, span.nameAt, span.nameLength);
+  if (!name || name->empty()) return "entry " + std::to_string(span.ordinal + 1);
+  return *name;
 }
 
 // Why entries overlap one another or the central directory; empty when none do.
-std::string OverlapOf(std::vector<Span> spans, const EndRecord& end) {
-  std::sort(spans.begin(), spans.end(),
-            [](const Span& a, const Span& b) { return a.start < b.start; });
-  const std::uint64_t directoryEnd = end.directoryOffset + end.directorySize;
+std::string OverlapOf(std::vector<Span> spans, const EndRecord& end, const ReadAt& read,
+                      std::uint64_t fileSize) {
+  auto name = [&](const Span& span) { return NameOf(span, read, fileSize); };
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+    return a.start != b.start ? a.start < b.start : a.ordinal < b.ordinal;
+  });
   const Span* reach = nullptr;  // the span that reaches farthest so far
   for (const Span& span : spans) {
     if (reach && span.start < reach->end) {
-      return "the data of " + Quoted(reach->name) + " and of " + Quoted(span.name) +
+      return "the data of " + name(*reach) + " and of " + name(span) +
              " overlap (a ZIP bomb: one piece of data stands for many files)";
     }
-    if (span.start < directoryEnd && span.end > end.directoryOffset) {
-      return "the data of " + Quoted(span.name) + " overlaps the central directory";
-    }
     if (!reach || span.end > reach->end) reach = &span;
+  }
+  const std::uint64_t directoryEnd = end.directoryOffset + end.directorySize;
+  for (const Span& span : spans) {
+    if (span.start < directoryEnd && span.end > end.directoryOffset)
+      return "the data of " + name(span) + " overlaps the central directory";
   }
   return {};
 }
@@ -250,7 +262,7 @@ EndRecord PlaceOf(const ReadAt& read, std::uint64_t fileSize, std::string_view f
   const std::uint64_t end64At = Little(*locator, 8, 8);
   auto end64 = ReadBytes(read, fileSize, end64At, kZip64EndRecordSize);
   if (!end64 || !end64->starts_with(kZip64EndSignature)) return end;
-  return {at, present, Little(*end64, 32, 8), Little(*end64, 40, 8), Little(*end64, 48, 8),
+  return {at,     present, Little(*end64, 32, 8), Little(*end64, 40, 8), Little(*end64, 48, 8),
           end64At};
 }
 
@@ -305,7 +317,7 @@ ZipSurvey SurveyZip(std::uint64_t fileSize, const ReadAt& read) {
   auto& [end, chosen] = mend ? found.front() : *usable;
   // Whichever directory libzip takes, none may be unsafe.
   for (const auto& [candidateEnd, candidate] : found) {
-    survey.unsafe = OverlapOf(candidate.spans, candidateEnd);
+    survey.unsafe = OverlapOf(candidate.spans, candidateEnd, read, fileSize);
     if (!survey.unsafe.empty()) break;
   }
   survey.damagedEntries = std::move(chosen.damaged);
@@ -324,11 +336,10 @@ ZipSurvey SurveyZip(std::uint64_t fileSize, const ReadAt& read) {
       survey.statedCommentLength = stated;
       survey.survivingComment =
           tail->substr(static_cast<std::size_t>(end.at - tailStart) + kEndRecordSize, available);
-      survey.damagedEnd = available == 0 ? "its comment of " + std::to_string(stated) +
-                                               " bytes is missing"
-                                         : "its comment is cut short (" +
-                                               std::to_string(available) + " of " +
-                                               std::to_string(stated) + " bytes)";
+      survey.damagedEnd = available == 0
+                              ? "its comment of " + std::to_string(stated) + " bytes is missing"
+                              : "its comment is cut short (" + std::to_string(available) + " of " +
+                                    std::to_string(stated) + " bytes)";
     }
     // The comment libzip is shown is a placeholder that is never the true one: a run that
     // writes the archive then sets the true one, which makes libzip write the archive
@@ -347,12 +358,14 @@ namespace {
 // laid over each piece.
 class SurveyedSource {
  public:
-  SurveyedSource(ReadAt read, ZipSurvey survey) : read_(std::move(read)), survey_(std::move(survey)) {
+  SurveyedSource(ReadAt read, ZipSurvey survey)
+      : read_(std::move(read)), survey_(std::move(survey)) {
     zip_error_init(&error_);
   }
   ~SurveyedSource() { zip_error_fini(&error_); }
 
-  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command) {
     return static_cast<SurveyedSource*>(self)->Handle(data, length, command);
   }
 
@@ -360,10 +373,9 @@ class SurveyedSource {
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
     switch (command) {
       case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
-                                              -1);
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
       case ZIP_SOURCE_OPEN:
         position_ = 0;
         return 0;
@@ -411,7 +423,8 @@ class SurveyedSource {
         }
       }
       const auto offset = static_cast<std::size_t>(position_ - bufferStart_);
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, bufferLength_ - offset));
+      const auto n = static_cast<std::size_t>(
+          std::min<std::uint64_t>(length - copied, bufferLength_ - offset));
       std::memcpy(data + copied, buffer_.get() + offset, n);
       copied += n;
       position_ += n;
@@ -425,8 +438,11 @@ class SurveyedSource {
     const auto length =
         static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, survey_.shownSize - position_));
     const std::uint64_t inFile =
-        position_ >= survey_.fileSize ? 0 : std::min<std::uint64_t>(length, survey_.fileSize - position_);
-    if (inFile > 0 && !read_(position_, buffer_.get(), static_cast<std::size_t>(inFile))) return false;
+        position_ >= survey_.fileSize
+            ? 0
+            : std::min<std::uint64_t>(length, survey_.fileSize - position_);
+    if (inFile > 0 && !read_(position_, buffer_.get(), static_cast<std::size_t>(inFile)))
+      return false;
     std::memset(buffer_.get() + inFile, 0, length - static_cast<std::size_t>(inFile));
     survey_.Overlay(position_, buffer_.get(), length);
     bufferStart_ = position_;

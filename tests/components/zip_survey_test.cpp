@@ -117,11 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
                    .damagedEnd = "its end record lost its last 2 of 22 bytes",
                    .comment = ""},
         DamageCase{.name = "AesMethodWithoutItsField",
-                   .archive = [] { return TwoEntries(kRecord, {.name = "b.txt", .data = "bravo", .method = 99}); },
+                   .archive =
+                       [] {
+                         return TwoEntries(kRecord,
+                                           {.name = "b.txt", .data = "bravo", .method = 99});
+                       },
                    .comment = kRecord,
                    .damagedSecondEntry = "no usable AES extra field"},
         DamageCase{.name = "ExtraFieldOfNoWholeFields",
-                   .archive = [] { return TwoEntries(kRecord, {.name = "b.txt", .data = "bravo", .centralExtra = "\x01\x02\x03\x04\x05"}); },
+                   .archive =
+                       [] {
+                         return TwoEntries(kRecord, {.name = "b.txt",
+                                                     .data = "bravo",
+                                                     .centralExtra = "\x01\x02\x03\x04\x05"});
+                       },
                    .comment = kRecord,
                    .damagedSecondEntry = "its extra field is damaged"},
         DamageCase{.name = "Zip64SizesWithoutTheirField",
@@ -135,7 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                    .damagedSecondEntry = "ZIP64 extra field, which it lacks"},
         DamageCase{.name = "ADamagedRecordAndADamagedEnd",
                    .archive =
-                       [] { return WithoutLast(TwoEntries(kRecord, {.name = "b.txt", .data = "bravo", .method = 99}), 3); },
+                       [] {
+                         return WithoutLast(
+                             TwoEntries(kRecord, {.name = "b.txt", .data = "bravo", .method = 99}),
+                             3);
+                       },
                    .damagedEnd = "cut short (24 of 27 bytes)",
                    .comment = kRecord.substr(0, 24),
                    .statedCommentLength = 27,

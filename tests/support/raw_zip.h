@@ -15,9 +15,9 @@ namespace bakrun::testing {
 struct RawEntry {
   std::string name = {};
   std::string data = {};
-  std::uint16_t method = 0;   // as stated in both headers; the data is stored either way
+  std::uint16_t method = 0;       // as stated in both headers; the data is stored either way
   std::string centralExtra = {};  // the central record's extra field, as it stands
-  int dataOf = -1;            // >= 0: no data of its own; its record points at that entry's
+  int dataOf = -1;                // >= 0: no data of its own; its record points at that entry's
   // Both sizes as the central record states them (0xFFFFFFFF: in a ZIP64 field), when they
   // are not the data's.
   std::optional<std::uint32_t> statedSizes = {};

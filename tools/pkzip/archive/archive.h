@@ -21,6 +21,10 @@
 #include "pkzip/archive/entry_summary.h"
 #include "platform/status.h"
 
+namespace bakrun::components {
+struct ZipSurvey;  // components/zip_survey.h
+}
+
 namespace bakrun::pkzip {
 
 struct ArchiveFileExchange;  // archive_file.h
@@ -63,7 +67,9 @@ class Archive {
   static platform::Result<Archive> Open(ArchiveAccess access, bool create);
   static platform::Result<Archive> Open(const std::filesystem::path& hostPath, bool create,
                                         const std::function<void()>& waiting = {});
-  // Opens an existing archive to read it only, as a restore does.
+  // Opens an existing archive to read it only, as a restore does. The file is read through
+  // one descriptor from the survey of its central directory (zip_survey.h) on: an archive
+  // whose entries overlap (a ZIP bomb) is refused as unsafe before any data is read.
   static platform::Result<Archive> OpenForReading(const std::filesystem::path& hostPath);
   Archive(Archive&& other) noexcept
       : lock_(std::move(other.lock_)),
@@ -71,7 +77,8 @@ class Archive {
         path_(std::move(other.path_)),
         replaced_(other.replaced_),
         exchange_(std::move(other.exchange_)),
-        namesWithNul_(std::move(other.namesWithNul_)) {
+        namesWithNul_(std::move(other.namesWithNul_)),
+        survey_(std::move(other.survey_)) {
     other.zip_ = nullptr;
   }
   Archive& operator=(Archive&&) = delete;
@@ -145,6 +152,8 @@ class Archive {
   void FindNamesWithNul();
   std::shared_ptr<ArchiveFileExchange> exchange_;
   std::map<std::uint64_t, std::string> namesWithNul_;
+  // What the survey of the archive's file found, when it was read through one.
+  std::shared_ptr<const components::ZipSurvey> survey_;
 };
 
 }  // namespace bakrun::pkzip
