@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -216,6 +217,16 @@ std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) 
     entry.unixMode = record.unixMode;
     entries.push_back(std::move(entry));
   });
+  // The stored bytes of names that libzip reads with spaces for their NUL bytes, where the
+  // survey found them and libzip's reading of that entry is theirs.
+  if (survey_) {
+    for (const components::SurveyedEntry& stored : survey_->namesWithNul) {
+      auto entry = std::find_if(entries.begin(), entries.end(),
+                                [&](const StoredEntry& e) { return e.index == stored.ordinal; });
+      if (entry != entries.end() && entry->name == AsLibzipReadsIt(stored.name))
+        entry->name = stored.name;
+    }
+  }
   return entries;
 }
 

@@ -85,7 +85,8 @@ class Archive {
   ~Archive() { Discard(); }
 
   // The entries whose directory records libzip can read; `unreadable`, when given, gets
-  // a message for each of the others.
+  // a message for each of the others. Read for a restore, a name with a NUL byte is its
+  // stored bytes (libzip reads a space in its place).
   std::vector<StoredEntry> Entries(std::vector<std::string>* unreadable = nullptr) const;
 
   // The same entries in short, as an update needs them.

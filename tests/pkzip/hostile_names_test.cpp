@@ -1,6 +1,7 @@
 // Stored names may hold any byte: an escape sequence or a line break in one reaches no
 // terminal from PKZIP.EXE or PKUNZIP.EXE (each is shown as \xHH), while the files restored
-// and the entries stored keep every byte of their names.
+// and the entries stored keep every byte of their names. A name with a NUL byte, which no
+// file can have, is refused by name.
 
 #include <zip.h>
 
@@ -17,7 +18,10 @@ const std::vector<std::pair<std::string, std::string>> kNames = {
     {"esc\x1b[31mred.txt", "esc\\x1b[31mred.txt"},
     {"line\nPKUNZIP: forged.txt", "line\\x0aPKUNZIP: forged.txt"},
     {"title\x1b]0;owned\x07.txt", "title\\x1b]0;owned\\x07.txt"},
-    {"csi\xc2\x9b" "2J.txt", "csi\\xc2\\x9b" "2J.txt"},
+    {"csi\xc2\x9b"
+     "2J.txt",
+     "csi\\xc2\\x9b"
+     "2J.txt"},
 };
 
 // Any byte that a terminal acts on, other than the line ends of the output's own lines.
@@ -77,6 +81,26 @@ TEST_F(PkunzipTest, PkzipShowsHostNamesEscapedAndStoresThemAsTheyAre) {
     names.insert(zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW));
   zip_discard(zip);
   for (const auto& [stored, shown] : kNames) EXPECT_EQ(names.count(stored), 1u) << shown;
+}
+
+// libzip reads a NUL byte as a space: "te\0t" must not replace a user's "te t", nor a name
+// of one NUL byte become a file named " ".
+TEST_F(PkunzipTest, RefusesNamesWithANulByteByName) {
+  temp.Write("target/te t", "mine");
+  temp.Write("nul.zip", RawZip({{.name = std::string("te\0t", 4), .data = "evil"},
+                                {.name = std::string(1, '\0'), .data = "evil"},
+                                {.name = std::string("dir\0/x", 6), .data = "evil"},
+                                {.name = "good.txt", .data = "good"}}));
+  ProgramRun run = Pkunzip({"-d", "-o", Dos("nul.zip"), Dos("target") + "\\"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  for (const char* refused : {"te\\x00t", "\\x00", "dir\\x00/x"}) {
+    EXPECT_NE(run.err.find("Refused " + std::string(refused) + ": the name holds a NUL byte"),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_EQ(TreeBelow(Host("target")), (std::vector<std::string>{"good.txt", "te t"}));
+  EXPECT_EQ(temp.Read("target/te t"), "mine");
+  EXPECT_EQ(temp.Read("target/good.txt"), "good");
 }
 
 }  // namespace
