@@ -3,6 +3,8 @@
 // whole but whose end or one record is damaged gives its good entries back and names the
 // bad one.
 
+#include <functional>
+
 #include "pkunzip_fixture.h"
 #include "support/raw_zip.h"
 
@@ -77,6 +79,103 @@ TEST_F(PkunzipTest, RestoresEntriesThatEachHaveTheirOwnData) {
   EXPECT_EQ(TreeBelow(Host("target")), (std::vector<std::string>{"a.txt", "b.txt", "empty.txt"}));
   EXPECT_EQ(temp.Read("target/b.txt"), "bravo");
 }
+
+std::string WithoutLast(std::string bytes, std::size_t lost) {
+  bytes.resize(bytes.size() - lost);
+  return bytes;
+}
+
+std::string StatingComment(std::string bytes, std::uint16_t length) {
+  const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+  bytes[end + 20] = static_cast<char>(length & 0xFF);
+  bytes[end + 21] = static_cast<char>(length >> 8);
+  return bytes;
+}
+
+struct DamagedCase {
+  const char* name;
+  // The archive's bytes from those of PKZIP.EXE's archive of tree/ (a.txt, b.txt, c.txt).
+  std::function<std::string(const std::string& made)> damage;
+  std::string warning = {};  // on standard error; empty: none
+  int restoreStatus = 0;
+  int testStatus = 0;
+  std::vector<std::string> restored = {};
+  std::string named = {};  // the damaged entry's message
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PkunzipDamagedTest : public PkunzipTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(PkunzipDamagedTest, RestoresAndTestsTheGoodEntriesAndSaysWhatIsDamaged) {
+  const DamagedCase& c = GetParam();
+  temp.Write("tree/a.txt", CompressibleText(20000, 1));
+  temp.Write("tree/b.txt", "bravo");
+  temp.Write("tree/c.txt", CompressibleText(3000, 3));
+  ASSERT_EQ(Pkzip({Dos("made.zip"), Dos("tree") + "\\*.*"}).status, 0);
+  temp.Write("damaged.zip", c.damage(temp.Read("made.zip")));
+
+  ProgramRun test = Pkunzip({"-t", Dos("damaged.zip")});
+  EXPECT_EQ(test.status, c.testStatus) << test.out << test.err;
+  ProgramRun restore = Pkunzip({"-d", Dos("damaged.zip"), Dos("target") + "\\"});
+  EXPECT_EQ(restore.status, c.restoreStatus) << restore.out << restore.err;
+  for (const ProgramRun* run : {&test, &restore}) {
+    if (c.warning.empty()) {
+      EXPECT_EQ(run->err.find("Warning"), std::string::npos) << run->err;
+    } else {
+      EXPECT_NE(run->err.find("Warning: the end of ZIP file " + Dos("damaged.zip") +
+                              " is damaged: " + c.warning),
+                std::string::npos)
+          << run->err;
+    }
+    if (!c.named.empty()) {
+      EXPECT_NE(run->err.find(c.named), std::string::npos) << run->err;
+    }
+  }
+  EXPECT_EQ(TreeBelow(Host("target")), c.restored);
+  for (const std::string& name : c.restored)
+    EXPECT_EQ(temp.Read("target/" + name), temp.Read("tree/" + name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, PkunzipDamagedTest,
+    ::testing::Values(
+        DamagedCase{.name = "LastByteLost",
+                    .damage = [](const std::string& made) { return WithoutLast(made, 1); },
+                    .warning = "its comment is cut short",
+                    .restoreStatus = 0,
+                    .testStatus = 1,
+                    .restored = {"a.txt", "b.txt", "c.txt"}},
+        DamagedCase{.name = "FiveBytesLost",
+                    .damage = [](const std::string& made) { return WithoutLast(made, 5); },
+                    .warning = "its comment is cut short",
+                    .restoreStatus = 0,
+                    .testStatus = 1,
+                    .restored = {"a.txt", "b.txt", "c.txt"}},
+        DamagedCase{.name = "CommentLengthPastTheFile",
+                    .damage = [](const std::string& made) { return StatingComment(made, 0xFFFF); },
+                    .warning = "its comment is cut short",
+                    .restoreStatus = 0,
+                    .testStatus = 1,
+                    .restored = {"a.txt", "b.txt", "c.txt"}},
+        DamagedCase{.name = "AnUnknownMethodWithoutItsExtraField",
+                    .damage =
+                        [](const std::string& made) {
+                          // b.txt's central record says AES (99) and has no AES field.
+                          std::string bytes = made;
+                          const std::string central("PK\x01\x02", 4);
+                          const std::size_t name = bytes.find("b.txt", bytes.find(central));
+                          const std::size_t record = bytes.rfind(central, name);
+                          bytes[record + 10] = 99;
+                          bytes[record + 11] = 0;
+                          return bytes;
+                        },
+                    .restoreStatus = 3,
+                    .testStatus = 3,
+                    .restored = {"a.txt", "c.txt"},
+                    .named = "Entry 2, b.txt, is damaged: its method is AES encryption (99)"}));
 
 }  // namespace
 }  // namespace bakrun::testing

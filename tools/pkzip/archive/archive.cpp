@@ -159,13 +159,21 @@ struct EntryRecord {
   EntryKind kind = EntryKind::File;
 };
 
-// Calls `take` for every entry whose directory record libzip can read; `unreadable`, when
-// given, gets a message for each of the others.
+// Calls `take` for every entry whose directory record libzip can read and the survey found
+// whole; `unreadable`, when given, gets a message for each of the others.
 template <typename Take>
-void ForEachReadableEntry(zip_t* zip, std::vector<std::string>* unreadable, const Take& take) {
+void ForEachReadableEntry(zip_t* zip, const components::ZipSurvey* survey,
+                          std::vector<std::string>* unreadable, const Take& take) {
   zip_int64_t count = zip_get_num_entries(zip, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
+    if (const components::SurveyedEntry* damaged = survey ? survey->Damaged(index) : nullptr) {
+      if (unreadable) {
+        unreadable->push_back("Entry " + std::to_string(i + 1) + ", " + damaged->name +
+                              ", is damaged: " + damaged->why);
+      }
+      continue;
+    }
     zip_stat_t st;
     const char* name = nullptr;
     if (zip_stat_index(zip, index, ZIP_FL_ENC_RAW, &st) != 0 ||
@@ -205,7 +213,7 @@ std::size_t EntryCount(zip_t* zip) {
 std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) const {
   std::vector<StoredEntry> entries;
   entries.reserve(EntryCount(zip_));
-  ForEachReadableEntry(zip_, unreadable, [&](const EntryRecord& record) {
+  ForEachReadableEntry(zip_, survey_.get(), unreadable, [&](const EntryRecord& record) {
     const zip_stat_t& st = *record.stat;
     StoredEntry entry;
     static_cast<EntrySummary&>(entry) = SummaryOf(record);
@@ -233,7 +241,7 @@ std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) 
 std::vector<EntrySummary> Archive::Summaries() const {
   std::vector<EntrySummary> summaries;
   summaries.reserve(EntryCount(zip_));
-  ForEachReadableEntry(zip_, nullptr,
+  ForEachReadableEntry(zip_, survey_.get(), nullptr,
                        [&](const EntryRecord& record) { summaries.push_back(SummaryOf(record)); });
   return summaries;
 }
@@ -281,7 +289,16 @@ Status Archive::ReadData(const StoredEntry& entry, const DataSink& sink) const {
   return Status::Ok();
 }
 
+std::string Archive::DamagedEnd() const {
+  return survey_ ? survey_->damagedEnd : std::string();
+}
+
+std::optional<std::size_t> Archive::StatedCommentLength() const {
+  return survey_ ? survey_->statedCommentLength : std::nullopt;
+}
+
 std::string Archive::Comment() const {
+  if (survey_ && !survey_->damagedEnd.empty()) return survey_->survivingComment;
   int length = 0;
   const char* comment = zip_get_archive_comment(zip_, &length, ZIP_FL_ENC_RAW);
   return comment && length > 0 ? std::string(comment, static_cast<std::size_t>(length))

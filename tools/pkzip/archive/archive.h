@@ -113,7 +113,15 @@ class Archive {
   // The entry's data is stored as it is, never deflated by libzip.
   platform::Status StoreUncompressed(std::uint64_t index);
 
-  // The archive's comment, as stored (empty when it has none), and a new one.
+  // What is wrong with the end of the archive's file, in words for the user; empty when
+  // nothing is. Its central directory is whole, and every entry is read from it; an entry
+  // whose record is damaged is among the unreadable ones.
+  std::string DamagedEnd() const;
+  // The length the end record states for a comment that is cut short; nullopt otherwise.
+  std::optional<std::size_t> StatedCommentLength() const;
+
+  // The archive's comment, as stored (of a damaged end: as far as it survives; empty when
+  // it has none), and a new one.
   std::string Comment() const;
   platform::Status SetComment(const std::string& comment);
 
