@@ -5,11 +5,14 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
 
 #include "components/zip_info_central_records.h"
+#include "components/zip_survey.h"
 
 namespace bakrun::components {
 
@@ -67,6 +70,8 @@ struct ZipInfo::Archive {
   // The stored date and time of every entry, read on the first question about one: the
   // listing asks only for names and must not pay for a second pass over the directory.
   mutable std::optional<std::vector<std::optional<std::uint32_t>>> stamps;
+  // Set when libzip could read the archive only with its end or a record mended.
+  std::optional<ZipSurvey> survey;
 };
 
 namespace {
@@ -93,6 +98,42 @@ std::vector<std::optional<std::uint32_t>> ReadStoredStamps(zip_t* zip,
       stamps[i] = DosStamp((*records)[i].dosDate, (*records)[i].dosTime);
   }
   return stamps;
+}
+
+// The file for a survey to read, and its size.
+struct SurveyFile {
+  ReadAt read;
+  std::uint64_t size = 0;
+};
+std::optional<SurveyFile> OpenSurveyFile(const std::filesystem::path& path) {
+  auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
+  if (!*in) return std::nullopt;
+  in->seekg(0, std::ios::end);
+  const auto end = in->tellg();
+  if (end < 0) return std::nullopt;
+  auto read = [in](std::uint64_t offset, char* into, std::size_t length) {
+    in->clear();
+    in->seekg(static_cast<std::streamoff>(offset));
+    return static_cast<bool>(in->read(into, static_cast<std::streamsize>(length)));
+  };
+  return SurveyFile{read, static_cast<std::uint64_t>(end)};
+}
+
+// libzip refuses an archive whose end is damaged, or one of whose records it cannot take,
+// though the central directory is whole: it is opened again, shown the file mended.
+std::pair<ZipHandle, std::optional<ZipSurvey>> OpenMended(const std::filesystem::path& path) {
+  auto file = OpenSurveyFile(path);
+  if (!file) return {};
+  ZipSurvey survey = SurveyZip(file->size, file->read);
+  if (!survey.directoryWhole || !survey.Mended()) return {};
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = NewSurveyedSource(file->read, survey, &error);
+  zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (source != nullptr && zip == nullptr) zip_source_free(source);
+  zip_error_fini(&error);
+  if (zip == nullptr) return {};
+  return {ZipHandle(zip), std::move(survey)};
 }
 
 }  // namespace
@@ -126,6 +167,12 @@ void ZipInfo::SetZipFile(const std::string& dosPath) {
   // Without ZIP_CHECKCONS: two records with the same name are listed, not refused.
   int code = 0;
   ZipHandle zip(zip_open(host->c_str(), ZIP_RDONLY, &code));
+  std::optional<ZipSurvey> survey;
+  if (!zip) {
+    auto mended = OpenMended(*host);
+    zip = std::move(mended.first);
+    survey = std::move(mended.second);
+  }
   if (!zip) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
@@ -139,6 +186,7 @@ void ZipInfo::SetZipFile(const std::string& dosPath) {
   archive_ = std::make_unique<Archive>();
   archive_->zip = std::move(zip);
   archive_->hostPath = *host;
+  archive_->survey = std::move(survey);
   // Entry numbers are int; an archive with more entries lists the first INT_MAX.
   archive_->count = entries > INT_MAX ? INT_MAX : static_cast<int>(entries);
 }
@@ -149,10 +197,27 @@ int ZipInfo::ItemCount() const {
 
 std::string ZipInfo::ArchiveComment() const {
   if (!archive_) return {};
+  if (archive_->survey && !archive_->survey->damagedEnd.empty())
+    return archive_->survey->survivingComment;
   int length = 0;
   const char* comment = zip_get_archive_comment(archive_->zip.get(), &length, ZIP_FL_ENC_RAW);
   return comment && length > 0 ? std::string(comment, static_cast<std::size_t>(length))
                                : std::string();
+}
+
+std::string ZipInfo::DamagedEnd() const {
+  return archive_ && archive_->survey ? archive_->survey->damagedEnd : std::string();
+}
+
+std::optional<std::size_t> ZipInfo::StatedCommentLength() const {
+  if (!archive_ || !archive_->survey) return std::nullopt;
+  return archive_->survey->statedCommentLength;
+}
+
+std::string ZipInfo::ItemDamage(int index) const {
+  if (!CheckIndex(index) || !archive_->survey) return {};
+  const SurveyedEntry* damaged = archive_->survey->Damaged(static_cast<std::uint64_t>(index));
+  return damaged ? damaged->why : std::string();
 }
 
 namespace {
@@ -191,6 +256,8 @@ Status ZipInfo::CheckIndex(int index) const {
 
 Result<ZipInfo::Stat> ZipInfo::EntryStat(int index) const {
   if (auto status = CheckIndex(index); !status) return status;
+  if (std::string damage = ItemDamage(index); !damage.empty())
+    return Status::Fail(zipFile_ + ": entry " + std::to_string(index) + ": " + damage);
   Stat stat;
   zip_stat_init(&stat.st);
   if (zip_stat_index(archive_->zip.get(), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW,

@@ -2,10 +2,13 @@
 // The ZIP information component: given an archive, it reports the entries of the
 // archive's central directory and their properties. A missing file, a file that is not a
 // ZIP archive or a broken archive gives zero entries (with LastError set) or an error for
-// the one entry concerned; nothing throws.
+// the one entry concerned; nothing throws. An archive whose central directory is whole
+// but whose end is damaged, or one record of which libzip refuses, is read all the same
+// (zip_survey.h): DamagedEnd and ItemDamage say what is wrong.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/dos_drives.h"
@@ -31,8 +34,13 @@ class ZipInfo {
 
   // Entries are numbered 0 to ItemCount() - 1.
   int ItemCount() const;
-  // The archive's own comment, as stored; empty when it has none or none could be read.
+  // The archive's own comment, as stored (of a damaged end: as far as it survives); empty
+  // when it has none or none could be read.
   std::string ArchiveComment() const;
+  // What is wrong with the archive's end, in words for the user; empty when nothing is.
+  std::string DamagedEnd() const;
+  // The length the end record states for a comment that is cut short; nullopt otherwise.
+  std::optional<std::size_t> StatedCommentLength() const;
 
   // The stored file name, with any stored path, as bytes.
   platform::Result<std::string> ItemFileName(int index) const;
@@ -48,6 +56,9 @@ class ZipInfo {
   platform::Result<std::string> ItemTime(int index) const;
   // The entry's comment; empty when it has none.
   platform::Result<std::string> ItemFileComment(int index) const;
+  // Why the entry's record is damaged (its other properties are errors then); empty when
+  // it is not.
+  std::string ItemDamage(int index) const;
 
  private:
   struct Archive;

@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <map>
+#include <thread>
 
 #include "pkunzip_fixture.h"
 
@@ -290,12 +294,47 @@ TEST_F(PkunzipTest, AFailedWriteLeavesNoHalfFileAndNoTemporaryFile) {
   EXPECT_EQ(TreeBelow(Host("out")), std::vector<std::string>{"small.txt"});
 }
 
+// The names below a directory that start with ".pkunzip."; with `writtenOnly`, only the
+// files that hold data already.
+std::vector<std::string> TemporaryNamesBelow(const fs::path& directory, bool writtenOnly = false) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(directory, ec); it != fs::end(it); ++it) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(".pkunzip.", 0) != 0) continue;
+    if (writtenOnly && fs::file_size(it->path(), ec) == 0) continue;
+    names.push_back(it->path().lexically_relative(directory));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A restore killed mid-write leaves its temporary file; the next restore into that
-// directory takes it away, but never one that a live run holds.
-TEST_F(PkunzipTest, ARestoreTakesAwayTheTemporaryFilesOfAKilledOne) {
-  WriteArchive(Host("w.zip"), {{"a.txt", "a"}, {"sub/b.txt", "b"}});
-  temp.Write("out/.pkunzip.4242.1", std::string(1000, 'x'));
-  temp.Write("out/sub/.pkunzip.4242.2", "y");
+// directory takes it away, but never one that a live run holds, nor a user's own file
+// that only has such a name: one of the user's, and one that a restore brought back.
+TEST_F(PkunzipTest, ARestoreTakesAwayTheTemporaryFilesOfAKilledOneAndNoUsersFile) {
+  // 256 MB of zeros deflate to little, and take long enough to write to be killed meanwhile.
+  fs::create_directories(Host("tree"));
+  fs::resize_file(temp.Write("tree/zeros.bin", ""), 256 << 20);
+  ASSERT_EQ(Pkzip({Dos("big.zip"), Dos("tree") + "\\*.*"}).status, 0);
+  temp.Write("out/.pkunzip.99999.7", "mine");
+  temp.Write("out/sub/.pkunzip.4242.2", "mine too");
+  std::vector<std::string> leftover;
+  for (int attempt = 0; attempt < 5 && leftover.empty(); ++attempt) {
+    StartedProgram restore({{PKUNZIP_EXE, "-o", Dos("big.zip"), Dos("out") + "\\"}, temp.path()});
+    // Killed once it writes data: its temporary file bears its mark by then.
+    for (int i = 0; i < 20000 && TemporaryNamesBelow(Host("out"), true).size() < 3; ++i)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    restore.Signal(SIGKILL);
+    restore.Wait();
+    leftover = TemporaryNamesBelow(Host("out"));
+    std::erase_if(leftover, [](const std::string& name) {
+      return name == ".pkunzip.99999.7" || name == "sub/.pkunzip.4242.2";
+    });
+  }
+  ASSERT_EQ(leftover.size(), 1u) << "no restore was killed while it wrote";
+
+  WriteArchive(Host("w.zip"), {{"a.txt", "a"}, {"sub/b.txt", "b"}, {".pkunzip.5.5", "restored"}});
   temp.Write("out/.pkunzip.live.1", "held");
   int held = ::open(Host("out/.pkunzip.live.1").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
@@ -303,8 +342,16 @@ TEST_F(PkunzipTest, ARestoreTakesAwayTheTemporaryFilesOfAKilledOne) {
   ProgramRun run = Pkunzip({"-d", Dos("w.zip"), Dos("out") + "\\"});
   ::close(held);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(TreeBelow(Host("out")),
-            (std::vector<std::string>{".pkunzip.live.1", "a.txt", "sub/", "sub/b.txt"}));
+  EXPECT_EQ(TemporaryNamesBelow(Host("out")),
+            (std::vector<std::string>{".pkunzip.5.5", ".pkunzip.99999.7", ".pkunzip.live.1",
+                                      "sub/.pkunzip.4242.2"}));
+  // The file a restore brought back is the user's too: the next restore keeps it.
+  fs::remove(Host("out/a.txt"));
+  run = Pkunzip({"-d", Dos("w.zip"), Dos("out") + "\\"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(temp.Read("out/.pkunzip.5.5"), "restored");
+  EXPECT_EQ(temp.Read("out/.pkunzip.99999.7"), "mine");
+  EXPECT_EQ(temp.Read("out/sub/.pkunzip.4242.2"), "mine too");
 }
 
 TEST_F(PkunzipTest, ATargetThatCannotTakeFilesFailsWithoutWriting) {

@@ -63,5 +63,46 @@ TEST(ReportTest, PeriodicFlushShowsALineWithoutAnyFurtherOutput) {
   EXPECT_EQ(Written(streams.out), "Updating ZIP: C:\\WORK.ZIP\n");
 }
 
+TEST(ReportTest, ControlBytesAreShownEscapedAndEveryOtherByteAsItIs) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain name.txt", "plain name.txt"},
+      {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+      {"two\nPKUNZIP: forged", "two\\x0aPKUNZIP: forged"},
+      {"cr\rtab\tbell\adel\x7f", "cr\\x0dtab\\x09bell\\x07del\\x7f"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8 letters stay
+      {"csi\xc2\x9b"
+       "2J",
+       "csi\\xc2\\x9b"
+       "2J"},  // U+009B, the C1 CSI
+      {"csi\x9b"
+       "2J",
+       "csi\\x9b"
+       "2J"},                                // the same byte alone
+      {"latin1 caf\xe9", "latin1 caf\xe9"},  // another encoding's letter
+      {"cut\xc3", "cut\xc3"},                // a sequence cut short
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TerminalSafe(c.text), c.shown);
+  }
+  EXPECT_EQ(TerminalSafe("a\nb\x1b", true), "a\nb\\x1b");
+}
+
+TEST(ReportTest, LinesAndProblemsAreWrittenTerminalSafe) {
+  Streams streams;
+  {
+    Report report(streams.out, streams.err, "PKUNZIP");
+    report.EntryDone(false, "evil\nPKUNZIP: all is well\x1b]0;title\x07", true, 5, 5);
+    report.Problem("Refused \x1b[2J: why");
+  }
+  EXPECT_EQ(Written(streams.out),
+            "  Adding: evil\\x0aPKUNZIP: all is well\\x1b]0;title\\x07  Storing (0%), done.\n");
+  EXPECT_EQ(Written(streams.err), "PKUNZIP: Refused \\x1b[2J: why\n");
+}
+
 }  // namespace
 }  // namespace bakrun::pkzip

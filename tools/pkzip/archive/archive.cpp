@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 
+#include "components/zip_survey.h"
 #include "pkzip/archive/archive_file.h"
 #include "pkzip/base/dos_time.h"
 #include "pkzip/base/host_files.h"
@@ -22,14 +25,6 @@ using platform::Status;
 // that are kept as they are.
 int CancelOnInterrupt(zip_t*, void*) {
   return Interrupted() ? 1 : 0;
-}
-
-std::string ZipErrorText(int code) {
-  zip_error_t details;
-  zip_error_init_with_code(&details, code);
-  std::string text = zip_error_strerror(&details);
-  zip_error_fini(&details);
-  return text;
 }
 
 }  // namespace
@@ -98,12 +93,59 @@ void Archive::FindNamesWithNul() {
   }
 }
 
+namespace {
+
+// A descriptor that the survey and the source libzip reads from share, closed with the last.
+struct SharedDescriptor {
+  explicit SharedDescriptor(int descriptor) : fd(descriptor) {}
+  SharedDescriptor(const SharedDescriptor&) = delete;
+  SharedDescriptor& operator=(const SharedDescriptor&) = delete;
+  ~SharedDescriptor() { ::close(fd); }
+  int fd;
+};
+
+components::ReadAt ReaderOf(std::shared_ptr<SharedDescriptor> file) {
+  return [file = std::move(file)](std::uint64_t offset, char* into, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+      ssize_t n = ::pread(file->fd, into + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
+}
+
+}  // namespace
+
 Result<Archive> Archive::OpenForReading(const std::filesystem::path& hostPath) {
-  int error = 0;
-  zip_t* zip = zip_open(hostPath.c_str(), ZIP_RDONLY, &error);
-  if (zip == nullptr) return Status::Fail(ZipErrorText(error));
+  // Never blocks on a FIFO put in the archive's place: only a regular file is read.
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Status::Fail(LastErrorText());
+  auto file = std::make_shared<SharedDescriptor>(fd);
+  struct stat facts {};
+  if (::fstat(fd, &facts) != 0) return Status::Fail(LastErrorText());
+  if (!S_ISREG(facts.st_mode)) return Status::Fail("it is not a regular file");
+  components::ReadAt read = ReaderOf(file);
+  auto survey = std::make_shared<components::ZipSurvey>(
+      components::SurveyZip(static_cast<std::uint64_t>(facts.st_size), read));
+  if (!survey->unsafe.empty()) return Status::Fail("it is unsafe: " + survey->unsafe);
+  zip_error_t details;
+  zip_error_init(&details);
+  zip_source_t* source = components::NewSurveyedSource(read, *survey, &details);
+  zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &details) : nullptr;
+  if (zip == nullptr) {
+    if (source != nullptr) zip_source_free(source);
+    std::string text = zip_error_strerror(&details);
+    zip_error_fini(&details);
+    return Status::Fail(text);
+  }
+  zip_error_fini(&details);
   zip_register_cancel_callback_with_state(zip, CancelOnInterrupt, nullptr, nullptr);
-  return Archive(zip, hostPath, ReplacedFile{});
+  Archive archive(zip, hostPath, ReplacedFile{});
+  archive.survey_ = std::move(survey);
+  return archive;
 }
 
 namespace {
@@ -117,13 +159,21 @@ struct EntryRecord {
   EntryKind kind = EntryKind::File;
 };
 
-// Calls `take` for every entry whose directory record libzip can read; `unreadable`, when
-// given, gets a message for each of the others.
+// Calls `take` for every entry whose directory record libzip can read and the survey found
+// whole; `unreadable`, when given, gets a message for each of the others.
 template <typename Take>
-void ForEachReadableEntry(zip_t* zip, std::vector<std::string>* unreadable, const Take& take) {
+void ForEachReadableEntry(zip_t* zip, const components::ZipSurvey* survey,
+                          std::vector<std::string>* unreadable, const Take& take) {
   zip_int64_t count = zip_get_num_entries(zip, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
+    if (const components::SurveyedEntry* damaged = survey ? survey->Damaged(index) : nullptr) {
+      if (unreadable) {
+        unreadable->push_back("Entry " + std::to_string(i + 1) + ", " + damaged->name +
+                              ", is damaged: " + damaged->why);
+      }
+      continue;
+    }
     zip_stat_t st;
     const char* name = nullptr;
     if (zip_stat_index(zip, index, ZIP_FL_ENC_RAW, &st) != 0 ||
@@ -163,7 +213,7 @@ std::size_t EntryCount(zip_t* zip) {
 std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) const {
   std::vector<StoredEntry> entries;
   entries.reserve(EntryCount(zip_));
-  ForEachReadableEntry(zip_, unreadable, [&](const EntryRecord& record) {
+  ForEachReadableEntry(zip_, survey_.get(), unreadable, [&](const EntryRecord& record) {
     const zip_stat_t& st = *record.stat;
     StoredEntry entry;
     static_cast<EntrySummary&>(entry) = SummaryOf(record);
@@ -175,13 +225,23 @@ std::vector<StoredEntry> Archive::Entries(std::vector<std::string>* unreadable) 
     entry.unixMode = record.unixMode;
     entries.push_back(std::move(entry));
   });
+  // The stored bytes of names that libzip reads with spaces for their NUL bytes, where the
+  // survey found them and libzip's reading of that entry is theirs.
+  if (survey_) {
+    for (const components::SurveyedEntry& stored : survey_->namesWithNul) {
+      auto entry = std::find_if(entries.begin(), entries.end(),
+                                [&](const StoredEntry& e) { return e.index == stored.ordinal; });
+      if (entry != entries.end() && entry->name == AsLibzipReadsIt(stored.name))
+        entry->name = stored.name;
+    }
+  }
   return entries;
 }
 
 std::vector<EntrySummary> Archive::Summaries() const {
   std::vector<EntrySummary> summaries;
   summaries.reserve(EntryCount(zip_));
-  ForEachReadableEntry(zip_, nullptr,
+  ForEachReadableEntry(zip_, survey_.get(), nullptr,
                        [&](const EntryRecord& record) { summaries.push_back(SummaryOf(record)); });
   return summaries;
 }
@@ -229,7 +289,16 @@ Status Archive::ReadData(const StoredEntry& entry, const DataSink& sink) const {
   return Status::Ok();
 }
 
+std::string Archive::DamagedEnd() const {
+  return survey_ ? survey_->damagedEnd : std::string();
+}
+
+std::optional<std::size_t> Archive::StatedCommentLength() const {
+  return survey_ ? survey_->statedCommentLength : std::nullopt;
+}
+
 std::string Archive::Comment() const {
+  if (survey_ && !survey_->damagedEnd.empty()) return survey_->survivingComment;
   int length = 0;
   const char* comment = zip_get_archive_comment(zip_, &length, ZIP_FL_ENC_RAW);
   return comment && length > 0 ? std::string(comment, static_cast<std::size_t>(length))

@@ -21,6 +21,10 @@
 #include "pkzip/archive/entry_summary.h"
 #include "platform/status.h"
 
+namespace bakrun::components {
+struct ZipSurvey;  // components/zip_survey.h
+}
+
 namespace bakrun::pkzip {
 
 struct ArchiveFileExchange;  // archive_file.h
@@ -63,7 +67,9 @@ class Archive {
   static platform::Result<Archive> Open(ArchiveAccess access, bool create);
   static platform::Result<Archive> Open(const std::filesystem::path& hostPath, bool create,
                                         const std::function<void()>& waiting = {});
-  // Opens an existing archive to read it only, as a restore does.
+  // Opens an existing archive to read it only, as a restore does. The file is read through
+  // one descriptor from the survey of its central directory (zip_survey.h) on: an archive
+  // whose entries overlap (a ZIP bomb) is refused as unsafe before any data is read.
   static platform::Result<Archive> OpenForReading(const std::filesystem::path& hostPath);
   Archive(Archive&& other) noexcept
       : lock_(std::move(other.lock_)),
@@ -71,14 +77,16 @@ class Archive {
         path_(std::move(other.path_)),
         replaced_(other.replaced_),
         exchange_(std::move(other.exchange_)),
-        namesWithNul_(std::move(other.namesWithNul_)) {
+        namesWithNul_(std::move(other.namesWithNul_)),
+        survey_(std::move(other.survey_)) {
     other.zip_ = nullptr;
   }
   Archive& operator=(Archive&&) = delete;
   ~Archive() { Discard(); }
 
   // The entries whose directory records libzip can read; `unreadable`, when given, gets
-  // a message for each of the others.
+  // a message for each of the others. Read for a restore, a name with a NUL byte is its
+  // stored bytes (libzip reads a space in its place).
   std::vector<StoredEntry> Entries(std::vector<std::string>* unreadable = nullptr) const;
 
   // The same entries in short, as an update needs them.
@@ -105,7 +113,15 @@ class Archive {
   // The entry's data is stored as it is, never deflated by libzip.
   platform::Status StoreUncompressed(std::uint64_t index);
 
-  // The archive's comment, as stored (empty when it has none), and a new one.
+  // What is wrong with the end of the archive's file, in words for the user; empty when
+  // nothing is. Its central directory is whole, and every entry is read from it; an entry
+  // whose record is damaged is among the unreadable ones.
+  std::string DamagedEnd() const;
+  // The length the end record states for a comment that is cut short; nullopt otherwise.
+  std::optional<std::size_t> StatedCommentLength() const;
+
+  // The archive's comment, as stored (of a damaged end: as far as it survives; empty when
+  // it has none), and a new one.
   std::string Comment() const;
   platform::Status SetComment(const std::string& comment);
 
@@ -145,6 +161,8 @@ class Archive {
   void FindNamesWithNul();
   std::shared_ptr<ArchiveFileExchange> exchange_;
   std::map<std::uint64_t, std::string> namesWithNul_;
+  // What the survey of the archive's file found, when it was read through one.
+  std::shared_ptr<const components::ZipSurvey> survey_;
 };
 
 }  // namespace bakrun::pkzip

@@ -20,7 +20,8 @@ enum ExitCode : int {
 // The exit status of PKUNZIP.EXE, numbered as PKUNZIP numbers its errorlevels.
 enum UnzipExitCode : int {
   kUnzipOk = 0,
-  kUnzipEntrySkipped = 1,    // an entry refused (unsafe name or path), encrypted or unsupported
+  kUnzipEntrySkipped = 1,    // an entry refused (unsafe name or path), encrypted or unsupported;
+                             // or, for -t, an archive whose end is damaged
   kUnzipEntryDamaged = 2,    // an entry's data is broken: CRC, size or inflate error
   kUnzipArchiveError = 3,    // the archive is no ZIP file or its directory is broken
   kUnzipNotFound = 9,        // the archive does not exist

@@ -11,6 +11,10 @@
 //   Deleting: old.txt
 //
 // The percentage is the space saved: 100 - 100 * compressed / size, rounded.
+//
+// Every line is written terminal-safe: a stored name or a path may hold any byte, and an
+// escape sequence or a line break in one must neither drive the terminal nor forge a line
+// of its own ("PKUNZIP: ..."). Such bytes are shown as \xHH (TerminalSafe).
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace bakrun::pkzip {
@@ -61,6 +66,12 @@ class Report {
   bool stopping_ = false;
   std::thread flusher_;
 };
+
+// The text with its control bytes shown as \xHH ("\x1b"): C0 controls and DEL, the C1
+// controls U+0080 to U+009F as UTF-8 encodes them, and the bytes 0x80 to 0x9F that stand
+// alone (an 8-bit terminal takes 0x9B for the start of an escape sequence). Line breaks
+// stay with `keepLineBreaks`; every other byte stays as it is.
+std::string TerminalSafe(std::string_view text, bool keepLineBreaks = false);
 
 // 100 - 100 * compressed / size, rounded, never below 0; 0 for an empty file.
 int SavedPercent(std::uint64_t size, std::uint64_t compressedSize);

@@ -23,6 +23,9 @@ std::string EntryPath::Joined() const {
 platform::Result<EntryPath> SafeEntryPath(std::string_view storedName) {
   using platform::Status;
   if (storedName.empty()) return Status::Fail("the name is empty");
+  // No file name holds one: libzip reads it as a space, so "te\0t" would replace "te t".
+  if (storedName.find('\0') != std::string_view::npos)
+    return Status::Fail("the name holds a NUL byte");
   if (storedName.find('\\') != std::string_view::npos)
     return Status::Fail("the name holds a backslash");
   if (storedName.front() == '/') return Status::Fail("the name is absolute");

@@ -287,6 +287,12 @@ UnzipExitCode RunExtract(const UnzipOptions& options, platform::DosDrives& drive
     report.Problem("Can't read ZIP file " + zipDos + ": " + archive.error());
     return kUnzipArchiveError;
   }
+  // The central directory is whole: every entry is read from it, and the damage is said.
+  const std::string damagedEnd = archive->DamagedEnd();
+  if (!damagedEnd.empty()) {
+    report.Problem("Warning: the end of ZIP file " + zipDos + " is damaged: " + damagedEnd +
+                   "; its entries are read from its central directory");
+  }
   std::vector<std::string> unreadable;
   std::vector<StoredEntry> entries = archive->Entries(&unreadable);
   // An entry whose directory record cannot be read cannot be restored either: the run
@@ -302,7 +308,11 @@ UnzipExitCode RunExtract(const UnzipOptions& options, platform::DosDrives& drive
   report.Line("Searching ZIP: " + zipDos);
   Unzip unzip(options, *archive, report);
   if (!unreadable.empty()) unzip.Fail(kUnzipArchiveError);
-  if (options.action == UnzipAction::Test) return unzip.Test(entries);
+  if (options.action == UnzipAction::Test) {
+    // A test looks at the archive as a whole: a damaged end is a fault it found.
+    if (!damagedEnd.empty()) unzip.Fail(kUnzipEntrySkipped);
+    return unzip.Test(entries);
+  }
 
   std::string targetDos = drives.Absolute(
       options.targetDirectory.empty() ? drives.CurrentDirectory() : options.targetDirectory);

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,9 +36,39 @@ std::string TemporaryName() {
          std::to_string(++counter);
 }
 
+// Each temporary file bears a mark that only this program sets: an extended attribute
+// whose value is the file's own device and inode, so that a copy of it elsewhere is no
+// such file. The mark is set before any data and taken off before the rename.
+constexpr const char* kTemporaryMark = "user.pkunzip.temporary";
+
+std::string MarkOf(const struct stat& file) {
+  return std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino);
+}
+
+void MarkTemporary(int fd) {
+  struct stat self {};
+  if (::fstat(fd, &self) != 0) return;
+  const std::string mark = MarkOf(self);
+  // A file system without extended attributes takes no mark: a file left there by a
+  // killed run stays (hidden, never taken for a user's file).
+  (void)::fsetxattr(fd, kTemporaryMark, mark.data(), mark.size(), 0);
+}
+
+bool BearsTemporaryMark(int fd) {
+  struct stat self {};
+  if (::fstat(fd, &self) != 0) return false;
+  const std::string expected = MarkOf(self);
+  std::string mark(expected.size() + 1, '\0');
+  const ssize_t length = ::fgetxattr(fd, kTemporaryMark, mark.data(), mark.size());
+  return length == static_cast<ssize_t>(expected.size()) &&
+         mark.compare(0, expected.size(), expected) == 0;
+}
+
 // A run killed while it wrote a file leaves its temporary file behind. Each run holds a
-// lock on the temporary files it writes, so one that nobody holds is such a leftover, and
-// the first file a run writes into a directory takes the directory's leftovers away.
+// lock on the temporary files it writes, so a marked one that nobody holds is such a
+// leftover, and the first file a run writes into a directory takes the directory's
+// leftovers away. A file that merely has such a name (a user's own, or one a restore
+// brought back) bears no mark and stays.
 void RemoveLeftoversOnce(int directoryFd) {
   static std::set<std::pair<dev_t, ino_t>> cleaned;
   struct stat self {};
@@ -49,7 +80,8 @@ void RemoveLeftoversOnce(int directoryFd) {
   for (const std::string& name : leftovers) {
     int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) (void)::unlinkat(directoryFd, name.c_str(), 0);
+    if (BearsTemporaryMark(fd) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      (void)::unlinkat(directoryFd, name.c_str(), 0);
     ::close(fd);
   }
 }
@@ -168,7 +200,8 @@ Result<NewFile> NewFile::Create(const DirectoryHandle& directory) {
     int fd = ::openat(directory.fd(), name.c_str(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      (void)::flock(fd, LOCK_EX | LOCK_NB);  // marks it as a live run's, until renamed
+      (void)::flock(fd, LOCK_EX | LOCK_NB);  // a live run's, until renamed
+      MarkTemporary(fd);
       return NewFile(directory.fd(), fd, name);
     }
     if (errno != EEXIST) return Status::Fail("Can't create a file: " + ErrorText(errno));
@@ -207,6 +240,8 @@ Status NewFile::Write(const char* bytes, std::size_t length) {
 Result<Placed> NewFile::Commit(const std::string& name, std::uint32_t permissions,
                                std::time_t mtime, bool replace) {
   const timespec times[2] = {TimeOf(mtime), TimeOf(mtime)};
+  // The restored file bears no mark: under any name it is the user's from now on.
+  (void)::fremovexattr(fd_, kTemporaryMark);
   if (::fchmod(fd_, permissions) != 0 || ::futimens(fd_, times) != 0)
     return Status::Fail(ErrorText(errno));
   // The lock stays with a copy of the descriptor until the rename: another run must not

@@ -4,7 +4,9 @@
 // followed: a link in the way (one that was there, or one restored from the same archive)
 // makes the path refused, so no name can reach outside through it. A file is written under
 // a temporary name in its own directory and renamed to its name once it is whole and has
-// its mode and time; a failure or an interrupt takes the temporary file away again. Without
+// its mode and time; a failure or an interrupt takes the temporary file away again, and the
+// temporary file of a killed run, known by a mark that only this program sets, is taken
+// away by the next run that writes into its directory. Without
 // replacing, the rename itself refuses an existing name, so a file that appears meanwhile
 // is kept as well. Everything POSIX of a restore lives here.
 

@@ -1,0 +1,471 @@
+#include "components/zip_survey.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+namespace bakrun::components {
+namespace {
+
+// Record sizes and signatures of the ZIP layout.
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kEndRecordFields = 20;  // all but the comment length
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kZip64EndRecordSize = 56;
+constexpr std::size_t kCentralRecordSize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kMaxComment = 0xFFFF;
+constexpr std::string_view kEndSignature{"PK\x05\x06", 4};
+constexpr std::string_view kZip64LocatorSignature{"PK\x06\x07", 4};
+constexpr std::string_view kZip64EndSignature{"PK\x06\x06", 4};
+constexpr std::string_view kCentralSignature{"PK\x01\x02", 4};
+constexpr std::uint32_t kInZip64Field = 0xFFFFFFFF;
+constexpr std::uint16_t kZip64FieldId = 0x0001;
+constexpr std::uint16_t kAesFieldId = 0x9901;
+constexpr std::uint16_t kMethodAes = 99;
+// What a record libzip refuses for its method is shown with: a method nobody supports,
+// so that nothing can ever be read from it.
+constexpr std::uint16_t kNoMethod = 0xFFFF;
+
+std::uint64_t Little(std::string_view bytes, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+std::string LittleBytes(std::uint64_t value, int width) {
+  std::string bytes(static_cast<std::size_t>(width), '\0');
+  for (int i = 0; i < width; ++i)
+    bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
+std::optional<std::string> ReadBytes(const ReadAt& read, std::uint64_t fileSize,
+                                     std::uint64_t offset, std::size_t length) {
+  if (offset > fileSize || length > fileSize - offset) return std::nullopt;
+  std::string bytes(length, '\0');
+  if (length > 0 && !read(offset, bytes.data(), length)) return std::nullopt;
+  return bytes;
+}
+
+// The extra field's (id, data) pairs, or nullopt when it is no run of whole fields (up to
+// three bytes of zeros may follow them, the padding some writers align data with).
+std::optional<std::vector<std::pair<std::uint16_t, std::string_view>>> Fields(
+    std::string_view extra) {
+  std::vector<std::pair<std::uint16_t, std::string_view>> fields;
+  std::size_t at = 0;
+  while (extra.size() - at >= 4) {
+    const auto id = static_cast<std::uint16_t>(Little(extra, at, 2));
+    const std::size_t length = Little(extra, at + 2, 2);
+    if (length > extra.size() - at - 4) return std::nullopt;
+    fields.emplace_back(id, extra.substr(at + 4, length));
+    at += 4 + length;
+  }
+  if (extra.substr(at).find_first_not_of('\0') != std::string_view::npos) return std::nullopt;
+  return fields;
+}
+
+std::optional<std::string_view> FieldOf(
+    const std::vector<std::pair<std::uint16_t, std::string_view>>& fields, std::uint16_t id) {
+  for (const auto& [fieldId, data] : fields)
+    if (fieldId == id) return data;
+  return std::nullopt;
+}
+
+// An AES extra field as an AES entry needs one: vendor version 1 or 2, vendor "AE", key
+// strength 1 to 3, the real method.
+bool UsableAesField(std::optional<std::string_view> field) {
+  if (!field || field->size() < 7) return false;
+  const std::uint64_t version = Little(*field, 0, 2), strength = Little(*field, 4, 1);
+  return (version == 1 || version == 2) && field->substr(2, 2) == "AE" && strength >= 1 &&
+         strength <= 3;
+}
+
+// An end record found in the file's tail, and the central directory it points at.
+struct EndRecord {
+  std::uint64_t at = 0;     // in the file
+  std::size_t present = 0;  // of its bytes and what follows, up to the file's end
+  std::uint64_t entries = 0, directorySize = 0, directoryOffset = 0;
+  std::uint64_t directoryLimit = 0;  // where the directory must end: at the (ZIP64) end record
+};
+
+// The data an entry's record says it has, from its local header on: at least this much.
+// The name is read again only when the span overlaps another: a hundred thousand copies
+// of names would cost more than the rest of the survey.
+struct Span {
+  std::uint64_t start = 0, end = 0;
+  std::uint64_t ordinal = 0;
+  std::uint64_t nameAt = 0;  // in the file
+  std::uint16_t nameLength = 0;
+};
+
+// What one end record gives: its directory's entries, and what libzip must be shown.
+struct Examined {
+  bool whole = false;
+  bool endIntact = false;
+  std::vector<BytePatch> recordPatches;
+  std::vector<SurveyedEntry> damaged;
+  std::vector<SurveyedEntry> namesWithNul;
+  std::vector<Span> spans;
+};
+
+// The central directory, read a piece at a time.
+class DirectoryReader {
+ public:
+  DirectoryReader(const ReadAt& read, std::uint64_t fileSize, std::uint64_t offset,
+                  std::uint64_t size)
+      : read_(read), fileSize_(fileSize), offset_(offset), size_(size) {}
+
+  // The next `length` bytes, from `at` within the directory; nullopt past its end.
+  std::optional<std::string_view> At(std::uint64_t at, std::size_t length) {
+    if (at > size_ || length > size_ - at) return std::nullopt;
+    if (at < bufferStart_ || at + length > bufferStart_ + buffer_.size()) {
+      constexpr std::size_t kPiece = 256 << 10;  // more than the longest record
+      const auto size =
+          static_cast<std::size_t>(std::min<std::uint64_t>(std::max(kPiece, length), size_ - at));
+      auto bytes = ReadBytes(read_, fileSize_, offset_ + at, size);
+      if (!bytes) return std::nullopt;
+      buffer_ = std::move(*bytes);
+      bufferStart_ = at;
+    }
+    return std::string_view(buffer_).substr(static_cast<std::size_t>(at - bufferStart_), length);
+  }
+
+ private:
+  const ReadAt& read_;
+  std::uint64_t fileSize_, offset_, size_;
+  std::string buffer_;
+  std::uint64_t bufferStart_ = 0;
+};
+
+Examined ExamineDirectory(const ReadAt& read, std::uint64_t fileSize, const EndRecord& end) {
+  Examined result;
+  if (end.directoryOffset > end.directoryLimit ||
+      end.directorySize > end.directoryLimit - end.directoryOffset ||
+      end.entries > end.directorySize / kCentralRecordSize) {
+    return result;
+  }
+  DirectoryReader directory(read, fileSize, end.directoryOffset, end.directorySize);
+  result.spans.reserve(static_cast<std::size_t>(end.entries));
+  std::uint64_t at = 0;
+  for (std::uint64_t ordinal = 0; ordinal < end.entries; ++ordinal) {
+    auto fixed = directory.At(at, kCentralRecordSize);
+    if (!fixed || !fixed->starts_with(kCentralSignature)) return result;
+    const std::size_t nameLength = Little(*fixed, 28, 2), extraLength = Little(*fixed, 30, 2),
+                      commentLength = Little(*fixed, 32, 2);
+    const std::uint16_t method = static_cast<std::uint16_t>(Little(*fixed, 10, 2));
+    std::uint64_t compressedSize = Little(*fixed, 20, 4), size = Little(*fixed, 24, 4),
+                  localOffset = Little(*fixed, 42, 4);
+    // The fixed part's view ends here: the whole record may come from another piece.
+    auto record = directory.At(at, kCentralRecordSize + nameLength + extraLength + commentLength);
+    if (!record) return result;
+    const std::uint64_t recordInFile = end.directoryOffset + at;
+    const std::string_view name = record->substr(kCentralRecordSize, nameLength);
+    const std::string_view extra = record->substr(kCentralRecordSize + nameLength, extraLength);
+
+    std::string why;
+    auto fields = Fields(extra);
+    if (!fields) {
+      why = "its extra field is damaged";
+      result.recordPatches.push_back(
+          {recordInFile + kCentralRecordSize + nameLength, std::string(extraLength, '\0')});
+    } else {
+      const bool needSize = size == kInZip64Field, needCompressed = compressedSize == kInZip64Field,
+                 needOffset = localOffset == kInZip64Field;
+      if (needSize || needCompressed || needOffset) {
+        auto zip64 = FieldOf(*fields, kZip64FieldId);
+        std::size_t fieldAt = 0;
+        for (auto [need, value] :
+             {std::pair{needSize, &size}, std::pair{needCompressed, &compressedSize},
+              std::pair{needOffset, &localOffset}}) {
+          if (!need) continue;
+          if (!zip64 || fieldAt + 8 > zip64->size()) {
+            why = "its sizes need a ZIP64 extra field, which it lacks";
+            break;
+          }
+          *value = Little(*zip64, fieldAt, 8);
+          fieldAt += 8;
+        }
+        if (!why.empty()) {
+          for (std::size_t field : {std::size_t{20}, std::size_t{24}, std::size_t{42}}) {
+            if (Little(*record, field, 4) == kInZip64Field)
+              result.recordPatches.push_back({recordInFile + field, std::string(4, '\0')});
+          }
+        }
+      }
+      if (why.empty() && method == kMethodAes && !UsableAesField(FieldOf(*fields, kAesFieldId))) {
+        why = "its method is AES encryption (99), but it has no usable AES extra field";
+        result.recordPatches.push_back({recordInFile + 10, LittleBytes(kNoMethod, 2)});
+      }
+    }
+    if (name.find('\0') != std::string_view::npos)
+      result.namesWithNul.push_back({ordinal, std::string(name), {}});
+    if (!why.empty()) {
+      result.damaged.push_back({ordinal, std::string(name), std::move(why)});
+    } else {
+      // Never read, a damaged entry's data does not count; every other entry's does.
+      const std::uint64_t start = localOffset;
+      const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+      const std::uint64_t end = compressedSize > most - start - kLocalHeaderSize
+                                    ? most
+                                    : start + kLocalHeaderSize + compressedSize;
+      result.spans.push_back({start, end, ordinal, recordInFile + kCentralRecordSize,
+                              static_cast<std::uint16_t>(nameLength)});
+    }
+    at += record->size();
+  }
+  result.whole = true;
+  return result;
+}
+
+std::string NameOf(const Span& span, const ReadAt& read, std::uint64_t fileSize) {
+  auto name = ReadBytes(read, fileSize, span.nameAt, span.nameLength);
+  if (!name || name->empty()) return "entry " + std::to_string(span.ordinal + 1);
+  return *name;
+}
+
+// Why entries overlap one another or the central directory; empty when none do.
+std::string OverlapOf(std::vector<Span> spans, const EndRecord& end, const ReadAt& read,
+                      std::uint64_t fileSize) {
+  auto name = [&](const Span& span) { return NameOf(span, read, fileSize); };
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+    return a.start != b.start ? a.start < b.start : a.ordinal < b.ordinal;
+  });
+  const Span* reach = nullptr;  // the span that reaches farthest so far
+  for (const Span& span : spans) {
+    if (reach && span.start < reach->end) {
+      return "the data of " + name(*reach) + " and of " + name(span) +
+             " overlap (a ZIP bomb: one piece of data stands for many files)";
+    }
+    if (!reach || span.end > reach->end) reach = &span;
+  }
+  const std::uint64_t directoryEnd = end.directoryOffset + end.directorySize;
+  for (const Span& span : spans) {
+    if (span.start < directoryEnd && span.end > end.directoryOffset)
+      return "the data of " + name(span) + " overlaps the central directory";
+  }
+  return {};
+}
+
+// Where the end record at `at` says its directory is; the ZIP64 end record takes over when
+// a locator stands right before it.
+EndRecord PlaceOf(const ReadAt& read, std::uint64_t fileSize, std::string_view fields,
+                  std::uint64_t at, std::size_t present) {
+  EndRecord end{at, present, Little(fields, 10, 2), Little(fields, 12, 4), Little(fields, 16, 4),
+                at};
+  if (at < kZip64LocatorSize) return end;
+  auto locator = ReadBytes(read, fileSize, at - kZip64LocatorSize, kZip64LocatorSize);
+  if (!locator || !locator->starts_with(kZip64LocatorSignature)) return end;
+  const std::uint64_t end64At = Little(*locator, 8, 8);
+  auto end64 = ReadBytes(read, fileSize, end64At, kZip64EndRecordSize);
+  if (!end64 || !end64->starts_with(kZip64EndSignature)) return end;
+  return {at,     present, Little(*end64, 32, 8), Little(*end64, 40, 8), Little(*end64, 48, 8),
+          end64At};
+}
+
+}  // namespace
+
+const SurveyedEntry* ZipSurvey::Damaged(std::uint64_t ordinal) const {
+  for (const SurveyedEntry& entry : damagedEntries)
+    if (entry.ordinal == ordinal) return &entry;
+  return nullptr;
+}
+
+void ZipSurvey::Overlay(std::uint64_t offset, char* data, std::size_t length) const {
+  for (const BytePatch& patch : patches) {
+    const std::uint64_t from = std::max(offset, patch.offset);
+    const std::uint64_t to = std::min(offset + length, patch.offset + patch.bytes.size());
+    if (from >= to) continue;
+    std::memcpy(data + (from - offset), patch.bytes.data() + (from - patch.offset),
+                static_cast<std::size_t>(to - from));
+  }
+}
+
+ZipSurvey SurveyZip(std::uint64_t fileSize, const ReadAt& read) {
+  ZipSurvey survey;
+  survey.fileSize = survey.shownSize = fileSize;
+  if (fileSize < kEndRecordFields) return survey;
+  const std::uint64_t tailStart =
+      fileSize - std::min<std::uint64_t>(fileSize, kEndRecordSize + kMaxComment);
+  auto tail = ReadBytes(read, fileSize, tailStart, static_cast<std::size_t>(fileSize - tailStart));
+  if (!tail) return survey;
+
+  // Every end record whose directory is whole, the one nearest the file's end first.
+  std::vector<std::pair<EndRecord, Examined>> found;
+  for (std::size_t at = tail->size() - kEndRecordFields + 1; at-- > 0;) {
+    std::string_view fields = std::string_view(*tail).substr(at);
+    if (!fields.starts_with(kEndSignature)) continue;
+    EndRecord end = PlaceOf(read, fileSize, fields, tailStart + at, fields.size());
+    Examined examined = ExamineDirectory(read, fileSize, end);
+    if (!examined.whole) continue;
+    examined.endIntact =
+        fields.size() >= kEndRecordSize && Little(fields, 20, 2) <= fields.size() - kEndRecordSize;
+    found.emplace_back(end, std::move(examined));
+  }
+  if (found.empty()) return survey;
+  survey.directoryWhole = true;
+
+  // libzip takes a directory that it can read as it stands; only when there is none is it
+  // shown the one nearest the end, mended.
+  auto usable = std::find_if(found.begin(), found.end(), [](const auto& candidate) {
+    return candidate.second.endIntact && candidate.second.recordPatches.empty();
+  });
+  const bool mend = usable == found.end();
+  auto& [end, chosen] = mend ? found.front() : *usable;
+  // Whichever directory libzip takes, none may be unsafe.
+  for (const auto& [candidateEnd, candidate] : found) {
+    survey.unsafe = OverlapOf(candidate.spans, candidateEnd, read, fileSize);
+    if (!survey.unsafe.empty()) break;
+  }
+  survey.damagedEntries = std::move(chosen.damaged);
+  survey.namesWithNul = std::move(chosen.namesWithNul);
+  if (!mend) return survey;
+
+  survey.patches = std::move(chosen.recordPatches);
+  if (!chosen.endIntact) {
+    const std::size_t present = end.present;
+    const std::size_t available = present >= kEndRecordSize ? present - kEndRecordSize : 0;
+    if (present < kEndRecordSize) {
+      survey.damagedEnd = "its end record lost its last " +
+                          std::to_string(kEndRecordSize - present) + " of 22 bytes";
+    } else {
+      const std::size_t stated = Little(std::string_view(*tail).substr(end.at - tailStart), 20, 2);
+      survey.statedCommentLength = stated;
+      survey.survivingComment =
+          tail->substr(static_cast<std::size_t>(end.at - tailStart) + kEndRecordSize, available);
+      survey.damagedEnd = available == 0
+                              ? "its comment of " + std::to_string(stated) + " bytes is missing"
+                              : "its comment is cut short (" + std::to_string(available) + " of " +
+                                    std::to_string(stated) + " bytes)";
+    }
+    // The comment libzip is shown is a placeholder that is never the true one: a run that
+    // writes the archive then sets the true one, which makes libzip write the archive
+    // anew even when nothing else changed.
+    const bool placeholderIsEmpty = !survey.survivingComment.empty();
+    survey.patches.push_back({end.at + 20, LittleBytes(placeholderIsEmpty ? 0 : 1, 2)});
+    if (!placeholderIsEmpty) survey.patches.push_back({end.at + kEndRecordSize, " "});
+    survey.shownSize = end.at + kEndRecordSize + (placeholderIsEmpty ? 0 : 1);
+  }
+  return survey;
+}
+
+namespace {
+
+// The source behind NewSurveyedSource: the file read ahead a piece at a time, the patches
+// laid over each piece.
+class SurveyedSource {
+ public:
+  SurveyedSource(ReadAt read, ZipSurvey survey)
+      : read_(std::move(read)), survey_(std::move(survey)) {
+    zip_error_init(&error_);
+  }
+  ~SurveyedSource() { zip_error_fini(&error_); }
+
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command) {
+    return static_cast<SurveyedSource*>(self)->Handle(data, length, command);
+  }
+
+ private:
+  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+      case ZIP_SOURCE_OPEN:
+        position_ = 0;
+        return 0;
+      case ZIP_SOURCE_CLOSE:
+        buffer_.reset();
+        bufferLength_ = 0;
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (st == nullptr) return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE;
+        st->size = survey_.shownSize;
+        return sizeof(*st);
+      }
+      case ZIP_SOURCE_READ:
+        return Read(static_cast<char*>(data), length);
+      case ZIP_SOURCE_SEEK: {
+        zip_int64_t to =
+            zip_source_seek_compute_offset(position_, survey_.shownSize, data, length, &error_);
+        if (to < 0) return -1;
+        position_ = static_cast<std::uint64_t>(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(position_);
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_FREE:
+        delete this;
+        return 0;
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  zip_int64_t Read(char* data, std::uint64_t length) {
+    std::uint64_t copied = 0;
+    while (copied < length && position_ < survey_.shownSize) {
+      if (position_ < bufferStart_ || position_ >= bufferStart_ + bufferLength_) {
+        if (!Fill()) {
+          zip_error_set(&error_, ZIP_ER_READ, 0);
+          return -1;
+        }
+      }
+      const auto offset = static_cast<std::size_t>(position_ - bufferStart_);
+      const auto n = static_cast<std::size_t>(
+          std::min<std::uint64_t>(length - copied, bufferLength_ - offset));
+      std::memcpy(data + copied, buffer_.get() + offset, n);
+      copied += n;
+      position_ += n;
+    }
+    return static_cast<zip_int64_t>(copied);
+  }
+
+  bool Fill() {
+    constexpr std::size_t kPiece = 256 << 10;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kPiece);
+    const auto length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, survey_.shownSize - position_));
+    const std::uint64_t inFile =
+        position_ >= survey_.fileSize
+            ? 0
+            : std::min<std::uint64_t>(length, survey_.fileSize - position_);
+    if (inFile > 0 && !read_(position_, buffer_.get(), static_cast<std::size_t>(inFile)))
+      return false;
+    std::memset(buffer_.get() + inFile, 0, length - static_cast<std::size_t>(inFile));
+    survey_.Overlay(position_, buffer_.get(), length);
+    bufferStart_ = position_;
+    bufferLength_ = length;
+    return true;
+  }
+
+  ReadAt read_;
+  ZipSurvey survey_;
+  zip_error_t error_;
+  std::uint64_t position_ = 0;
+  std::unique_ptr<char[]> buffer_;
+  std::uint64_t bufferStart_ = 0;
+  std::size_t bufferLength_ = 0;
+};
+
+}  // namespace
+
+zip_source_t* NewSurveyedSource(ReadAt read, ZipSurvey survey, zip_error_t* error) {
+  auto source = std::make_unique<SurveyedSource>(std::move(read), std::move(survey));
+  zip_source_t* made = zip_source_function_create(&SurveyedSource::Callback, source.get(), error);
+  if (made != nullptr) static_cast<void>(source.release());  // freed by ZIP_SOURCE_FREE
+  return made;
+}
+
+}  // namespace bakrun::components
