@@ -110,6 +110,7 @@ struct Examined {
   std::vector<SurveyedEntry> damaged;
   std::vector<SurveyedEntry> namesWithNul;
   std::vector<Span> spans;
+  std::vector<std::uint64_t> localHeaders;  // by ordinal
 };
 
 // The central directory, read a piece at a time.
@@ -150,6 +151,7 @@ Examined ExamineDirectory(const ReadAt& read, std::uint64_t fileSize, const EndR
   }
   DirectoryReader directory(read, fileSize, end.directoryOffset, end.directorySize);
   result.spans.reserve(static_cast<std::size_t>(end.entries));
+  result.localHeaders.reserve(static_cast<std::size_t>(end.entries));
   std::uint64_t at = 0;
   for (std::uint64_t ordinal = 0; ordinal < end.entries; ++ordinal) {
     auto fixed = directory.At(at, kCentralRecordSize);
@@ -203,6 +205,7 @@ Examined ExamineDirectory(const ReadAt& read, std::uint64_t fileSize, const EndR
     }
     if (name.find('\0') != std::string_view::npos)
       result.namesWithNul.push_back({ordinal, std::string(name), {}});
+    result.localHeaders.push_back(why.empty() ? localOffset : 0);
     if (!why.empty()) {
       result.damaged.push_back({ordinal, std::string(name), std::move(why)});
     } else {
@@ -322,6 +325,7 @@ ZipSurvey SurveyZip(std::uint64_t fileSize, const ReadAt& read) {
   }
   survey.damagedEntries = std::move(chosen.damaged);
   survey.namesWithNul = std::move(chosen.namesWithNul);
+  survey.localHeaders = std::move(chosen.localHeaders);
   if (!mend) return survey;
 
   survey.patches = std::move(chosen.recordPatches);

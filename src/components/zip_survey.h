@@ -70,6 +70,9 @@ struct ZipSurvey {
 
   std::vector<SurveyedEntry> damagedEntries;
   std::vector<SurveyedEntry> namesWithNul;
+  // Where each entry's local header lies, by its place in the directory libzip is shown
+  // (0 for a damaged record), so that its data can be read without libzip.
+  std::vector<std::uint64_t> localHeaders;
   // Why the archive is unsafe (entries whose data overlap); empty when it is not.
   std::string unsafe;
 

@@ -11,6 +11,7 @@
 
 #include "components/zip_survey.h"
 #include "pkzip/archive/archive_file.h"
+#include "pkzip/archive/entry_data.h"
 #include "pkzip/base/dos_time.h"
 #include "pkzip/base/host_files.h"
 #include "platform/dos_files.h"
@@ -144,6 +145,10 @@ Result<Archive> Archive::OpenForReading(const std::filesystem::path& hostPath) {
   zip_error_fini(&details);
   zip_register_cancel_callback_with_state(zip, CancelOnInterrupt, nullptr, nullptr);
   Archive archive(zip, hostPath, ReplacedFile{});
+  if (survey->directoryWhole) {
+    archive.dataReader_ = std::make_shared<EntryDataReader>(
+        read, static_cast<std::uint64_t>(facts.st_size), survey->localHeaders);
+  }
   archive.survey_ = std::move(survey);
   return archive;
 }

@@ -28,6 +28,7 @@ struct ZipSurvey;  // components/zip_survey.h
 namespace bakrun::pkzip {
 
 struct ArchiveFileExchange;  // archive_file.h
+class EntryDataReader;       // entry_data.h
 
 // All that a restore, a listing or a deletion asks of an entry.
 struct StoredEntry : EntrySummary {
@@ -78,7 +79,8 @@ class Archive {
         replaced_(other.replaced_),
         exchange_(std::move(other.exchange_)),
         namesWithNul_(std::move(other.namesWithNul_)),
-        survey_(std::move(other.survey_)) {
+        survey_(std::move(other.survey_)),
+        dataReader_(std::move(other.dataReader_)) {
     other.zip_ = nullptr;
   }
   Archive& operator=(Archive&&) = delete;
@@ -101,6 +103,9 @@ class Archive {
   // beyond that size is handed on: libzip would hand on whatever a deflate stream holds),
   // or when its CRC-32 is not the stated one.
   platform::Status ReadData(const StoredEntry& entry, const DataSink& sink) const;
+  // Of an archive opened for reading: the reader of its entries' data on any thread, as
+  // long as the archive is open (nullptr when its directory was not surveyed).
+  const EntryDataReader* DataReader() const { return dataReader_.get(); }
 
   // Adds an entry and returns its index. libzip owns the source from then on; on failure
   // the source is freed here.
@@ -163,6 +168,7 @@ class Archive {
   std::map<std::uint64_t, std::string> namesWithNul_;
   // What the survey of the archive's file found, when it was read through one.
   std::shared_ptr<const components::ZipSurvey> survey_;
+  std::shared_ptr<const EntryDataReader> dataReader_;
 };
 
 }  // namespace bakrun::pkzip
