@@ -1,13 +1,18 @@
 #include "pkzip/unzip/extract_command.h"
 
 #include <algorithm>
-#include <set>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
 
 #include "pkzip/archive/archive.h"
+#include "pkzip/archive/entry_data.h"
 #include "pkzip/archive/entry_names.h"
 #include "pkzip/base/dos_time.h"
 #include "pkzip/base/host_files.h"
 #include "pkzip/unzip/entry_path.h"
+#include "pkzip/unzip/ordered_jobs.h"
 #include "pkzip/unzip/restore_files.h"
 #include "platform/dos_files.h"
 #include "platform/dos_text.h"
@@ -30,6 +35,34 @@ struct DirectoryFacts {
   std::time_t mtime = 0;
 };
 
+// One entry of a run, in the archive's order: what is done with it on a worker, and what
+// became of it, told when its turn comes. The checks of its name and path come first, on
+// the run's own thread, before anything of it is written.
+struct EntryJob {
+  enum class Work : std::uint8_t { None, File, Link, Test };
+  enum class Outcome : std::uint8_t {
+    Nothing,      // a directory, or left out: nothing to tell
+    Done,         // restored, or tested and found good
+    Kept,         // an existing file kept
+    Refused,      // the name or path is refused
+    Skipped,      // not restored: encrypted, another kind, a method not supported
+    Failed,       // could not be restored, or failed the test
+    Interrupted,  // taken away on an interrupt
+  };
+  const StoredEntry* entry = nullptr;
+  std::size_t ordinal = 0;  // in the archive
+  Work work = Work::None;
+  std::shared_ptr<const DirectoryHandle> directory;  // where a file or link goes
+  std::vector<std::string> where;                    // its path below the target, the leaf last
+  std::string joined;                                // `where` joined, while it is on its way
+  Outcome outcome = Outcome::Nothing;
+  std::string line;     // told first: "Inflating: name", "Linking: name -> target"
+  std::string problem;  // why, for Refused, Skipped and Failed
+  const char* keptWhy = nullptr;
+  UnzipExitCode code = kUnzipOk;
+  bool noSpace = false;  // a write failed on a full disk
+};
+
 class Unzip {
  public:
   Unzip(const UnzipOptions& options, const Archive& archive, Report& report)
@@ -42,12 +75,29 @@ class Unzip {
   void Fail(UnzipExitCode code) { outcome_.Fail(code); }
 
  private:
-  void ExtractEntry(const StoredEntry& entry);
-  // `where` is the path below the target, its last component the name in `directory`.
-  void ExtractFile(const StoredEntry& entry, const DirectoryHandle& directory,
-                   const std::vector<std::string>& where, bool replace);
-  void ExtractLink(const StoredEntry& entry, const DirectoryHandle& directory,
-                   const std::vector<std::string>& where, bool replace);
+  using Jobs = OrderedJobs<EntryJob>;
+  // The entries go to the workers as they are checked; at most this many are on their way.
+  static constexpr std::size_t kBacklog = 4096;
+  // Directory handles that jobs on their way may hold open, beyond which the run waits.
+  static constexpr int kMostOpenDirectories = 256;
+  void StartJobs();
+
+  // The run's thread: the checks of an entry, and the job that does the rest.
+  EntryJob CheckEntry(const StoredEntry& entry);
+  // A worker: the work of a job.
+  void Run(EntryJob& job, EntryScratch& scratch);
+  void RunFile(EntryJob& job, EntryScratch& scratch);
+  void RunLink(EntryJob& job, EntryScratch& scratch);
+  void RunTest(EntryJob& job, EntryScratch& scratch);
+  // What is on disk under a job's name, against -o and -n: false when the job ends there.
+  bool MayReplace(EntryJob& job, bool& replace);
+  void NoteDiskFull(EntryJob& job);
+  // Reads the entry's data on a worker (libzip's reading, one at a time, when it must).
+  Status ReadEntry(const StoredEntry& entry, EntryScratch& scratch, const DataSink& sink);
+  // The run's thread, in the archive's order: tells what became of the job.
+  void Retire(EntryJob& job);
+  void RetireTest(EntryJob& job);
+
   void Keep(const StoredEntry& entry, const std::vector<std::string>& path, const char* why);
   void RestoreDirectoryFacts();
   bool Stopped() const { return stopped_ || Interrupted(); }
@@ -56,17 +106,29 @@ class Unzip {
   void Skip(const StoredEntry& entry, const std::string& why);
   void Failed(const StoredEntry& entry, const Status& why, UnzipExitCode code);
   std::string DosPathOf(const std::vector<std::string>& path) const;
+  // Whether a file or link on its way has the name of a directory of the path: it must
+  // be in place before the path is walked, as one thread would have it.
+  bool PassesPending(const std::vector<std::string>& directories) const;
 
   const UnzipOptions& options_;
   const Archive& archive_;
   Report& report_;
   const DirectoryHandle* target_ = nullptr;
+  std::unique_ptr<RestoreDirectories> directories_;
   std::string targetDos_;
   UnzipOutcome outcome_;
-  std::set<std::string> restoredNames_;
-  std::vector<DirectoryFacts> directories_;
+  std::unordered_set<std::string> restoredNames_;
+  std::unordered_set<std::string> pending_;  // the joined names of files and links on their way
+  std::vector<DirectoryFacts> directoryFacts_;
   std::vector<std::string> kept_;
   bool stopped_ = false;
+  std::unique_ptr<Jobs> jobs_;
+  std::vector<std::unique_ptr<EntryScratch>> scratches_;  // by worker
+  // The first entry whose write found the disk full: the entries after it are left, as
+  // they are when one thread stops there.
+  std::atomic<std::size_t> diskFullAt_{static_cast<std::size_t>(-1)};
+  std::mutex libzip_;  // libzip reads on one thread at a time
+  int tested_ = 0, testFailed_ = 0;
 };
 
 bool Matches(const UnzipOptions& options, const std::string& name) {
@@ -80,14 +142,48 @@ std::string Padded(const char* verb) {
   return std::string(text.size() < 12 ? 12 - text.size() : 0, ' ') + text + " ";
 }
 
+void Unzip::StartJobs() {
+  // Read once on this thread: it changes the umask for a moment.
+  (void)DefaultFilePermissions();
+  const unsigned workers = UsableProcessors();
+  for (unsigned i = 0; i < workers; ++i) scratches_.push_back(std::make_unique<EntryScratch>());
+  jobs_ = std::make_unique<Jobs>(
+      workers, kBacklog, [this](EntryJob& job, unsigned worker) { Run(job, *scratches_[worker]); },
+      [this](EntryJob& job) {
+        if (options_.action == UnzipAction::Test)
+          RetireTest(job);
+        else
+          Retire(job);
+      });
+}
+
 UnzipExitCode Unzip::Extract(const DirectoryHandle& target, const std::string& targetDos,
                              const std::vector<StoredEntry>& entries) {
   target_ = &target;
   targetDos_ = targetDos;
+  directories_ = std::make_unique<RestoreDirectories>(target);
+  restoredNames_.reserve(entries.size());
+  StartJobs();
   for (const StoredEntry& entry : entries) {
+    // What became of the entries done so far may stop the run (a full disk).
+    const auto ordinal = static_cast<std::size_t>(&entry - entries.data());
+    if (ordinal % 32 == 31) jobs_->RetireDone();
     if (Stopped()) break;
-    if (Matches(options_, entry.name)) ExtractEntry(entry);
+    if (!Matches(options_, entry.name)) continue;
+    EntryJob job = CheckEntry(entry);
+    job.ordinal = ordinal;
+    if (job.outcome == EntryJob::Outcome::Nothing && job.work == EntryJob::Work::None) continue;
+    if (job.work != EntryJob::Work::None) {
+      pending_.insert(job.joined);
+      // Handles held by the jobs on their way, beyond the ones kept open for the next.
+      if (DirectoryHandle::OpenCount() > kMostOpenDirectories) jobs_->Finish();
+    }
+    const bool needsWork = job.work != EntryJob::Work::None;
+    const void* group = job.directory.get();
+    jobs_->Add(std::move(job), needsWork, group);
   }
+  jobs_->Finish();
+  jobs_.reset();
   RestoreDirectoryFacts();
   if (Interrupted()) return kUnzipInterrupted;
   if (!kept_.empty()) {
@@ -99,104 +195,229 @@ UnzipExitCode Unzip::Extract(const DirectoryHandle& target, const std::string& t
   return outcome_.Code();
 }
 
-void Unzip::ExtractEntry(const StoredEntry& entry) {
+bool Unzip::PassesPending(const std::vector<std::string>& directories) const {
+  if (pending_.empty()) return false;
+  std::string prefix;
+  for (const std::string& component : directories) {
+    prefix += (prefix.empty() ? "" : "/") + component;
+    if (pending_.contains(prefix)) return true;
+  }
+  return false;
+}
+
+EntryJob Unzip::CheckEntry(const StoredEntry& entry) {
+  EntryJob job;
+  job.entry = &entry;
+  auto decided = [&](EntryJob::Outcome outcome, std::string why, UnzipExitCode code = kUnzipOk) {
+    job.outcome = outcome;
+    job.problem = std::move(why);
+    job.code = code;
+    return std::move(job);
+  };
   auto path = SafeEntryPath(entry.name);
-  if (!path) return Refuse(entry, path.error());
+  if (!path) return decided(EntryJob::Outcome::Refused, path.error());
   // A second entry of one name would replace the first, or reach through it when the
   // first is a link: which of them the archive means is unknown.
-  if (!restoredNames_.insert(path->Joined()).second)
-    return Refuse(entry, "the name is taken twice in the archive");
+  std::string joined = path->Joined();
+  if (!restoredNames_.insert(joined).second)
+    return decided(EntryJob::Outcome::Refused, "the name is taken twice in the archive");
   EntryKind kind = path->directoryEntry ? EntryKind::Directory : entry.kind;
   if (kind == EntryKind::Directory) {
-    if (!options_.restorePaths) return;
-    OpenedDirectory made = OpenDirectoryBelow(*target_, path->components, true);
+    if (!options_.restorePaths) return job;
+    if (PassesPending(path->components)) jobs_->Finish();
+    RestoreDirectories::Opened made = directories_->Open(path->components);
     if (!made.directory) {
-      return made.refused ? Refuse(entry, made.problem)
-                          : Failed(entry, Status::Fail(made.problem), kUnzipCannotWrite);
+      return made.refused ? decided(EntryJob::Outcome::Refused, made.problem)
+                          : decided(EntryJob::Outcome::Failed, made.problem, kUnzipCannotWrite);
     }
     std::optional<std::uint32_t> permissions;
     if (entry.unixMode) permissions = *entry.unixMode & kRestoredPermissions;
-    directories_.push_back({path->components, permissions, entry.mtime});
-    return;
+    directoryFacts_.push_back({path->components, permissions, entry.mtime});
+    return job;
   }
-  if (kind == EntryKind::Other) return Skip(entry, "it is no file, directory or link");
-  if (entry.encrypted) return Skip(entry, "it is encrypted");
+  if (kind == EntryKind::Other)
+    return decided(EntryJob::Outcome::Skipped, "it is no file, directory or link");
+  if (entry.encrypted) return decided(EntryJob::Outcome::Skipped, "it is encrypted");
   if (!Archive::MethodSupported(entry.method))
-    return Skip(entry,
-                "its compression method " + std::to_string(entry.method) + " is not supported");
+    return decided(EntryJob::Outcome::Skipped,
+                   "its compression method " + std::to_string(entry.method) + " is not supported");
 
-  const std::string& leaf = path->components.back();
   std::vector<std::string> where;
   if (options_.restorePaths) where.assign(path->components.begin(), path->components.end() - 1);
-  OpenedDirectory directory = OpenDirectoryBelow(*target_, where, true);
+  if (!directories_->IsOpen(where) && PassesPending(where)) jobs_->Finish();
+  RestoreDirectories::Opened directory = directories_->Open(where);
   if (!directory.directory) {
-    return directory.refused ? Refuse(entry, directory.problem)
-                             : Failed(entry, Status::Fail(directory.problem), kUnzipCannotWrite);
+    return directory.refused
+               ? decided(EntryJob::Outcome::Refused, directory.problem)
+               : decided(EntryJob::Outcome::Failed, directory.problem, kUnzipCannotWrite);
   }
-  where.push_back(leaf);
-  bool replace = options_.overwrite;
-  if (auto onDisk = ExamineBelow(*directory.directory, leaf)) {
-    if (options_.newerOnly) {
-      if (DosTimestamp(entry.mtime) <= DosTimestamp(onDisk->mtime))
-        return Keep(entry, where, "not newer than the file on disk");
-      replace = true;
-    } else if (!replace) {
-      return Keep(entry, where, "exists; -o overwrites");
-    }
-    if (onDisk->directory)
-      return Failed(entry, Status::Fail("a directory of that name is in the way"),
-                    kUnzipCannotWrite);
-  }
-  if (kind == EntryKind::SymbolicLink)
-    return ExtractLink(entry, *directory.directory, where, replace);
-  ExtractFile(entry, *directory.directory, where, replace);
+  where.push_back(path->components.back());
+  job.work = kind == EntryKind::SymbolicLink ? EntryJob::Work::Link : EntryJob::Work::File;
+  job.directory = std::move(directory.directory);
+  job.where = std::move(where);
+  job.joined = std::move(joined);
+  return job;
 }
 
-void Unzip::ExtractFile(const StoredEntry& entry, const DirectoryHandle& directory,
-                        const std::vector<std::string>& where, bool replace) {
-  const std::string& leaf = where.back();
-  report_.Line(Padded(entry.method == ZIP_CM_DEFLATE ? "Inflating:" : "Extracting:") + entry.name);
-  auto file = NewFile::Create(directory);
-  if (!file) return Failed(entry, file.status(), kUnzipCannotWrite);
+void Unzip::Run(EntryJob& job, EntryScratch& scratch) {
+  if (Interrupted()) {
+    job.outcome = EntryJob::Outcome::Interrupted;
+    return;
+  }
+  if (job.ordinal > diskFullAt_.load()) return;  // nothing to tell, as of an entry never reached
+  switch (job.work) {
+    case EntryJob::Work::File:
+      return RunFile(job, scratch);
+    case EntryJob::Work::Link:
+      return RunLink(job, scratch);
+    case EntryJob::Work::Test:
+      return RunTest(job, scratch);
+    case EntryJob::Work::None:
+      return;
+  }
+}
+
+Status Unzip::ReadEntry(const StoredEntry& entry, EntryScratch& scratch, const DataSink& sink) {
+  if (const EntryDataReader* reader = archive_.DataReader(); reader && reader->CanRead(entry)) {
+    if (std::optional<Status> read = reader->Read(entry, scratch, sink)) return *read;
+  }
+  std::lock_guard lock(libzip_);
+  return archive_.ReadData(entry, sink);
+}
+
+void Unzip::NoteDiskFull(EntryJob& job) {
+  job.noSpace = true;
+  std::size_t first = diskFullAt_.load();
+  while (job.ordinal < first && !diskFullAt_.compare_exchange_weak(first, job.ordinal)) {
+  }
+}
+
+bool Unzip::MayReplace(EntryJob& job, bool& replace) {
+  const StoredEntry& entry = *job.entry;
+  replace = options_.overwrite;
+  auto onDisk = ExamineBelow(*job.directory, job.where.back());
+  if (!onDisk) return true;
+  auto end = [&](EntryJob::Outcome outcome, const char* keptWhy, std::string problem = {}) {
+    job.outcome = outcome;
+    job.keptWhy = keptWhy;
+    job.problem = std::move(problem);
+    job.code = kUnzipCannotWrite;
+    return false;
+  };
+  if (options_.newerOnly) {
+    if (DosTimestamp(entry.mtime) <= DosTimestamp(onDisk->mtime))
+      return end(EntryJob::Outcome::Kept, "not newer than the file on disk");
+    replace = true;
+  } else if (!replace) {
+    return end(EntryJob::Outcome::Kept, "exists; -o overwrites");
+  }
+  if (onDisk->directory)
+    return end(EntryJob::Outcome::Failed, nullptr, "a directory of that name is in the way");
+  return true;
+}
+
+void Unzip::RunFile(EntryJob& job, EntryScratch& scratch) {
+  const StoredEntry& entry = *job.entry;
+  bool replace = false;
+  if (!MayReplace(job, replace)) return;
+  job.line = Padded(entry.method == ZIP_CM_DEFLATE ? "Inflating:" : "Extracting:") + entry.name;
+  auto fail = [&](const Status& why, UnzipExitCode code) {
+    job.outcome = EntryJob::Outcome::Failed;
+    job.problem = why.error();
+    job.code = code;
+  };
+  auto file = NewFile::Create(*job.directory);
+  if (!file) return fail(file.status(), kUnzipCannotWrite);
   bool writeFailed = false;
-  Status read = archive_.ReadData(entry, [&](const char* bytes, std::size_t length) {
+  Status read = ReadEntry(entry, scratch, [&](const char* bytes, std::size_t length) {
     Status written = file->Write(bytes, length);
     writeFailed = !written;
     return written;
   });
   if (!read) {
-    if (Interrupted()) return;
-    if (file->NoSpace()) stopped_ = true;  // every further write would fail as well
-    return Failed(entry, read, writeFailed ? kUnzipCannotWrite : kUnzipEntryDamaged);
+    if (Interrupted()) {
+      job.outcome = EntryJob::Outcome::Interrupted;
+      return;
+    }
+    if (file->NoSpace()) NoteDiskFull(job);  // every further write would fail as well
+    return fail(read, writeFailed ? kUnzipCannotWrite : kUnzipEntryDamaged);
   }
   std::uint32_t permissions =
       entry.unixMode ? *entry.unixMode & kRestoredPermissions : DefaultFilePermissions();
-  auto placed = file->Commit(leaf, permissions, entry.mtime, replace);
+  auto placed = file->Commit(job.where.back(), permissions, entry.mtime, replace);
   if (!placed) {
-    if (file->NoSpace()) stopped_ = true;
-    return Failed(entry, placed.status(), kUnzipCannotWrite);
+    if (file->NoSpace()) NoteDiskFull(job);
+    return fail(placed.status(), kUnzipCannotWrite);
   }
   // A file of that name appeared while this one was written: it is kept.
-  if (*placed == Placed::KeptExisting) Keep(entry, where, "exists; -o overwrites");
+  if (*placed == Placed::KeptExisting) {
+    job.outcome = EntryJob::Outcome::Kept;
+    job.keptWhy = "exists; -o overwrites";
+    return;
+  }
+  job.outcome = EntryJob::Outcome::Done;
 }
 
-void Unzip::ExtractLink(const StoredEntry& entry, const DirectoryHandle& directory,
-                        const std::vector<std::string>& where, bool replace) {
-  const std::string& leaf = where.back();
+void Unzip::RunLink(EntryJob& job, EntryScratch& scratch) {
+  const StoredEntry& entry = *job.entry;
+  bool replace = false;
+  if (!MayReplace(job, replace)) return;
+  auto fail = [&](const std::string& why, UnzipExitCode code) {
+    job.outcome = EntryJob::Outcome::Failed;
+    job.problem = why;
+    job.code = code;
+  };
   if (entry.size == 0 || entry.size > kLongestLinkTarget)
-    return Failed(entry, Status::Fail("no link target of a usable length"), kUnzipEntryDamaged);
+    return fail("no link target of a usable length", kUnzipEntryDamaged);
   std::string target;
-  Status read = archive_.ReadData(entry, [&](const char* bytes, std::size_t length) {
+  Status read = ReadEntry(entry, scratch, [&](const char* bytes, std::size_t length) {
     target.append(bytes, length);
     return Status::Ok();
   });
-  if (!read) return Interrupted() ? void() : Failed(entry, read, kUnzipEntryDamaged);
+  if (!read) {
+    if (Interrupted()) {
+      job.outcome = EntryJob::Outcome::Interrupted;
+      return;
+    }
+    return fail(read.error(), kUnzipEntryDamaged);
+  }
   if (target.find('\0') != std::string::npos)
-    return Failed(entry, Status::Fail("the link target holds a NUL byte"), kUnzipEntryDamaged);
-  report_.Line(Padded("Linking:") + entry.name + " -> " + target);
-  auto placed = PlaceSymbolicLink(directory, leaf, target, entry.mtime, replace);
-  if (!placed) return Failed(entry, placed.status(), kUnzipCannotWrite);
-  if (*placed == Placed::KeptExisting) Keep(entry, where, "exists; -o overwrites");
+    return fail("the link target holds a NUL byte", kUnzipEntryDamaged);
+  job.line = Padded("Linking:") + entry.name + " -> " + target;
+  auto placed = PlaceSymbolicLink(*job.directory, job.where.back(), target, entry.mtime, replace);
+  if (!placed) return fail(placed.error(), kUnzipCannotWrite);
+  if (*placed == Placed::KeptExisting) {
+    job.outcome = EntryJob::Outcome::Kept;
+    job.keptWhy = "exists; -o overwrites";
+    return;
+  }
+  job.outcome = EntryJob::Outcome::Done;
+}
+
+void Unzip::Retire(EntryJob& job) {
+  if (!job.joined.empty()) pending_.erase(job.joined);
+  job.directory.reset();
+  const StoredEntry& entry = *job.entry;
+  if (!job.line.empty()) report_.Line(job.line);
+  switch (job.outcome) {
+    case EntryJob::Outcome::Nothing:
+    case EntryJob::Outcome::Done:
+    case EntryJob::Outcome::Interrupted:
+      break;
+    case EntryJob::Outcome::Kept:
+      Keep(entry, job.where, job.keptWhy);
+      break;
+    case EntryJob::Outcome::Refused:
+      Refuse(entry, job.problem);
+      break;
+    case EntryJob::Outcome::Skipped:
+      Skip(entry, job.problem);
+      break;
+    case EntryJob::Outcome::Failed:
+      Failed(entry, Status::Fail(job.problem), job.code);
+      if (job.noSpace) stopped_ = true;
+      break;
+  }
 }
 
 void Unzip::Keep(const StoredEntry& entry, const std::vector<std::string>& path, const char* why) {
@@ -214,11 +435,11 @@ std::string Unzip::DosPathOf(const std::vector<std::string>& path) const {
 // would change the times, and a directory without write permission would take no files.
 // The deepest come first, so that a parent's time is set after its children's.
 void Unzip::RestoreDirectoryFacts() {
-  std::stable_sort(directories_.begin(), directories_.end(),
+  std::stable_sort(directoryFacts_.begin(), directoryFacts_.end(),
                    [](const DirectoryFacts& a, const DirectoryFacts& b) {
                      return a.components.size() > b.components.size();
                    });
-  for (const DirectoryFacts& facts : directories_) {
+  for (const DirectoryFacts& facts : directoryFacts_) {
     Status set = SetDirectoryFacts(*target_, facts.components, facts.permissions, facts.mtime);
     if (!set)
       report_.Problem("Can't set the time of " + DosPathOf(facts.components) + ": " + set.error());
@@ -240,35 +461,70 @@ void Unzip::Failed(const StoredEntry& entry, const Status& why, UnzipExitCode co
   outcome_.Fail(code);
 }
 
-UnzipExitCode Unzip::Test(const std::vector<StoredEntry>& entries) {
-  int tested = 0, failed = 0;
-  for (const StoredEntry& entry : entries) {
-    if (Interrupted()) return kUnzipInterrupted;
-    if (!Matches(options_, entry.name)) continue;
-    if (entry.kind == EntryKind::Directory || entry.name.back() == '/') continue;
-    if (entry.encrypted) {
-      Skip(entry, "it is encrypted");
-      continue;
-    }
-    if (!Archive::MethodSupported(entry.method)) {
-      Skip(entry, "its compression method " + std::to_string(entry.method) + " is not supported");
-      continue;
-    }
-    ++tested;
-    Status read = archive_.ReadData(entry, [](const char*, std::size_t) { return Status::Ok(); });
-    if (Interrupted()) return kUnzipInterrupted;
-    if (read) {
-      report_.Line(Padded("Testing:") + entry.name + "  OK");
-    } else {
-      ++failed;
-      report_.Line(Padded("Testing:") + entry.name + "  FAILED");
-      report_.Problem(entry.name + ": " + read.error());
-      outcome_.Fail(kUnzipEntryDamaged);
-    }
+void Unzip::RunTest(EntryJob& job, EntryScratch& scratch) {
+  Status read =
+      ReadEntry(*job.entry, scratch, [](const char*, std::size_t) { return Status::Ok(); });
+  if (read) {
+    job.outcome = EntryJob::Outcome::Done;
+  } else if (Interrupted()) {
+    job.outcome = EntryJob::Outcome::Interrupted;
+  } else {
+    job.outcome = EntryJob::Outcome::Failed;
+    job.problem = read.error();
   }
-  report_.Line(failed == 0 ? "No errors detected in " + std::to_string(tested) + " entries"
-                           : std::to_string(failed) + " of " + std::to_string(tested) +
-                                 " entries failed the test");
+}
+
+void Unzip::RetireTest(EntryJob& job) {
+  const StoredEntry& entry = *job.entry;
+  switch (job.outcome) {
+    case EntryJob::Outcome::Skipped:
+      Skip(entry, job.problem);
+      return;
+    case EntryJob::Outcome::Done:
+      ++tested_;
+      report_.Line(Padded("Testing:") + entry.name + "  OK");
+      return;
+    case EntryJob::Outcome::Failed:
+      ++tested_;
+      ++testFailed_;
+      report_.Line(Padded("Testing:") + entry.name + "  FAILED");
+      report_.Problem(entry.name + ": " + job.problem);
+      outcome_.Fail(kUnzipEntryDamaged);
+      return;
+    default:
+      return;  // interrupted: the run ends without a word on it
+  }
+}
+
+UnzipExitCode Unzip::Test(const std::vector<StoredEntry>& entries) {
+  {
+    StartJobs();
+    for (const StoredEntry& entry : entries) {
+      if (Interrupted()) break;
+      if (!Matches(options_, entry.name)) continue;
+      if (entry.kind == EntryKind::Directory || entry.name.back() == '/') continue;
+      EntryJob job;
+      job.entry = &entry;
+      if (entry.encrypted) {
+        job.outcome = EntryJob::Outcome::Skipped;
+        job.problem = "it is encrypted";
+      } else if (!Archive::MethodSupported(entry.method)) {
+        job.outcome = EntryJob::Outcome::Skipped;
+        job.problem =
+            "its compression method " + std::to_string(entry.method) + " is not supported";
+      } else {
+        job.work = EntryJob::Work::Test;
+      }
+      const bool needsWork = job.work != EntryJob::Work::None;
+      jobs_->Add(std::move(job), needsWork);
+    }
+    jobs_->Finish();
+    jobs_.reset();
+  }
+  if (Interrupted()) return kUnzipInterrupted;
+  report_.Line(testFailed_ == 0 ? "No errors detected in " + std::to_string(tested_) + " entries"
+                                : std::to_string(testFailed_) + " of " + std::to_string(tested_) +
+                                      " entries failed the test");
   return outcome_.Code();
 }
 

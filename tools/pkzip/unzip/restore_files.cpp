@@ -7,9 +7,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -69,11 +71,23 @@ bool BearsTemporaryMark(int fd) {
 // leftover, and the first file a run writes into a directory takes the directory's
 // leftovers away. A file that merely has such a name (a user's own, or one a restore
 // brought back) bears no mark and stays.
-void RemoveLeftoversOnce(int directoryFd) {
+// Files are written on several threads: the directories they know are shared.
+std::mutex cleanedMutex;
+std::set<std::pair<dev_t, ino_t>>& Cleaned() {
   static std::set<std::pair<dev_t, ino_t>> cleaned;
+  return cleaned;
+}
+
+// Whether the directory is new to the run's clean-up: true once for each.
+bool FirstVisit(int directoryFd) {
   struct stat self {};
-  if (::fstat(directoryFd, &self) != 0 || !cleaned.insert({self.st_dev, self.st_ino}).second)
-    return;
+  if (::fstat(directoryFd, &self) != 0) return false;
+  std::lock_guard lock(cleanedMutex);
+  return Cleaned().insert({self.st_dev, self.st_ino}).second;
+}
+
+void RemoveLeftoversOnce(int directoryFd) {
+  if (!FirstVisit(directoryFd)) return;
   auto leftovers = RegularFilesIn(directoryFd, [](std::string_view name) {
     return name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix;
   });
@@ -131,16 +145,66 @@ Result<DirectoryHandle> DirectoryHandle::OpenTarget(const std::filesystem::path&
 
 DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      ::close(fd_);
+      openCount_.fetch_sub(1, std::memory_order_relaxed);
+    }
     fd_ = other.fd_;
     other.fd_ = -1;
+    leftoversChecked_ = other.leftoversChecked_.load();
   }
   return *this;
 }
 
 DirectoryHandle::~DirectoryHandle() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    ::close(fd_);
+    openCount_.fetch_sub(1, std::memory_order_relaxed);
+  }
 }
+
+namespace {
+
+// Opens `component` below the directory `parent` as OpenDirectoryBelow does, `walked` the
+// path so far (with the component) for messages: the descriptor, or -1 with `failure`
+// told why. `made` tells whether the directory was made here.
+int OpenComponent(int parent, const std::string& component, const std::string& walked,
+                  bool makeMissing, OpenedDirectory& failure, bool& made) {
+  made = false;
+  int next = ::openat(parent, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (next < 0 && errno == ENOENT && makeMissing) {
+    if (::mkdirat(parent, component.c_str(), 0777) == 0) {
+      made = true;
+    } else if (errno != EEXIST) {
+      failure.problem = "Can't make the directory " + walked + ": " + ErrorText(errno);
+      return -1;
+    }
+    next = ::openat(parent, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (next >= 0) return next;
+  int error = errno;
+  struct stat info {};
+  bool isLink = ::fstatat(parent, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode);
+  if (isLink) {
+    failure.refused = true;
+    failure.problem = "the path passes through the symbolic link " + walked;
+  } else if (error == ENOTDIR) {
+    failure.refused = true;
+    failure.problem = walked + " is no directory";
+  } else {
+    failure.problem = "Can't open the directory " + walked + ": " + ErrorText(error);
+  }
+  return -1;
+}
+
+std::string Joined(std::span<const std::string> components) {
+  std::string joined;
+  for (const std::string& component : components) joined += (joined.empty() ? "" : "/") + component;
+  return joined;
+}
+
+}  // namespace
 
 OpenedDirectory OpenDirectoryBelow(const DirectoryHandle& top,
                                    std::span<const std::string> components, bool makeMissing) {
@@ -150,41 +214,89 @@ OpenedDirectory OpenDirectoryBelow(const DirectoryHandle& top,
     result.problem = ErrorText(errno);
     return result;
   }
+  result.directory = DirectoryHandle(current);
   std::string walked;
   for (const std::string& component : components) {
     walked += (walked.empty() ? "" : "/") + component;
-    int next =
-        ::openat(current, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 && errno == ENOENT && makeMissing) {
-      if (::mkdirat(current, component.c_str(), 0777) != 0 && errno != EEXIST) {
-        result.problem = "Can't make the directory " + walked + ": " + ErrorText(errno);
-        ::close(current);
+    bool made = false;
+    OpenedDirectory failure;
+    int next = OpenComponent(result.directory->fd(), component, walked, makeMissing, failure, made);
+    if (next < 0) return failure;
+    result.directory = DirectoryHandle(next);
+  }
+  return result;
+}
+
+RestoreDirectories::RestoreDirectories(const DirectoryHandle& target) : target_(target) {}
+
+bool RestoreDirectories::IsOpen(std::span<const std::string> components) const {
+  return components.empty() || open_.contains(Joined(components));
+}
+
+RestoreDirectories::Opened RestoreDirectories::Open(std::span<const std::string> components) {
+  Opened result;
+  if (components.empty()) {
+    if (!targetShared_) {
+      int fd = ::dup(target_.fd());
+      if (fd < 0) {
+        result.problem = ErrorText(errno);
         return result;
       }
-      next = ::openat(current, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      targetShared_ = std::shared_ptr<const DirectoryHandle>(new DirectoryHandle(fd));
     }
+    result.directory = targetShared_;
+    return result;
+  }
+  const std::string key = Joined(components);
+  if (auto found = open_.find(key); found != open_.end()) {
+    found->second.lastUse = ++uses_;
+    result.directory = found->second.handle;
+    return result;
+  }
+  // The deepest directory of the path that is open already; the rest is walked from there.
+  std::size_t depth = components.size() - 1;
+  std::shared_ptr<const DirectoryHandle> parent;
+  for (; depth > 0; --depth) {
+    auto found = open_.find(Joined(components.first(depth)));
+    if (found != open_.end()) {
+      parent = found->second.handle;
+      break;
+    }
+  }
+  if (!parent) {
+    Opened top = Open({});
+    if (!top.directory) return top;
+    parent = top.directory;
+  }
+  std::string walked = Joined(components.first(depth));
+  for (std::size_t i = depth; i < components.size(); ++i) {
+    walked += (walked.empty() ? "" : "/") + components[i];
+    bool made = false;
+    OpenedDirectory failure;
+    int next = OpenComponent(parent->fd(), components[i], walked, true, failure, made);
     if (next < 0) {
-      int error = errno;
-      struct stat info {};
-      bool isLink = ::fstatat(current, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISLNK(info.st_mode);
-      ::close(current);
-      if (isLink) {
-        result.refused = true;
-        result.problem = "the path passes through the symbolic link " + walked;
-      } else if (error == ENOTDIR) {
-        result.refused = true;
-        result.problem = walked + " is no directory";
-      } else {
-        result.problem = "Can't open the directory " + walked + ": " + ErrorText(error);
-      }
+      result.refused = failure.refused;
+      result.problem = std::move(failure.problem);
       return result;
     }
-    ::close(current);
-    current = next;
+    // A directory made here holds no files of a killed run to take away.
+    if (made) (void)FirstVisit(next);
+    parent = std::shared_ptr<const DirectoryHandle>(new DirectoryHandle(next));
+    Keep(walked, parent);
   }
-  result.directory = DirectoryHandle(current);
+  result.directory = std::move(parent);
   return result;
+}
+
+void RestoreDirectories::Keep(const std::string& key,
+                              std::shared_ptr<const DirectoryHandle> directory) {
+  if (open_.size() >= kKeptOpen) {
+    auto oldest = std::min_element(open_.begin(), open_.end(), [](const auto& a, const auto& b) {
+      return a.second.lastUse < b.second.lastUse;
+    });
+    open_.erase(oldest);
+  }
+  open_[key] = {std::move(directory), ++uses_};
 }
 
 std::optional<FileOnDisk> ExamineBelow(const DirectoryHandle& directory, const std::string& name) {
@@ -194,7 +306,7 @@ std::optional<FileOnDisk> ExamineBelow(const DirectoryHandle& directory, const s
 }
 
 Result<NewFile> NewFile::Create(const DirectoryHandle& directory) {
-  RemoveLeftoversOnce(directory.fd());
+  if (!directory.leftoversChecked_.exchange(true)) RemoveLeftoversOnce(directory.fd());
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TemporaryName();
     int fd = ::openat(directory.fd(), name.c_str(),

@@ -10,12 +10,15 @@
 // replacing, the rename itself refuses an existing name, so a file that appears meanwhile
 // is kept as well. Everything POSIX of a restore lives here.
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include "platform/status.h"
 
@@ -28,16 +31,29 @@ class DirectoryHandle {
   // The target directory itself, made (with its parents) when missing. It is the user's
   // choice, so a link naming it is followed.
   static platform::Result<DirectoryHandle> OpenTarget(const std::filesystem::path& path);
-  DirectoryHandle(DirectoryHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  DirectoryHandle(DirectoryHandle&& other) noexcept
+      : fd_(other.fd_), leftoversChecked_(other.leftoversChecked_.load()) {
+    other.fd_ = -1;
+  }
   DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
   ~DirectoryHandle();
   int fd() const { return fd_; }
+  // How many handles are open in the process: jobs on their way hold theirs.
+  static int OpenCount() { return openCount_.load(std::memory_order_relaxed); }
 
  private:
-  explicit DirectoryHandle(int fd) : fd_(fd) {}
+  explicit DirectoryHandle(int fd) : fd_(fd) {
+    if (fd_ >= 0) openCount_.fetch_add(1, std::memory_order_relaxed);
+  }
+  static inline std::atomic<int> openCount_{0};
   friend OpenedDirectory OpenDirectoryBelow(const DirectoryHandle&, std::span<const std::string>,
                                             bool);
+  friend class RestoreDirectories;
+  friend class NewFile;
   int fd_ = -1;
+  // The first new file in it looked for the leftovers of killed runs (files are written
+  // on several threads).
+  mutable std::atomic<bool> leftoversChecked_{false};
 };
 
 struct OpenedDirectory {
@@ -56,6 +72,39 @@ struct FileOnDisk {
   bool directory = false;
   bool symlink = false;
   std::time_t mtime = 0;
+};
+
+// The directories of a restore below its target, opened (and made) as OpenDirectoryBelow
+// opens them, the recently used ones kept open: the entries of a directory follow one
+// another, and the handle opened for the first serves the rest, each file opened relative
+// to it. A handle is shared with the writers of the files in it, on any thread; a
+// directory is walked to from the deepest one of its path that is open, never through a
+// link.
+class RestoreDirectories {
+ public:
+  explicit RestoreDirectories(const DirectoryHandle& target);
+  struct Opened {
+    std::shared_ptr<const DirectoryHandle> directory;
+    bool refused = false;  // as OpenedDirectory's
+    std::string problem;
+  };
+  // The directory of the components below the target (the target itself for none),
+  // missing ones made.
+  Opened Open(std::span<const std::string> components);
+  // Whether that directory is open here already.
+  bool IsOpen(std::span<const std::string> components) const;
+
+ private:
+  struct Kept {
+    std::shared_ptr<const DirectoryHandle> handle;
+    std::uint64_t lastUse = 0;
+  };
+  void Keep(const std::string& key, std::shared_ptr<const DirectoryHandle> directory);
+  static constexpr std::size_t kKeptOpen = 64;
+  const DirectoryHandle& target_;
+  std::shared_ptr<const DirectoryHandle> targetShared_;
+  std::unordered_map<std::string, Kept> open_;  // by the components joined with '/'
+  std::uint64_t uses_ = 0;
 };
 
 // What lies under `name` in the directory, without following a link; nullopt for nothing.

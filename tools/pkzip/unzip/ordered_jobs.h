@@ -1,0 +1,155 @@
+#pragma once
+// Jobs that run on worker threads and come back in the order they were added: a restore
+// inflates and writes its entries on every processor, but tells what became of each in the
+// order of the archive, as one thread would. A job may also need no work: it only waits
+// its turn to be told.
+//
+// At most `backlog` jobs are on their way at once, so memory stays bounded however many
+// entries there are; Add retires the jobs done at the front while it waits for room.
+//
+// Jobs may be given a group (the directory a file goes into): a worker takes the jobs of
+// one group that follow each other together, so that the workers write into different
+// directories where they can, instead of all queueing for the lock of one.
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace bakrun::pkzip {
+
+template <typename Job>
+class OrderedJobs {
+ public:
+  // `run` is called on a worker (with its number, below `workers`) for each job added with
+  // work, `retire` on the adding thread for every job, in the order they were added.
+  OrderedJobs(unsigned workers, std::size_t backlog, std::function<void(Job&, unsigned)> run,
+              std::function<void(Job&)> retire)
+      : backlog_(std::max<std::size_t>(backlog, 1)), run_(std::move(run)),
+        retire_(std::move(retire)) {
+    for (unsigned i = 0; i < std::max(1u, workers); ++i)
+      workers_.emplace_back([this, i] { Work(i); });
+  }
+  ~OrderedJobs() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    workAvailable_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+  OrderedJobs(const OrderedJobs&) = delete;
+  OrderedJobs& operator=(const OrderedJobs&) = delete;
+
+  void Add(Job job, bool needsWork, const void* group = nullptr) {
+    std::unique_lock lock(mutex_);
+    while (slots_.size() >= backlog_) {
+      if (!RetireFront(lock)) jobDone_.wait(lock);
+    }
+    slots_.push_back({std::move(job), group, needsWork, false, false});
+    if (needsWork) {
+      lock.unlock();
+      workAvailable_.notify_one();
+    }
+  }
+  // Retires what is done at the front, without waiting.
+  void RetireDone() {
+    std::unique_lock lock(mutex_);
+    while (RetireFront(lock)) {
+    }
+  }
+  // Waits for every job and retires it.
+  void Finish() {
+    std::unique_lock lock(mutex_);
+    while (!slots_.empty()) {
+      if (!RetireFront(lock)) jobDone_.wait(lock);
+    }
+  }
+  std::size_t Waiting() const {
+    std::lock_guard lock(mutex_);
+    return slots_.size();
+  }
+
+ private:
+  struct Slot {
+    Job job;
+    const void* group = nullptr;
+    bool needsWork = false;
+    bool taken = false;
+    bool done = false;
+  };
+
+  // Under the lock: retires the front job when it is done (let go of the lock meanwhile).
+  bool RetireFront(std::unique_lock<std::mutex>& lock) {
+    if (slots_.empty()) return false;
+    Slot& front = slots_.front();
+    if (front.needsWork && !front.done) return false;
+    Job job = std::move(front.job);
+    slots_.pop_front();
+    ++firstSequence_;
+    lock.unlock();
+    retire_(job);
+    lock.lock();
+    return true;
+  }
+
+  void Work(unsigned worker) {
+    std::unique_lock lock(mutex_);
+    std::vector<Slot*> taken;
+    for (;;) {
+      std::size_t sequence = 0;
+      workAvailable_.wait(lock, [&] { return stopping_ || NextToRun(sequence); });
+      if (stopping_) return;
+      // A deque keeps its elements in place as it grows at the back and shrinks at the
+      // front, and no job is retired before it is done.
+      taken.assign(1, &slots_[sequence - firstSequence_]);
+      const void* group = taken.front()->group;
+      while (group != nullptr && taken.size() < kMostTaken &&
+             nextToRun_ < firstSequence_ + slots_.size()) {
+        Slot& next = slots_[nextToRun_ - firstSequence_];
+        if (!next.needsWork || next.taken || next.group != group) break;
+        taken.push_back(&next);
+        ++nextToRun_;
+      }
+      for (Slot* slot : taken) slot->taken = true;
+      lock.unlock();
+      for (Slot* slot : taken) run_(slot->job, worker);
+      lock.lock();
+      for (Slot* slot : taken) slot->done = true;
+      if (sequence == firstSequence_) jobDone_.notify_one();
+    }
+  }
+  static constexpr std::size_t kMostTaken = 128;
+
+  // Under the lock: the first job that waits for a worker, if there is one.
+  bool NextToRun(std::size_t& sequence) {
+    nextToRun_ = std::max(nextToRun_, firstSequence_);
+    while (nextToRun_ < firstSequence_ + slots_.size()) {
+      const Slot& slot = slots_[nextToRun_ - firstSequence_];
+      ++nextToRun_;
+      if (slot.needsWork && !slot.taken) {
+        sequence = nextToRun_ - 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  const std::size_t backlog_;
+  std::function<void(Job&, unsigned)> run_;
+  std::function<void(Job&)> retire_;
+  mutable std::mutex mutex_;
+  std::condition_variable workAvailable_;
+  std::condition_variable jobDone_;
+  std::deque<Slot> slots_;
+  std::size_t firstSequence_ = 0;  // of the front slot
+  std::size_t nextToRun_ = 0;      // the first sequence a worker may still have to take
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace bakrun::pkzip
