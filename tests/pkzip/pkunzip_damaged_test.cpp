@@ -177,5 +177,85 @@ INSTANTIATE_TEST_SUITE_P(
                     .restored = {"a.txt", "c.txt"},
                     .named = "Entry 2, b.txt, is damaged: its method is AES encryption (99)"}));
 
+// An entry's data is checked as it is read, whether whole (up to 4 MiB) or a piece at a
+// time (larger ones): a size other than the stated one, or bytes that do not give the
+// stated CRC-32, fail that entry alone, in the test and in the restore, and no file of it
+// is left behind.
+struct DataCase {
+  std::string name;
+  std::size_t size;
+  bool deflate;
+  enum class Damage { StatedSmaller, StatedLarger, ByteFlipped } damage;
+  std::string message;  // after "bad.bin: "
+};
+
+void PrintTo(const DataCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<DataCase> DataCases() {
+  std::vector<DataCase> cases;
+  for (std::size_t size : {std::size_t{100000}, std::size_t{6} << 20}) {
+    const std::string kind = size > (std::size_t{4} << 20) ? "Large" : "Small";
+    for (bool deflate : {true, false}) {
+      const std::string method = deflate ? "Deflated" : "Stored";
+      cases.push_back(
+          {kind + method + "StatedSmaller", size, deflate, DataCase::Damage::StatedSmaller,
+           "it holds more data than its stated size of " + std::to_string(size - 1000) + " bytes"});
+      cases.push_back({kind + method + "StatedLarger", size, deflate,
+                       DataCase::Damage::StatedLarger,
+                       "it holds " + std::to_string(size) + " bytes, not its stated " +
+                           std::to_string(size + 1000)});
+    }
+    // A stored entry's bytes are its file's: one of them changed is a CRC error.
+    cases.push_back(
+        {kind + "StoredByteFlipped", size, false, DataCase::Damage::ByteFlipped, "CRC error"});
+  }
+  return cases;
+}
+
+class PkunzipDataTest : public PkunzipTest, public ::testing::WithParamInterface<DataCase> {};
+
+TEST_P(PkunzipDataTest, ADamagedEntryFailsAloneAndLeavesNoFile) {
+  const DataCase& c = GetParam();
+  const std::string data = c.deflate ? CompressibleText(c.size, 5) : RandomBytes(c.size, 5);
+  WriteArchive(Host("w.zip"), {{"good.txt", "good"},
+                               {"bad.bin", data, kFileMode | 0644, 946684800, c.deflate},
+                               {"after.txt", "after"}});
+  switch (c.damage) {
+    case DataCase::Damage::StatedSmaller:
+      PatchStatedSize(Host("w.zip"), "bad.bin", static_cast<std::uint32_t>(c.size - 1000));
+      break;
+    case DataCase::Damage::StatedLarger:
+      PatchStatedSize(Host("w.zip"), "bad.bin", static_cast<std::uint32_t>(c.size + 1000));
+      break;
+    case DataCase::Damage::ByteFlipped: {
+      std::string bytes = temp.Read("w.zip");
+      const std::size_t at = bytes.find(data.substr(c.size / 2, 64));
+      ASSERT_NE(at, std::string::npos);
+      bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+      temp.Write("w.zip", bytes);
+      break;
+    }
+  }
+  ProgramRun test = Pkunzip({"-t", Dos("w.zip")});
+  EXPECT_EQ(test.status, 2) << test.out << test.err;
+  EXPECT_NE(test.out.find("Testing: bad.bin  FAILED"), std::string::npos) << test.out;
+  EXPECT_NE(test.out.find("Testing: after.txt  OK"), std::string::npos) << test.out;
+  EXPECT_NE(test.err.find("bad.bin: " + c.message), std::string::npos) << test.err;
+
+  ProgramRun restore = Pkunzip({"-d", Dos("w.zip"), Dos("target") + "\\"});
+  EXPECT_EQ(restore.status, 2) << restore.out << restore.err;
+  EXPECT_NE(restore.err.find("Can't restore bad.bin: " + c.message), std::string::npos)
+      << restore.err;
+  EXPECT_EQ(TreeBelow(Host("target")), (std::vector<std::string>{"after.txt", "good.txt"}));
+  EXPECT_EQ(temp.Read("target/after.txt"), "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PkunzipDataTest, ::testing::ValuesIn(DataCases()),
+                         [](const ::testing::TestParamInfo<DataCase>& info) {
+                           return info.param.name;
+                         });
+
 }  // namespace
 }  // namespace bakrun::testing

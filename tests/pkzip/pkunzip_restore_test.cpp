@@ -106,6 +106,56 @@ INSTANTIATE_TEST_SUITE_P(Options, PkunzipExistingTest,
                                                                      {"new.txt", "archive new"}},
                                                         .kept = {"b.txt"}}));
 
+// Entries are restored on every processor, and told in the archive's order all the same:
+// the files written, the existing ones kept (listed with -k in that order) and the refused
+// names, with a large entry first that takes longer than all the small ones after it.
+TEST_F(PkunzipTest, TellsEveryEntryInTheArchivesOrder) {
+  std::vector<TestEntry> entries = {{"big/large.txt", CompressibleText(6 << 20, 3)}};
+  std::vector<std::string> told = {"Inflating: big/large.txt"};
+  std::vector<std::string> refused;
+  std::string keptList;
+  for (int i = 0; i < 600; ++i) {
+    const std::string number = std::to_string(i);
+    if (i % 101 == 7) {
+      entries.push_back({"../out" + number + ".txt", "evil"});
+      refused.push_back("Refused ../out" + number +
+                        ".txt: the name leads out of the target directory");
+      continue;
+    }
+    const std::string name = "d" + std::to_string(i / 50) + "/f" + number + ".txt";
+    entries.push_back({name, "file " + number});
+    if (i % 37 == 5) {
+      temp.Write("target/" + name, "on disk");
+      told.push_back("Skipping: " + name);
+      keptList += Dos("target/" + name) + "\r\n";
+    } else {
+      told.push_back("Inflating: " + name);
+    }
+  }
+  WriteArchive(Host("w.zip"), entries);
+  ProgramRun run = Pkunzip({"-d", "-k" + Dos("kept.lst"), Dos("w.zip"), Dos("target") + "\\"});
+  EXPECT_EQ(run.status, 1) << run.err;
+
+  auto linesWith = [](const std::string& text, const std::vector<std::string>& starts) {
+    std::vector<std::string> found;
+    for (const std::string& line : Lines(text)) {
+      for (const std::string& start : starts) {
+        const std::size_t at = line.find(start);
+        if (at == std::string::npos) continue;
+        found.push_back(line.substr(at, line.find("  (", at) - at));
+        break;
+      }
+    }
+    return found;
+  };
+  EXPECT_EQ(linesWith(run.out, {"Inflating: ", "Skipping: "}), told);
+  EXPECT_EQ(linesWith(run.err, {"Refused "}), refused);
+  EXPECT_EQ(temp.Read("kept.lst"), keptList);
+  EXPECT_EQ(temp.Read("target/d11/f599.txt"), "file 599");
+  EXPECT_EQ(temp.Read("target/d0/f5.txt"), "on disk");
+  EXPECT_TRUE(temp.Read("target/big/large.txt") == entries.front().data);
+}
+
 TEST_F(PkunzipTest, RestoresTimesPermissionBitsLinksAndDirectories) {
   std::time_t old = LocalTime(1999, 5, 5, 12, 30, 44);
   std::time_t dirTime = LocalTime(2003, 3, 3);
