@@ -110,8 +110,7 @@ std::optional<Status> EntryDataReader::Read(const StoredEntry& entry, EntryScrat
                                             const DataSink& sink) const {
   const bool whole =
       entry.size <= EntryDataReader::kWholeEntry && entry.compressedSize <= kWholeEntry;
-  auto located =
-      Locate(entry, whole ? static_cast<std::size_t>(entry.compressedSize) : 0, scratch);
+  auto located = Locate(entry, whole ? static_cast<std::size_t>(entry.compressedSize) : 0, scratch);
   if (!located) return std::nullopt;
   if (!*located) return located->status();
   Status read = whole ? ReadWhole(entry, **located, scratch, sink)
@@ -127,7 +126,8 @@ Status EntryDataReader::ReadWhole(const StoredEntry& entry, const Located& at,
   const char* compressed = at.data;
   if (compressed == nullptr) {
     char* room = scratch.Room(0, compressedSize);
-    if (!read_(at.dataStart, room, compressedSize)) return Status::Fail("the archive cannot be read");
+    if (!read_(at.dataStart, room, compressedSize))
+      return Status::Fail("the archive cannot be read");
     compressed = room;
   }
   const char* data = compressed;

@@ -72,10 +72,10 @@ class EntryDataReader {
   // The entry's local header, read with `along` bytes after it (at most to the file's end).
   std::optional<platform::Result<Located>> Locate(const StoredEntry& entry, std::size_t along,
                                                   EntryScratch& scratch) const;
-  platform::Status ReadWhole(const StoredEntry& entry, const Located& at,
-                             EntryScratch& scratch, const DataSink& sink) const;
-  platform::Status ReadStreamed(const StoredEntry& entry, const Located& at,
-                                EntryScratch& scratch, const DataSink& sink) const;
+  platform::Status ReadWhole(const StoredEntry& entry, const Located& at, EntryScratch& scratch,
+                             const DataSink& sink) const;
+  platform::Status ReadStreamed(const StoredEntry& entry, const Located& at, EntryScratch& scratch,
+                                const DataSink& sink) const;
 
   ReadAt read_;
   std::uint64_t fileSize_ = 0;

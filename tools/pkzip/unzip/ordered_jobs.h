@@ -29,7 +29,8 @@ class OrderedJobs {
   // work, `retire` on the adding thread for every job, in the order they were added.
   OrderedJobs(unsigned workers, std::size_t backlog, std::function<void(Job&, unsigned)> run,
               std::function<void(Job&)> retire)
-      : backlog_(std::max<std::size_t>(backlog, 1)), run_(std::move(run)),
+      : backlog_(std::max<std::size_t>(backlog, 1)),
+        run_(std::move(run)),
         retire_(std::move(retire)) {
     for (unsigned i = 0; i < std::max(1u, workers); ++i)
       workers_.emplace_back([this, i] { Work(i); });
