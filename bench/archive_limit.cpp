@@ -166,7 +166,8 @@ void WriteFiles(const std::string& target, const Tree& tree) {
 
 void RemoveTree(const std::string& path) {
   const std::string command = "rm -rf '" + path + "'";
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path.c_str());
+  if (std::system(command.c_str()) != 0)
+    std::fprintf(stderr, "could not remove %s\n", path.c_str());
 }
 
 }  // namespace
@@ -221,10 +222,10 @@ int main(int argc, char** argv) {
   const double deflate = Median(runs, [&] {
     for (TreeFile& file : tree.files) {
       room.resize(std::max<std::size_t>(file.size, 1));
-      std::size_t n = file.size > 1 ? libdeflate_deflate_compress(compressor, file.data.data(),
-                                                                  file.size, room.data(),
-                                                                  file.size - 1)
-                                    : 0;
+      std::size_t n = file.size > 1
+                          ? libdeflate_deflate_compress(compressor, file.data.data(), file.size,
+                                                        room.data(), file.size - 1)
+                          : 0;
       file.deflated.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(n));
     }
   });
@@ -238,10 +239,10 @@ int main(int argc, char** argv) {
       if (file.deflated.empty()) continue;
       out.resize(file.size);
       std::size_t produced = 0;
-      inflatedRight &= libdeflate_deflate_decompress(decompressor, file.deflated.data(),
-                                                     file.deflated.size(), out.data(), file.size,
-                                                     &produced) == LIBDEFLATE_SUCCESS &&
-                       produced == file.size;
+      inflatedRight &=
+          libdeflate_deflate_decompress(decompressor, file.deflated.data(), file.deflated.size(),
+                                        out.data(), file.size, &produced) == LIBDEFLATE_SUCCESS &&
+          produced == file.size;
     }
   });
   libdeflate_free_decompressor(decompressor);

@@ -29,7 +29,7 @@ cd "$work"
 read -r unzip_wall unzip_rss < <(measure 'rm -rf out' unzip -q -d out pk.zip)
 read -r pk_wall pk_rss < <(measure 'rm -rf out' "$prog/PKUNZIP.EXE" -d "$(dos "$work/pk.zip")" "$(dos "$work/out")\\")
 diff -r tree out >/dev/null || { echo "PKUNZIP's restore differs from the tree" >&2; exit 1; }
-read -r unzipt_wall unzipt_rss < <(measure ':' unzip -tqq pk.zip)
+read -r unzipt_wall unzipt_rss < <(measure ':' unzip -tq pk.zip)
 read -r pkt_wall pkt_rss < <(measure ':' "$prog/PKUNZIP.EXE" -t "$(dos "$work/pk.zip")")
 
 echo "entries: $(unzip -Z1 pk.zip | wc -l); runs per figure: $runs (median wall, highest RSS)"
@@ -37,5 +37,5 @@ printf '%-28s %9s %12s\n' "" "wall s" "peak RSS MB"
 row() { printf '%-28s %9.3f %12.1f\n' "$1" "$2" "$(awk -v k="$3" 'BEGIN {print k / 1024}')"; }
 row "unzip -q -d (restore)" "$unzip_wall" "$unzip_rss"
 row "PKUNZIP -d (restore)" "$pk_wall" "$pk_rss"
-row "unzip -tqq (test)" "$unzipt_wall" "$unzipt_rss"
+row "unzip -tq (test)" "$unzipt_wall" "$unzipt_rss"
 row "PKUNZIP -t (test)" "$pkt_wall" "$pkt_rss"

@@ -17,11 +17,24 @@ run) and every processor count (taskset -c 0..N-1):
              read for its CRC), and zip -r -u followed by `sync` of its archive, since PKZIP
              flushes its new archive to the disk before it takes the old one's place
 
+  restore   PKUNZIP -d of PKZIP's archive into an empty directory against unzip -q -d, and
+             PKUNZIP -t against unzip -tq, the programs taken in turn (every tree but the
+             million)
+  -ex        PKZIP -ex -pr once on the largest processor count: every entry no larger than
+             the normal level's (small100k and generated)
+
+The limit of a tree: the pieces of the work timed one by one on one processor by
+archive_limit (open and read every file, CRC-32, deflate at the normal level, inflate, a
+flushed write of the archive's size; for a restore inflate, CRC-32 and writing the files),
+their sum divided by the processors of a run. PKZIP's time is compared with the limit of
+archiving, PKUNZIP -d's with that of a restore, -t's with inflate and CRC-32.
+
 Wall time is the median of --runs runs, timed around /usr/bin/time -v (whose own wall
 figure has 10 ms steps), peak RSS the highest that /usr/bin/time -v saw.
 Every PKZIP archive is checked with `unzip -tqq` and must list as many entries as files.
-The small100k tree is also run on four processors (eight must be no slower than four);
-the million tree runs PKZIP only, once per processor count, for its memory.
+The small100k tree is also run on four processors (eight must take at most 0.75 of four's
+time); the million tree runs PKZIP only, once per processor count, for its memory and for
+eight processors against two.
 
 --baseline names another PKZIP.EXE (an earlier build) that is measured on the full runs
 too: its archive sizes are "today's" sizes (compared without the archive comments, where
@@ -41,6 +54,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -97,6 +111,58 @@ def remove(path):
         os.remove(path)
 
 
+def remove_tree(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.sync()  # what the last restore wrote is on the disk before the next is timed
+
+
+def measure_limit(limit_program, tree, out, archive_bytes, runs):
+    """The pieces of archiving and restoring the tree, timed on one processor."""
+    command = ["taskset", "-c", "0", limit_program, "--runs", str(runs), "--write-dir", out,
+               "--archive-bytes", str(archive_bytes), tree]
+    result = subprocess.run(command, check=True, capture_output=True, text=True)
+    pieces = json.loads(result.stdout)
+    pieces["archive_s"] = sum(pieces[k] for k in ("open_read", "crc", "deflate", "inflate",
+                                                  "write_archive"))
+    pieces["restore_s"] = sum(pieces[k] for k in ("inflate", "crc", "write_files"))
+    pieces["test_s"] = pieces["inflate"] + pieces["crc"]
+    return pieces
+
+
+def entry_sizes(path):
+    with zipfile.ZipFile(path) as archive:
+        return {info.filename: info.compress_size for info in archive.infolist()}
+
+
+def bench_restore(runner, pkunzip, pk_a, out, cpus, row, tree=None):
+    """PKUNZIP -d and -t against unzip on PKZIP's archive, the programs in turn; with `tree`,
+    PKUNZIP's restore is compared with it once more afterwards."""
+    target = os.path.join(out, "restored")
+    walls = {"unzip_d": [], "pkunzip_d": [], "unzip_t": [], "pkunzip_t": []}
+    rss = dict.fromkeys(walls, 0)
+    commands = {
+        "unzip_d": ["unzip", "-q", "-d", target, pk_a],
+        "pkunzip_d": [pkunzip, "-d", dos_path(pk_a), dos_path(target) + "\\"],
+        "unzip_t": ["unzip", "-tq", pk_a],
+        "pkunzip_t": [pkunzip, "-t", dos_path(pk_a)],
+    }
+    for _ in range(runner.runs):
+        for key, command in commands.items():
+            remove_tree(target)
+            wall, kb = runner.once(command, out, cpus)
+            walls[key].append(wall)
+            rss[key] = max(rss[key], kb)
+    if tree:
+        remove_tree(target)
+        subprocess.run(commands["pkunzip_d"], cwd=out, check=True, stdout=subprocess.DEVNULL)
+        if subprocess.run(["diff", "-r", "-q", tree, target], stdout=subprocess.DEVNULL).returncode:
+            raise SystemExit(f"PKUNZIP's restore of {pk_a} differs from {tree}")
+    remove_tree(target)
+    for key in walls:
+        row[key] = {"wall": statistics.median(walls[key]), "walls": walls[key],
+                    "rss_mb": rss[key] / 1024}
+
+
 def dos_path(host):
     return "C:" + host.replace("/", "\\")
 
@@ -131,7 +197,8 @@ def check_archive(path, expected_entries):
         raise SystemExit(f"{path}: {entries} entries, {expected_entries} files in the tree")
 
 
-def bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results):
+def bench_tree(runner, name, tree, cpus_list, programs, baseline, results):
+    pkzip, pkunzip, limit_program = programs
     out = os.path.join(runner.work, "out")
     os.makedirs(out, exist_ok=True)
     parent, base = os.path.dirname(tree), os.path.basename(tree)
@@ -163,10 +230,25 @@ def bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results):
                                              lambda: remove(base_a), runs)
             row["baseline"]["bytes"] = os.path.getsize(base_a)
             row["baseline"]["comment_bytes"] = comment_length(base_a)
+        if "limit" not in results.setdefault(name, {}):
+            # Once per tree: the pieces do not depend on the processors of a run.
+            results[name]["limit"] = measure_limit(limit_program, tree, out,
+                                                   row["pkzip"]["bytes"], 1 if million else 3)
         if million:
             print(f"{name} on {cpus}: PKZIP {row['pkzip']['wall']:.2f} s "
                   f"{row['pkzip']['rss_mb']:.0f} MB", file=sys.stderr)
             continue
+        bench_restore(runner, pkunzip, pk_a, out, cpus, row, tree if cpus == cpus_list[0] else None)
+        if cpus == max(cpus_list) and name in ("small100k", "generated"):
+            ex_a = os.path.join(out, "pk-ex.zip")
+            row["pkzip_ex"] = runner.measure([pkzip, "-ex", "-pr", ex_a, pattern], parent, cpus,
+                                             lambda: remove(ex_a), 1)
+            normal, maximal = entry_sizes(pk_a), entry_sizes(ex_a)
+            larger = [n for n, size in maximal.items() if size > normal.get(n, -1)]
+            row["pkzip_ex"].update({"bytes": os.path.getsize(ex_a), "entries": len(maximal),
+                                    "larger_entries": len(larger),
+                                    "normal_bytes": os.path.getsize(pk_a)})
+            remove(ex_a)
         row["zip"] = runner.measure(["zip", "-r", "-q", zip_a, base], parent, cpus,
                                     lambda: remove(zip_a))
         row["zip"]["bytes"] = os.path.getsize(zip_a)
@@ -237,7 +319,8 @@ def show_row(name, cpus, row):
         return f"{key:16s} {r['wall']:8.3f} s {r['rss_mb']:7.1f} MB RSS{size}"
     print(f"--- {name}, {cpus} processors")
     for key in ("zip", "7z", "pkzip", "baseline", "pkzip_unchanged", "zip_update",
-                "zip_update_synced", "pkzip_update", "pkzip_update_copy"):
+                "zip_update_synced", "pkzip_update", "pkzip_update_copy", "unzip_d", "pkunzip_d",
+                "unzip_t", "pkunzip_t", "pkzip_ex"):
         text = cell(key)
         if text:
             print("  " + text)
@@ -257,27 +340,75 @@ class Targets:
         self.lines.append(f"{'met    ' if met else 'NOT met'}  {text}: {value} (target {limit})")
 
 
+def processor_rows(per_tree):
+    return {cpus: row for cpus, row in per_tree.items() if cpus.isdigit()}
+
+
 def check_targets(results, has_baseline):
     t = Targets()
     small = results.get("small100k", {})
-    for cpus, limit in (("8", 0.25), ("2", 0.35)):
+    for cpus, limit in (("8", 0.15), ("2", 0.35)):
         if cpus in small:
             r = small[cpus]["pkzip"]["wall"] / small[cpus]["zip"]["wall"]
             t.check(f"100k files, {cpus} processors, PKZIP/zip wall", f"{r:.3f}", f"<= {limit}",
                     r <= limit)
     if "8" in small and "4" in small:
         a, b = small["8"]["pkzip"]["wall"], small["4"]["pkzip"]["wall"]
-        t.check("100k files, PKZIP wall on 8 against 4 processors", f"{a:.3f} s / {b:.3f} s",
-                "8 no slower than 4", a <= b)
+        t.check("100k files, PKZIP wall on 8 against 4 processors", f"{a / b:.3f} "
+                f"({a:.3f} s / {b:.3f} s)", "<= 0.75", a <= 0.75 * b)
+    million = results.get("million", {})
+    if "8" in million and "2" in million:
+        a, b = million["8"]["pkzip"]["wall"], million["2"]["pkzip"]["wall"]
+        t.check("1M files, PKZIP wall on 8 against 2 processors", f"{a:.2f} s / {b:.2f} s",
+                "8 faster than 2", a < b)
     for name, limit in (("small100k", 80), ("million", 500)):
-        for cpus, row in results.get(name, {}).items():
+        for cpus, row in processor_rows(results.get(name, {})).items():
             peak = max(row[k]["rss_mb"] for k in row if k.startswith("pkzip"))
             t.check(f"{name}, {cpus} processors, PKZIP peak RSS", f"{peak:.1f} MB",
                     f"< {limit} MB", peak < limit)
+    # Against the machine's limit: the pieces of the work on one processor, divided by the
+    # processors of the run.
+    for name, per_cpu in results.items():
+        limit = per_cpu.get("limit")
+        if not limit:
+            continue
+        for cpus, row in processor_rows(per_cpu).items():
+            n = int(cpus)
+            r = row["pkzip"]["wall"] / (limit["archive_s"] / n)
+            if name == "small100k" and cpus == "8":
+                t.check(f"{name}, 8 processors, PKZIP wall / limit "
+                        f"({limit['archive_s'] / n:.3f} s)", f"{r:.2f}", "<= 1.5", r <= 1.5)
+            else:
+                t.note(f"{name}, {cpus} processors, PKZIP wall / limit "
+                       f"({limit['archive_s'] / n:.3f} s): {r:.2f}")
+            if "pkunzip_d" in row:
+                t.note(f"{name}, {cpus} processors, PKUNZIP -d wall / limit "
+                       f"({limit['restore_s'] / n:.3f} s): {row['pkunzip_d']['wall'] / (limit['restore_s'] / n):.2f}; "
+                       f"-t wall / limit ({limit['test_s'] / n:.3f} s): "
+                       f"{row['pkunzip_t']['wall'] / (limit['test_s'] / n):.2f}")
+    for name, per_cpu in results.items():
+        for cpus, row in processor_rows(per_cpu).items():
+            if "pkunzip_d" not in row:
+                continue
+            d = row["pkunzip_d"]["wall"] / row["unzip_d"]["wall"]
+            tq = row["pkunzip_t"]["wall"] / row["unzip_t"]["wall"]
+            strict = cpus == "8" and name in ("generated", "small100k")
+            t.check(f"{name}, {cpus} processors, PKUNZIP -d / unzip -d wall", f"{d:.3f}",
+                    "<= 0.5" if strict else "<= 1", d <= (0.5 if strict else 1))
+            t.check(f"{name}, {cpus} processors, PKUNZIP -t / unzip -tq wall", f"{tq:.3f}",
+                    "<= 0.35" if strict else "<= 1", tq <= (0.35 if strict else 1))
+            t.note(f"{name}, {cpus} processors, PKUNZIP peak RSS -d "
+                   f"{row['pkunzip_d']['rss_mb']:.1f} MB, -t {row['pkunzip_t']['rss_mb']:.1f} MB")
+            if "pkzip_ex" in row:
+                ex = row["pkzip_ex"]
+                t.check(f"{name}, -ex entries larger than the normal level's",
+                        f"{ex['larger_entries']} of {ex['entries']} "
+                        f"(archive {ex['bytes']} against {ex['normal_bytes']} bytes)", "0",
+                        ex["larger_entries"] == 0)
     for name, per_cpu in results.items():
         if name == "million":
             continue
-        for cpus, row in per_cpu.items():
+        for cpus, row in processor_rows(per_cpu).items():
             pk, zu = row["pkzip_update"]["wall"], row["zip_update"]["wall"]
             t.check(f"{name}, {cpus} processors, update after 1 % PKZIP/zip -u", f"{pk / zu:.3f}",
                     "<= 1", pk <= zu)
@@ -316,6 +447,9 @@ def check_targets(results, has_baseline):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--pkzip", default=os.path.join(HERE, "..", "build", "bakrun", "PKZIP.EXE"))
+    parser.add_argument("--pkunzip", help="default: PKUNZIP.EXE beside --pkzip")
+    parser.add_argument("--limit-program",
+                        default=os.path.join(HERE, "..", "build", "bench", "archive_limit"))
     parser.add_argument("--baseline")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--work")
@@ -328,6 +462,12 @@ def main():
             print(f"pkzip_scale: needs {tool}", file=sys.stderr)
             return 2
     pkzip = os.path.realpath(args.pkzip)
+    pkunzip = os.path.realpath(args.pkunzip or os.path.join(os.path.dirname(pkzip), "PKUNZIP.EXE"))
+    limit_program = os.path.realpath(args.limit_program)
+    for program in (pkzip, pkunzip, limit_program):
+        if not os.access(program, os.X_OK):
+            print(f"pkzip_scale: needs {program} (build first)", file=sys.stderr)
+            return 2
     baseline = os.path.realpath(args.baseline) if args.baseline else None
     work = args.work or tempfile.mkdtemp(prefix="pkzip-scale.")
     os.makedirs(work, exist_ok=True)
@@ -335,7 +475,8 @@ def main():
     cpus_list = [int(c) for c in args.cpus.split(",")]
     available = len(os.sched_getaffinity(0))
     print(f"machine: {os.cpu_count()} processors ({available} usable); runs per figure: "
-          f"{args.runs} (median wall, highest RSS)")
+          f"{args.runs} (median wall, highest RSS); load average at the start: "
+          f"{' '.join(f'{x:.2f}' for x in os.getloadavg())}")
     # Trees measured before (--json of an earlier run) count too, unless measured again.
     results = {}
     if args.json and os.path.exists(args.json):
@@ -345,7 +486,8 @@ def main():
         for name in args.trees.split(","):
             tree = pkzip_scale_trees.ensure(work, name)
             results.pop(name, None)
-            bench_tree(runner, name, tree, cpus_list, pkzip, baseline, results)
+            bench_tree(runner, name, tree, cpus_list, (pkzip, pkunzip, limit_program), baseline,
+                       results)
             if args.json:
                 with open(args.json, "w") as f:
                     json.dump(results, f, indent=1)
@@ -354,6 +496,7 @@ def main():
         if not args.work:
             shutil.rmtree(work, ignore_errors=True)
     targets = check_targets(results, baseline is not None)
+    print(f"load average at the end: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
     print("targets:")
     for line in targets.lines:
         print("  " + line)
