@@ -7,9 +7,13 @@
 // At most `backlog` jobs are on their way at once, so memory stays bounded however many
 // entries there are; Add retires the jobs done at the front while it waits for room.
 //
-// Jobs may be given a group (the directory a file goes into): a worker takes the jobs of
-// one group that follow each other together, so that the workers write into different
-// directories where they can, instead of all queueing for the lock of one.
+// A small entry takes a few microseconds: a lock and a wake-up for each job would cost as
+// much. So a worker takes the jobs that follow each other in one go (up to kMostTaken),
+// workers are woken once kWakeAt jobs wait for them (or when the adding thread waits
+// itself), and the jobs done at the front are retired together. Jobs may be given a group
+// (the directory a file goes into): a worker then takes only the following jobs of that
+// group, so that the workers write into different directories where they can, instead of
+// all queueing for the lock of one.
 
 #include <algorithm>
 #include <condition_variable>
@@ -46,13 +50,14 @@ class OrderedJobs {
   OrderedJobs(const OrderedJobs&) = delete;
   OrderedJobs& operator=(const OrderedJobs&) = delete;
 
+  // `group`: nullptr for none, else what the job shares with the jobs next to it.
   void Add(Job job, bool needsWork, const void* group = nullptr) {
     std::unique_lock lock(mutex_);
     while (slots_.size() >= backlog_) {
-      if (!RetireFront(lock)) jobDone_.wait(lock);
+      if (!RetireFront(lock)) WaitForFront(lock);
     }
     slots_.push_back({std::move(job), group, needsWork, false, false});
-    if (needsWork) {
+    if (needsWork && ++untaken_ % kWakeAt == 0) {
       lock.unlock();
       workAvailable_.notify_one();
     }
@@ -67,12 +72,8 @@ class OrderedJobs {
   void Finish() {
     std::unique_lock lock(mutex_);
     while (!slots_.empty()) {
-      if (!RetireFront(lock)) jobDone_.wait(lock);
+      if (!RetireFront(lock)) WaitForFront(lock);
     }
-  }
-  std::size_t Waiting() const {
-    std::lock_guard lock(mutex_);
-    return slots_.size();
   }
 
  private:
@@ -83,17 +84,31 @@ class OrderedJobs {
     bool taken = false;
     bool done = false;
   };
+  static constexpr std::size_t kMostTaken = 128;
+  static constexpr std::size_t kWakeAt = 16;
 
-  // Under the lock: retires the front job when it is done (let go of the lock meanwhile).
+  // Under the lock: the jobs waiting for workers get them before this thread waits.
+  void WaitForFront(std::unique_lock<std::mutex>& lock) {
+    if (untaken_ > 0) workAvailable_.notify_all();
+    jobDone_.wait(lock);
+  }
+
+  // Under the lock: retires the jobs done at the front (the lock let go meanwhile); false
+  // when the front job is not done.
   bool RetireFront(std::unique_lock<std::mutex>& lock) {
-    if (slots_.empty()) return false;
-    Slot& front = slots_.front();
-    if (front.needsWork && !front.done) return false;
-    Job job = std::move(front.job);
-    slots_.pop_front();
-    ++firstSequence_;
+    std::vector<Job>& ready = ready_;
+    ready.clear();
+    while (!slots_.empty() && ready.size() < kMostTaken) {
+      Slot& front = slots_.front();
+      if (front.needsWork && !front.done) break;
+      ready.push_back(std::move(front.job));
+      slots_.pop_front();
+      ++firstSequence_;
+    }
+    if (ready.empty()) return false;
     lock.unlock();
-    retire_(job);
+    for (Job& job : ready) retire_(job);
+    ready.clear();
     lock.lock();
     return true;
   }
@@ -109,14 +124,16 @@ class OrderedJobs {
       // front, and no job is retired before it is done.
       taken.assign(1, &slots_[sequence - firstSequence_]);
       const void* group = taken.front()->group;
-      while (group != nullptr && taken.size() < kMostTaken &&
-             nextToRun_ < firstSequence_ + slots_.size()) {
+      while (taken.size() < kMostTaken && nextToRun_ < firstSequence_ + slots_.size()) {
         Slot& next = slots_[nextToRun_ - firstSequence_];
-        if (!next.needsWork || next.taken || next.group != group) break;
-        taken.push_back(&next);
+        if (next.taken || (next.needsWork && next.group != group)) break;
+        if (next.needsWork) taken.push_back(&next);
         ++nextToRun_;
       }
       for (Slot* slot : taken) slot->taken = true;
+      untaken_ -= taken.size();
+      // More than this worker takes: another one may start on the rest.
+      if (untaken_ > 0) workAvailable_.notify_one();
       lock.unlock();
       for (Slot* slot : taken) run_(slot->job, worker);
       lock.lock();
@@ -124,7 +141,6 @@ class OrderedJobs {
       if (sequence == firstSequence_) jobDone_.notify_one();
     }
   }
-  static constexpr std::size_t kMostTaken = 128;
 
   // Under the lock: the first job that waits for a worker, if there is one.
   bool NextToRun(std::size_t& sequence) {
@@ -143,12 +159,14 @@ class OrderedJobs {
   const std::size_t backlog_;
   std::function<void(Job&, unsigned)> run_;
   std::function<void(Job&)> retire_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable workAvailable_;
   std::condition_variable jobDone_;
   std::deque<Slot> slots_;
   std::size_t firstSequence_ = 0;  // of the front slot
   std::size_t nextToRun_ = 0;      // the first sequence a worker may still have to take
+  std::size_t untaken_ = 0;        // jobs with work that no worker took yet
+  std::vector<Job> ready_;         // the adding thread's, for RetireFront
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
