@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/desktop_notification.h"
 #include "platform/qt/qt_text.h"
 
 namespace bakrun::platform {
@@ -103,6 +104,12 @@ void QtHost::Beep() {
 void QtHost::Diagnostic(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", ProgramTitle().c_str(), text.c_str());
   std::fflush(stderr);
+}
+
+Status QtHost::NotifyDesktop(const std::string& summary, const std::string& body) {
+  // Beside the program, as the session runner is.
+  return RunDesktopNotifier(options_.executable.parent_path() / kDesktopNotifierName,
+                            {ProgramTitle(), "bakrun", summary, body});
 }
 
 void QtHost::CloseModalWindow() {
