@@ -16,6 +16,9 @@ packages=(
   p7zip-full linux-perf valgrind
   # validators of the installed desktop entry and AppStream metainfo (install tests)
   desktop-file-utils appstream
+  # a real notification server on a private session bus and a virtual display (the
+  # desktop notification's tests)
+  dunst dbus-daemon dbus-bin xvfb
   # libFuzzer and clang's sanitizers (scripts/fuzz.sh)
   libclang-rt-14-dev
 )

@@ -37,6 +37,7 @@ void pk::Load() {
   LoadCatalogue();
 
   if (Unattended()) {
+    unattended_.start = Host().LocalTime();
     bool loaded = false;
     LoadCommandLineSchedule();
     loaded = !schedule.Caption().empty();
@@ -50,6 +51,7 @@ void pk::Load() {
     Timer1.SetEnabled(true);
   }
   ListArchives();
+  if (!Unattended()) ShowPendingUnattendedFailures();
 }
 
 void pk::StartupChecks() {
