@@ -1,5 +1,6 @@
 // The start of the window after an unattended run failed: a real message box, over the
-// shown main window, in the program's words; once answered, the record is gone.
+// shown main window, in the program's words, a name that looks like markup shown as it
+// is; once answered, the record is gone.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(UnattendedNoticeGuiTest, TheStartAfterAFailedRunSaysItOnceOverTheWindow) {
   std::filesystem::create_directories(temp.path() / "prog");
   temp.Write("prog/bakrun.fil", SettingsFileText({{kSlotArchiverDirectory, "C:\\prog\\"}}));
   temp.Write("prog/bakrun.ini",
-             "[unattended]\nfailed=2026-12-30 04:05:06 | C:\\\\home\\\\ann\\\\gone\n");
+             "[unattended]\nfailed=2026-12-30 04:05:06 | C:\\\\home\\\\ann\\\\<b>tea & cake\n");
   platform::DosDrives drives;
   drives.MapDrive('C', temp.path());
   platform::QtHost host(drives, {true, "", temp.path() / "prog" / "bakrun"});
@@ -36,9 +37,11 @@ TEST(UnattendedNoticeGuiTest, TheStartAfterAFailedRunSaysItOnceOverTheWindow) {
     pk window(windows, shared);
     QString said;
     bool windowShown = false;
+    bool plainText = false;
     ModalAnswer answer([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
                        [&](QWidget& box) {
                          said = static_cast<QMessageBox&>(box).text();
+                         plainText = static_cast<QMessageBox&>(box).textFormat() == Qt::PlainText;
                          windowShown = windows.WindowOf(window) != nullptr &&
                                        windows.WindowOf(window)->isVisible();
                          static_cast<QMessageBox&>(box).button(QMessageBox::Ok)->click();
@@ -51,9 +54,11 @@ TEST(UnattendedNoticeGuiTest, TheStartAfterAFailedRunSaysItOnceOverTheWindow) {
     qApp->exec();
     if (start == 0) {
       EXPECT_TRUE(answer.Acted());
-      EXPECT_EQ(said.toStdString(),
-                "The unattended run of 2026-12-30 04:05:06 failed: C:\\home\\ann\\gone. See Help > "
-                "Backup log.");
+      EXPECT_EQ(
+          said.toStdString(),
+          "The unattended run of 2026-12-30 04:05:06 failed: C:\\home\\ann\\<b>tea & cake. See "
+          "Help > Backup log.");
+      EXPECT_TRUE(plainText) << "the box would take the name for markup";
       EXPECT_TRUE(windowShown);
       EXPECT_EQ(temp.Read("prog/bakrun.ini"), "");
     } else {

@@ -79,6 +79,9 @@ void QtHost::MessageBox(const std::string& text) {
   }
   if (!options_.interactive) return;
   QMessageBox box(QMessageBox::NoIcon, ToQString(ProgramTitle()), ToQString(text), QMessageBox::Ok);
+  // Plain text always: Qt would take a text that looks like markup for markup, so a
+  // directory named "<b>x" would vanish from a message that names it.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
