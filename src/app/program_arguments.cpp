@@ -59,11 +59,14 @@ std::string ProgramHelpText() {
          "(~/.local/share/bakrun): it holds the user's files and links to the installed\n"
          "programs, which run where they are installed.\n"
          "\n"
-         "Timers: systemctl --user enable --now bakrun@weekly.cfg.timer runs the schedule\n"
-         "weekly.cfg of the program directory once a week, and at the next start when the\n"
-         "machine was off; for a schedule elsewhere name it by\n"
-         "\"bakrun@$(systemd-escape --path /home/ann/weekly.cfg).timer\". A run refused\n"
-         "because Bakrun is open is tried again five minutes later. From cron:\n"
+         "Timers: to back up the schedule weekly.cfg of the program directory once a week,\n"
+         "and at the next start when the machine was off, enable its timer:\n"
+         "  systemctl --user enable --now bakrun@weekly.cfg.timer\n"
+         "The name after \"@\" is the schedule's file name as it stands\n"
+         "(bakrun@my-weekly.cfg.timer runs my-weekly.cfg); for a schedule elsewhere name\n"
+         "its path as systemd-escape makes it:\n"
+         "  systemctl --user enable --now \"bakrun@$(systemd-escape --path ~/w.cfg).timer\"\n"
+         "A run refused because Bakrun is open is tried again five minutes later. From cron:\n"
          "  0 2 * * 1  bakrun /home/ann/weekly.cfg\n";
 }
 

@@ -112,8 +112,9 @@ def check_man_pages(prefix, pages):
 
 def check_units(prefix):
     service = open(os.path.join(prefix, "lib/systemd/user/bakrun@.service")).read()
-    if "ExecStart=%s %%I\n" % os.path.join(prefix, "bin/bakrun") not in service:
-        fail("the service does not start the installed launcher: %s" % service)
+    if "ExecStart=%s\n" % os.path.join(prefix, "bin/bakrun") not in service or \
+            "Environment=BAKRUN_UNIT_INSTANCE=%i\n" not in service:
+        fail("the service does not hand its instance to the installed launcher: %s" % service)
     if "RestartForceExitStatus=75\n" not in service:
         fail("the service does not try a refused run again")
     timer = open(os.path.join(prefix, "lib/systemd/user/bakrun@.timer")).read()

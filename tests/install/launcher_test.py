@@ -2,8 +2,9 @@
 and a link to each installed program file, never a copy; an upgrade reaches it at once;
 a directory an earlier launcher filled with copies is turned into links with the user's
 files kept; planted links are replaced, never written through; a directory others may
-write to is refused; a copy an earlier launcher made is left alone while it runs; and
-once the installed files are gone nothing in the user's directory runs.
+write to is refused; a copy an earlier launcher made is left alone while it runs; a
+timer's unit instance names the schedule as the user typed it; and once the installed
+files are gone nothing in the user's directory runs.
 
 The installed programs are stand-ins: "bakrun" is a script that prints the release, the
 name it was started by and its arguments, so the launcher is tested alone;
@@ -214,6 +215,55 @@ def running_old_copy_is_left_alone(work, installed):
     check_links_to(installed, own)
 
 
+# A timer's run: bakrun@.service hands the launcher its instance (%i), escaped as
+# systemd escapes unit names. Files that exist are made first: "files" in the user's
+# program directory, "paths" under the work directory (named here from its root).
+TIMER_CASES = [
+    {"instance": "weekly.cfg", "files": ["weekly.cfg"], "schedule": "weekly.cfg"},
+    {"instance": "my-weekly.cfg", "files": ["my-weekly.cfg"], "paths": ["my/weekly.cfg"],
+     "schedule": "my-weekly.cfg"},
+    # Not there (yet): named as typed, so the message names the file the user meant.
+    {"instance": "new-weekly.cfg", "schedule": "new-weekly.cfg"},
+    # A space, as systemctl escapes it.
+    {"instance": "my\\x20weekly.cfg", "files": ["my weekly.cfg"], "schedule": "my weekly.cfg"},
+    # systemd-escape --path of a path with a dash in it.
+    {"instance": "{work}-sched-my\\x2dweekly.cfg", "paths": ["sched/my-weekly.cfg"],
+     "schedule": "{root}/sched/my-weekly.cfg"},
+    # A name whose dashes a path could also explain: the program directory's file wins.
+    {"instance": "{work}-sched-w.cfg", "files": ["{work}-sched-w.cfg"], "paths": ["sched/w.cfg"],
+     "schedule": "{work}-sched-w.cfg"},
+    {"instance": "--help", "schedule": "--help"},
+]
+
+
+def timer_instances(work, installed):
+    home = os.path.join(work, "erin")
+    os.makedirs(home)
+    own = own_dir(home)
+    installed.start(home)
+    root = os.path.join(work, "timer")
+    escaped_root = run(["systemd-escape", "--path", root], text=True).stdout.strip()
+    for case in TIMER_CASES:
+        shutil.rmtree(root, ignore_errors=True)
+        fill = lambda text: text.format(work=escaped_root, root=root)  # noqa: E731
+        for name in case.get("files", []):
+            with open(os.path.join(own, fill(name)), "w") as out:
+                out.write("C:\\etc\r\n")
+        for path in case.get("paths", []):
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as out:
+                out.write("C:\\etc\r\n")
+        out, _ = installed.start(home, env_extra={"BAKRUN_UNIT_INSTANCE": fill(case["instance"])})
+        expected = "release 2 as %s/bakrun\narg <-->\narg <%s>\n" % (own, fill(case["schedule"]))
+        if out != expected:
+            fail("the unit instance %r ran %r, not %r" % (case["instance"], out, expected))
+        for name in case.get("files", []):
+            os.remove(os.path.join(own, fill(name)))
+    _, err = installed.start(home, ["extra"], env_extra={"BAKRUN_UNIT_INSTANCE": "weekly.cfg"}, expect=1)
+    if "from the unit alone" not in err:
+        fail("a timer's run with arguments was not refused: %r" % err)
+
+
 def nothing_runs_once_removed(installed, home):
     own = own_dir(home)
     shutil.rmtree(installed.dir)
@@ -240,6 +290,7 @@ def main():
         hostile_links(work, installed, home)
         unsafe_directories(work, installed, home)
         running_old_copy_is_left_alone(work, installed)
+        timer_instances(work, installed)
         nothing_runs_once_removed(installed, home)
     print("PASS")
 
