@@ -5,6 +5,7 @@ that is installed (a missing one is named and skipped). Then the installed launc
 runs a real schedule unattended from the user's own program directory of links, on a
 home mounted noexec (as root, in a mount namespace of its own), and once the installed
 files are removed nothing in that directory runs."""
+import gzip
 import os
 import shutil
 import stat
@@ -30,7 +31,8 @@ def expected_files(with_pkunzip):
     files["share/metainfo/%s.metainfo.xml" % APP_ID] = 0o644
     files.update({"share/icons/hicolor/%dx%d/apps/bakrun.png" % (s, s): 0o644 for s in ICON_SIZES})
     pages = ["bakrun", "PKZIP.EXE"] + (["PKUNZIP.EXE"] if with_pkunzip else [])
-    files.update({"share/man/man1/%s.1" % p: 0o644 for p in pages})
+    files.update({"share/man/man1/%s.1.gz" % p: 0o644 for p in pages})
+    files["share/doc/bakrun/copyright"] = 0o644
     files["lib/systemd/user/bakrun@.service"] = 0o644
     files["lib/systemd/user/bakrun@.timer"] = 0o644
     return files, programs, pages
@@ -100,8 +102,9 @@ def check_desktop_and_metainfo(prefix):
 
 def check_man_pages(prefix, pages):
     for page in pages:
-        path = os.path.join(prefix, "share/man/man1/%s.1" % page)
-        text = open(path).read()
+        path = os.path.join(prefix, "share/man/man1/%s.1.gz" % page)
+        with gzip.open(path, "rt") as f:
+            text = f.read()
         if not text.startswith(".TH") or ".SH SYNOPSIS" not in text or ".SH DESCRIPTION" not in text:
             fail("%s is not a man page" % path)
         env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
