@@ -86,7 +86,9 @@ def check_icons(prefix):
 def check_desktop_and_metainfo(prefix):
     desktop = os.path.join(prefix, "share/applications/%s.desktop" % APP_ID)
     text = open(desktop).read()
-    for line in ("Exec=bakrun", "Icon=bakrun", "Type=Application"):
+    # StartupWMClass is the class of the window on X11 (the application name bakrun
+    # sets); the window names the desktop id on Wayland (setDesktopFileName).
+    for line in ("Exec=bakrun", "Icon=bakrun", "Type=Application", "StartupWMClass=bakrun"):
         if line + "\n" not in text:
             fail("the desktop entry lacks %s" % line)
     result = run_tool("desktop-file-validate", [desktop])
