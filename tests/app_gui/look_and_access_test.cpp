@@ -177,6 +177,8 @@ TEST_F(LookAndAccessTest, ThePickerTheAboutBoxAndTheViewerDoToo) {
   shared.PickerRequest = "?dir";
   picker.Show();
   CheckForm(picker);
+  // The second "&Files" label lies wholly under the directory list.
+  EXPECT_TRUE(windows->WindowOf(picker)->WidgetOf(picker.Label1_1)->isHidden());
   picker.Hide();
   shared.PickerRequest = "*.cfg";
   picker::modlg filePicker(*windows, shared);

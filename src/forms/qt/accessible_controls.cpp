@@ -64,7 +64,8 @@ class ValueLabelAccessible : public QAccessibleWidget {
 // is; these are named for what they are, and their entry is their value.
 class NamedComboAccessible : public QAccessibleWidget {
  public:
-  explicit NamedComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+  explicit NamedComboAccessible(QComboBox* combo)
+      : QAccessibleWidget(combo, QAccessible::ComboBox) {}
 
   QString text(QAccessible::Text kind) const override {
     switch (kind) {

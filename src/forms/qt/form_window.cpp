@@ -455,7 +455,8 @@ bool FormWindow::Seen(const Control& control) const {
 }
 
 // Controls of one holder are drawn in the order they were added, each over the earlier
-// ones; a panel with a colour of its own hides what lies wholly under it.
+// ones; a list box, or a panel with a colour of its own, hides what lies wholly under it
+// (the picker's second "&Files" label lies under the directory list).
 bool FormWindow::CoveredByALaterPanel(const Control& control) const {
   const auto& controls = form_.Controls();
   auto it = std::find_if(controls.begin(), controls.end(),
@@ -464,9 +465,9 @@ bool FormWindow::CoveredByALaterPanel(const Control& control) const {
   const Rect& r = control.Geometry();
   for (++it; it != controls.end(); ++it) {
     const Control& over = **it;
-    if (over.Kind() != ControlKind::Panel || over.Holder() != control.Holder() ||
-        !over.BackColor() || !over.Visible())
-      continue;
+    const bool opaque = over.Kind() == ControlKind::ListBox ||
+                        (over.Kind() == ControlKind::Panel && over.BackColor());
+    if (!opaque || over.Holder() != control.Holder() || !over.Visible()) continue;
     const Rect& p = over.Geometry();
     if (p.left <= r.left && p.top <= r.top && r.left + r.width <= p.left + p.width &&
         r.top + r.height <= p.top + p.height)
@@ -495,12 +496,14 @@ void FormWindow::Sync(Control& control, Change change, int index) {
       widget->setGeometry(ToPixels(r.left), ToPixels(r.top), ToPixels(r.width), ToPixels(r.height));
       if (auto* label = qobject_cast<QLabel*>(widget)) ShowLabelCaption(control, label);
       widget->setVisible(Seen(control));
-      if (control.Kind() == ControlKind::Panel) ShowWhatPanelsLeaveSeen(control);
+      if (control.Kind() == ControlKind::Panel || control.Kind() == ControlKind::ListBox)
+        ShowWhatPanelsLeaveSeen(control);
       break;
     }
     case Change::Visible:
       widget->setVisible(Seen(control));
-      if (control.Kind() == ControlKind::Panel) ShowWhatPanelsLeaveSeen(control);
+      if (control.Kind() == ControlKind::Panel || control.Kind() == ControlKind::ListBox)
+        ShowWhatPanelsLeaveSeen(control);
       break;
     case Change::Enabled:
       widget->setEnabled(control.Enabled());
