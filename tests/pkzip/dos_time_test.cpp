@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClampCase{.name = "AnOrdinaryTimeKeepsItsEvenSecond",
                                 .file = {2026, 12, 30, 10, 20, 31},
                                 .stored = {2026, 12, 30, 10, 20, 30}}),
-    [](const ::testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ClampCase>& test) { return std::string(test.param.name); });
 
 // DosTimestamp as it reads in its header, one localtime_r per time: the clamp to the DOS
 // range of the zone in force, then the local time packed into its fields.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -63,9 +64,13 @@ std::optional<std::string> ImpossibleSizes(std::uint64_t size, std::uint64_t com
   return std::nullopt;
 }
 
-std::string Format(const char* format, auto... values) {
+// printf's format checks every call's values, as it would snprintf's.
+[[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...) {
   char line[512];
-  std::snprintf(line, sizeof line, format, values...);
+  va_list values;
+  va_start(values, format);
+  std::vsnprintf(line, sizeof line, format, values);
+  va_end(values);
   return line;
 }
 
