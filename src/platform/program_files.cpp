@@ -52,7 +52,9 @@ std::filesystem::path ExecutablePath() {
     // auxiliary vector; other hosts need their own answers.
     std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::filesystem::path();
-    const char* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    // The kernel hands the name's address as an integer.
+    const char* started =
+        reinterpret_cast<const char*>(::getauxval(AT_EXECFN));  // NOLINT(performance-no-int-to-ptr)
     return ProgramFileStartedAs(started ? started : "", running);
   }();
   return path;
