@@ -193,11 +193,10 @@ TEST_F(PkzipTest, CleanRunsLeaveAMarkAndOthersLeaveNone) {
 
   // A run that met a problem, and runs that compare times only, leave none.
   temp.Write("tree/new.txt", "new");
-  temp.Write("tree/Sub/A.TXT", "clashes with a.txt");
-  temp.Write("tree/Sub/a.txt", "first");
+  temp.Write("tree/Sub/back\\slash", "has no DOS name");
   EXPECT_NE(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")}).status, 0);
   EXPECT_FALSE(MarkOn(Host("OUT.zip")).has_value());
-  fs::remove(Host("tree/Sub/A.TXT"));
+  fs::remove(Host("tree/Sub/back\\slash"));
   ASSERT_EQ(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")}).status, 0);
   ASSERT_TRUE(MarkOn(Host("OUT.zip")).has_value());
   temp.Write("tree/newer.txt", "newer");
