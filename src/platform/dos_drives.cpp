@@ -159,6 +159,17 @@ Result<fs::path> DosDrives::ToHost(std::string_view dosPath) const {
   return host;
 }
 
+Result<fs::path> DosDrives::ToHostForWriting(std::string_view dosPath) const {
+  std::string full = Absolute(dosPath);
+  std::vector<std::string> parts = ComponentsAfterDrive(full);
+  if (parts.empty()) return ToHost(full);  // a drive root: no name of its own
+  std::string parent = full.substr(0, full.rfind('\\'));
+  if (parent.size() == 2) parent += '\\';  // "C:" -> "C:\"
+  auto directory = ToHost(parent);
+  if (!directory) return directory.status();
+  return *directory / parts.back();
+}
+
 std::optional<std::string> DosDrives::ToDos(const fs::path& hostPath) const {
   fs::path target = fs::absolute(hostPath).lexically_normal();
   std::optional<char> best;

@@ -40,6 +40,12 @@ class DosDrives {
   // its host directory ("drive not ready").
   Result<std::filesystem::path> ToHost(std::string_view dosPath) const;
 
+  // The host path that a file written under a DOS path gets: the directories on its way
+  // are looked up as ToHost looks them up, the file's own name is kept exactly as given.
+  // Host names are case-sensitive: a write of "small.zip" never replaces "SMALL.ZIP", a
+  // file of another name, but lands beside it.
+  Result<std::filesystem::path> ToHostForWriting(std::string_view dosPath) const;
+
   // The DOS path of a host path, through the drive whose root holds it most closely.
   std::optional<std::string> ToDos(const std::filesystem::path& hostPath) const;
 
