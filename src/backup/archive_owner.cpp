@@ -16,15 +16,12 @@ std::optional<std::string> RecordedOwner(const platform::DosFiles& files,
   return components::RecordedDirectory(info.ArchiveComment());
 }
 
-bool SameDirectory(const platform::DosFiles& files, const std::string& a, const std::string& b) {
-  return platform::EqualsIgnoringCase(a, b) || files.SameFile(a, b);
-}
-
 std::string ForeignArchiveReason(const platform::DosFiles& files, const std::string& directory,
                                  const std::string& archive) {
   auto owner = RecordedOwner(files, archive);
-  if (!owner || SameDirectory(files, *owner, directory)) return {};
-  return "its archive " + archive + " holds the backup of " + *owner +
+  if (!owner || components::RecordMeans(files.Drives(), *owner, directory)) return {};
+  // The archive by the name it has: "Photos.zip" is the archive of "...\photos" too.
+  return "its archive " + files.Drives().HostSpelling(archive) + " holds the backup of " + *owner +
          " (one directory, one archive: back up their parent, or rename one of them)";
 }
 
