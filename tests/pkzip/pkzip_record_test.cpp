@@ -118,5 +118,49 @@ TEST_F(PkzipTest, AnArchiveWithoutARecordIsAdoptedBelowAComment) {
   EXPECT_EQ(ZipEntries(Host("f.zip")).size(), 3u);
 }
 
+// A host path is any bytes but '/' and NUL: a Latin-1 "caf\xE9" is no UTF-8, which libzip
+// takes no comment of. The record keeps the bytes as they are, and so identifies the
+// directory exactly; so does a comment of the user's own in such bytes.
+TEST_F(PkzipTest, TheRecordKeepsADirectoryOfAnyBytesByteForByte) {
+  const std::string latin1 = "caf\xE9";
+  temp.Write(latin1 + "/menu.txt", "menu");
+  temp.Write(latin1 + "/sous " + latin1 + "/recette.txt", "recette");
+  temp.Write("cafe/other.txt", "other");
+  for (const std::string& directory : {latin1, latin1 + "\\sous " + latin1}) {
+    SCOPED_TRACE(directory);
+    const std::string archive = directory == latin1 ? "top.zip" : "below.zip";
+    ProgramRun first = Pkzip({"-pr", Dos(archive), Dos(directory + "\\*.*")});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string record = "Backup of " + Dos(directory);
+    EXPECT_EQ(StoredComment(Host(archive)), record);
+    std::string report;
+    EXPECT_TRUE(UnzipTestPasses(Host(archive), &report)) << report;
+    // Its own directory again, with a new file; then another directory.
+    temp.Write(directory == latin1 ? latin1 + "/new.txt" : latin1 + "/sous " + latin1 + "/n.txt",
+               "new");
+    ProgramRun again = Pkzip({"-pr", Dos(archive), Dos(directory + "\\*.*")});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(StoredComment(Host(archive)), record);
+    EXPECT_TRUE(UnzipTestPasses(Host(archive), &report)) << report;
+    ProgramRun other = Pkzip({"-pr", Dos(archive), Dos("cafe\\*.*")});
+    EXPECT_EQ(other.status, 3);
+    EXPECT_NE(other.err.find("holds the backup of " + Dos(directory)), std::string::npos)
+        << other.err;
+  }
+
+  // A comment of the user's own in CP437 ("\x81ber", "über"), above the record.
+  ASSERT_EQ(
+      RunShell("printf '\\201ber alles' | zip -q -z own.zip cafe/other.txt", temp.path()).status,
+      0);
+  const std::string own = StoredComment(Host("own.zip"));
+  ASSERT_EQ(own.substr(0, 10),
+            "\x81"
+            "ber alles");
+  ProgramRun adopted = Pkzip({"-pr", Dos("own.zip"), Dos("cafe\\*.*")});
+  ASSERT_EQ(adopted.status, 0) << adopted.err;
+  EXPECT_EQ(StoredComment(Host("own.zip")),
+            own + (own.ends_with("\n") ? "" : "\r\n") + "Backup of " + Dos("cafe"));
+}
+
 }  // namespace
 }  // namespace bakrun::testing
