@@ -135,6 +135,8 @@ std::vector<PlannedFile> Plan(const ScanResult& scan, const std::vector<EntrySum
   };
   const std::size_t count = scan.files.size();
   std::vector<PlannedFile> plan(count);
+  // Files whose name is stored only in another letter case, decided after the others.
+  std::vector<std::uint8_t> respelt(count, 0);
   const std::size_t pieces = (count + kFilesPlannedTogether - 1) / kFilesPlannedTogether;
   ForEachIndexInParallel(
       pieces, threads, [] { return std::string(); },
@@ -146,23 +148,28 @@ std::vector<PlannedFile> Plan(const ScanResult& scan, const std::vector<EntrySum
           if (byName) {
             entryNameOf(scan.files[i], name);
             planned.stored = byName->Find(name, nameOf);
+            if (planned.stored == PlannedFile::kNotStored &&
+                byName->FindIgnoringCase(name, nameOf, [](std::uint32_t) { return true; }) !=
+                    PlannedFile::kNotStored) {
+              respelt[i] = 1;
+              continue;
+            }
           }
-          // A file found only without regard to case is decided below.
-          if (planned.stored != PlannedFile::kNotStored || !byName) decide(planned, false);
+          decide(planned, false);
         }
       });
-  if (!byName) return plan;
+  if (!byName || std::find(respelt.begin(), respelt.end(), 1) == respelt.end()) return plan;
   // A file whose name is not stored exactly takes an entry of its name in another letter
   // case (a file renamed from "README" to "readme"), one that no other file of the run
   // takes by its exact name nor took before it in the order of the scan. On one thread:
-  // few files are new.
+  // few files are renamed so.
   std::vector<bool> taken(entries.size(), false);
   for (const PlannedFile& planned : plan) {
     if (planned.stored != PlannedFile::kNotStored) taken[planned.stored] = true;
   }
   std::string name;
   for (PlannedFile& planned : plan) {
-    if (planned.stored != PlannedFile::kNotStored) continue;
+    if (!respelt[planned.file]) continue;
     entryNameOf(scan.files[planned.file], name);
     planned.stored =
         byName->FindIgnoringCase(name, nameOf, [&](std::uint32_t entry) { return !taken[entry]; });
