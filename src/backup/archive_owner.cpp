@@ -16,13 +16,15 @@ std::optional<std::string> RecordedOwner(const platform::DosFiles& files,
   return components::RecordedDirectory(info.ArchiveComment());
 }
 
-std::string ForeignArchiveReason(const platform::DosFiles& files, const std::string& directory,
-                                 const std::string& archive) {
+platform::Status MayBackUpInto(const platform::DosFiles& files, const std::string& directory,
+                               const std::string& archive) {
   auto owner = RecordedOwner(files, archive);
-  if (!owner || components::RecordMeans(files.Drives(), *owner, directory)) return {};
+  if (!owner || components::RecordMeans(files.Drives(), *owner, directory))
+    return platform::Status::Ok();
   // The archive by the name it has: "Photos.zip" is the archive of "...\photos" too.
-  return "its archive " + files.Drives().HostSpelling(archive) + " holds the backup of " + *owner +
-         " (one directory, one archive: back up their parent, or rename one of them)";
+  return platform::Status::Fail(
+      "its archive " + files.Drives().HostSpelling(archive) + " holds the backup of " + *owner +
+      " (one directory, one archive: back up their parent, or rename one of them)");
 }
 
 std::optional<std::string> EntrySharingArchive(const std::vector<std::string>& entries,
@@ -57,11 +59,12 @@ std::optional<ArchiveFacts> ReadArchiveFacts(const platform::DosFiles& files,
   return ArchiveFacts{info.ItemCount(), *length};
 }
 
-std::string ArchiveNameTooLongReason(const std::string& name) {
+platform::Status ArchiveNameFits(const std::string& name) {
   const std::string file = name + ".zip";
-  if (file.size() <= kLongestFileName) return {};
-  return "its archive name would be " + std::to_string(file.size()) + " bytes long, longer than " +
-         std::to_string(kLongestFileName) + " bytes (the longest file name)";
+  if (file.size() <= kLongestFileName) return platform::Status::Ok();
+  return platform::Status::Fail("its archive name would be " + std::to_string(file.size()) +
+                                " bytes long, longer than " + std::to_string(kLongestFileName) +
+                                " bytes (the longest file name)");
 }
 
 }  // namespace bakrun::backup

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace bakrun::pkzip {
 
 LinkSource::LinkSource(EntryJob job, std::string target, Report& report)
-    : job_(job), target_(std::move(target)), report_(report) {
+    : job_(std::move(job)), target_(std::move(target)), report_(report) {
   zip_error_init(&error_);
 }
 

@@ -60,7 +60,7 @@ std::int64_t WallSeconds(int year, int month, int day, int hour, int minute, int
   const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   const std::int64_t days = era * 146097 + dayOfEra - 719468;
-  return days * 86400 + hour * 3600 + minute * 60 + second;
+  return days * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
 }
 
 // The DOS form of a wall-clock time given as seconds since 1970-01-01 00:00:00, for
@@ -94,7 +94,7 @@ constexpr std::uint32_t kFirstDosDay = (1u << 5 | 1u) << 16;  // 1980-01-01, whe
 // two changes in tzdata 2025b after 1979 are six days apart). Such a step converts by
 // calendar arithmetic alone. A step is checked only when a second time falls into it,
 // so that times scattered far apart cost one localtime_r each, as they always did.
-constexpr std::int64_t kStepSeconds = 15 * 60;
+constexpr std::int64_t kStepSeconds = std::int64_t{15} * 60;
 constexpr std::size_t kCachedSteps = 64;
 
 enum class StepState : std::uint8_t { kUnseen, kSeenOnce, kSteady, kChanging };

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "pkzip/base/file_list.h"
 #include "pkzip/base/host_files.h"
 #include "pkzip/compress/deflate_trial.h"
 #include "pkzip/compress/levels.h"
-#include "pkzip/scan/file_list.h"
 
 namespace bakrun::pkzip {
 namespace {

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "pkzip/base/file_list.h"
 #include "pkzip/base/host_files.h"
 #include "pkzip/compress/deflate_units.h"
-#include "pkzip/scan/file_list.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {

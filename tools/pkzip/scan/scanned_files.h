@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pkzip/scan/file_list.h"
+#include "pkzip/base/file_list.h"
 #include "pkzip/scan/file_patterns.h"
 
 namespace bakrun::pkzip {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pkzip/scan/file_list.h"
+#include "pkzip/base/file_list.h"
 #include "platform/status.h"
 
 namespace bakrun::pkzip {

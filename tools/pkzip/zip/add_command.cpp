@@ -331,254 +331,320 @@ std::vector<PlannedFile> WriteOrder(const std::vector<PlannedFile>& plan,
   return replaced;
 }
 
-}  // namespace
+// One run of add, -u or -f, over the state its phases share: open and look (the
+// archive's path, the scan, the archive read in short or by libzip and its entries), plan
+// (each file against its entry, then libzip to write), add entries (the compressor started,
+// each entry handed to libzip in the order it writes them), close and report. A phase that
+// ends the run gives its exit status.
+class AddRun {
+ public:
+  AddRun(const Options& options, const platform::DosDrives& drives, Report& report)
+      : options_(options), drives_(drives), report_(report) {}
 
-ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Report& report) {
-  RunOutcome outcome;
-  std::string zipDos = drives.Absolute(options.zipFile);
-  auto zipHost = drives.ToHost(zipDos);
-  if (!zipHost) {
-    report.Problem("Can't create ZIP file " + zipDos + ": " + zipHost.error());
-    return kExitCannotCreate;
-  }
-  auto archiveFacts = ExamineFile(*zipHost);
-  bool exists = archiveFacts.has_value();
-  if (exists && archiveFacts->directory) {
-    report.Problem("Can't open ZIP file " + zipDos + ": it is a directory");
-    return kExitZipFileError;
-  }
-  if (!exists && options.action == Action::Freshen) {
-    report.Problem("Can't find ZIP file " + zipDos);
-    return kExitZipNotFound;
-  }
-  if (auto writable = CheckDirectoryWritable(zipHost->parent_path()); !writable) {
-    report.Problem("Can't create ZIP file " + zipDos + ": " + writable.error());
-    return kExitCannotCreate;
+  ExitCode Run() {
+    if (auto ended = OpenAndLook()) return *ended;
+    if (auto ended = PlanEntries()) return *ended;
+    if (auto ended = AddEntries()) return *ended;
+    return CloseAndReport();
   }
 
-  // An add run that compares every file it covers leaves a checked mark with the time its
-  // scan began, from which the next run tells the files that have not changed since.
-  const std::int64_t scanStartNs = NowNs();
-  const ArchivePeek peek =
-      exists ? PeekAtArchive(*zipHost, options.action == Action::Add) : ArchivePeek{};
-  std::optional<CheckedMark> lastRun;
-  if (options.action == Action::Add) lastRun = peek.mark;
-  ScanRequest request;
-  request.filePatterns = options.filePatterns;
-  request.storePaths = options.storePaths;
-  request.recurse = options.recurse;
-  if (exists) request.archive = archiveFacts->identity;
-  if (lastRun) request.settledBeforeNs = lastRun->scanStartNs - kSettleMarginNs;
+ private:
+  using Ended = std::optional<ExitCode>;
+
+  Ended OpenAndLook() {
+    if (auto ended = CheckArchivePath()) return ended;
+    if (auto ended = ScanBesideTheArchive()) return ended;
+    return TakeEntries();
+  }
+  Ended CheckArchivePath();
+  Ended ScanBesideTheArchive();
+  Ended TakeEntries();
+  Ended PlanEntries();
+  Ended AddEntries();
+  ExitCode CloseAndReport();
+
+  bool Exists() const { return archiveFacts_.has_value(); }
+  bool Creates() const { return options_.action != Action::Freshen; }
   // After a checked run, most runs change nothing or little: the archive is read in short
   // beside the listing, and libzip reads it only when something is to be written.
-  const bool planInShort = lastRun.has_value();
-  const bool create = options.action != Action::Freshen;
-  auto waiting = [&] { report.Waiting(zipDos); };
-  // Nothing but the wait for another run's lock prints while both run.
-  std::optional<platform::Result<ArchiveInShort>> inShort;
-  std::optional<platform::Result<Archive>> opened;
-  auto open = [&] { opened.emplace(Archive::Open(*zipHost, create, waiting)); };
-  std::jthread opener;
-  if (planInShort)
-    opener = std::jthread([&] { inShort.emplace(ReadInShort(*zipHost, waiting)); });
-  else if (peek.entries && *peek.entries < kEntriesToOpenBesideTheListing)
-    opener = std::jthread(open);
-  ScanResult scan = ExpandFilePatterns(drives, request);
-  for (const Problem& problem : scan.problems) {
-    report.Problem(problem.message);
-    outcome.Fail(problem.code);
+  bool PlansInShort() const { return lastRun_.has_value(); }
+  // Nothing but the wait for another run's lock prints while the listing runs.
+  std::function<void()> Waiting() {
+    return [this] { report_.Waiting(zipDos_); };
   }
-  if (scan.files.empty()) {
-    report.Problem("Nothing to do!");
-    outcome.Fail(kExitNothingToDo);
-    return outcome.Code();
+  void OpenArchive() { opened_.emplace(Archive::Open(zipHost_, Creates(), Waiting())); }
+  // From the short reading on, libzip reads the archive under the lock taken for it.
+  bool OpenWithLibzip() {
+    central_.reset();
+    opened_.emplace(Archive::Open(std::move((*inShort_)->access), Creates()));
+    return opened_->ok();
   }
+  ExitCode CantOpen(const std::string& why) {
+    report_.Problem("Can't open ZIP file " + zipDos_ + ": " + why);
+    outcome_.Fail(kExitZipFileError);
+    return outcome_.Code();
+  }
+  ExitCode Refused(const std::string& why) {
+    report_.Problem("Can't add to ZIP file " + zipDos_ + ": " + why);
+    return kExitZipFileError;
+  }
+
+  const Options& options_;
+  const platform::DosDrives& drives_;
+  Report& report_;
+  RunOutcome outcome_;
+  std::string zipDos_;
+  std::filesystem::path zipHost_;
+  std::optional<HostFileFacts> archiveFacts_;  // the archive's file as it was found
+  // An add run that compares every file it covers leaves a checked mark with the time its
+  // scan began, from which the next run tells the files that have not changed since.
+  std::int64_t scanStartNs_ = 0;
+  std::optional<CheckedMark> lastRun_;
+  ScanResult scan_;
 
   // Declared before the archive so that they outlive it: discarding the archive frees
   // the sources, and libzip calls them back as it does.
-  ScannedFiles toCompress(scan);
-  std::unique_ptr<ParallelCompressor> compressor;
-  std::unique_ptr<EntrySources> sources;
-  std::vector<std::unique_ptr<LinkSource>> links;
-  SourceFailures failures;
+  ScannedFiles toCompress_{scan_};
+  std::unique_ptr<ParallelCompressor> compressor_;
+  std::unique_ptr<EntrySources> sources_;
+  std::vector<std::unique_ptr<LinkSource>> links_;
+  SourceFailures failures_;
 
-  if (opener.joinable())
-    opener.join();
-  else
-    open();
-  auto cantOpen = [&](const std::string& why) {
-    report.Problem("Can't open ZIP file " + zipDos + ": " + why);
-    outcome.Fail(kExitZipFileError);
-    return outcome.Code();
-  };
-  auto refused = [&](const std::string& why) {
-    report.Problem("Can't add to ZIP file " + zipDos + ": " + why);
+  std::optional<platform::Result<ArchiveInShort>> inShort_;
+  std::optional<platform::Result<Archive>> opened_;
+  std::optional<ShortReading> central_;
+  std::optional<FileStamp> plannedFrom_;
+  std::vector<EntrySummary> entries_;
+  StoredNameOf nameOf_;
+  bool trustSettled_ = false;
+  std::vector<PlannedFile> plan_;
+  // Reads or opens the archive while the tree is listed; last, so that it is joined before
+  // what it fills goes.
+  std::jthread opener_;
+};
+
+AddRun::Ended AddRun::CheckArchivePath() {
+  zipDos_ = drives_.Absolute(options_.zipFile);
+  auto zipHost = drives_.ToHost(zipDos_);
+  if (!zipHost) {
+    report_.Problem("Can't create ZIP file " + zipDos_ + ": " + zipHost.error());
+    return kExitCannotCreate;
+  }
+  zipHost_ = std::move(*zipHost);
+  archiveFacts_ = ExamineFile(zipHost_);
+  if (Exists() && archiveFacts_->directory) {
+    report_.Problem("Can't open ZIP file " + zipDos_ + ": it is a directory");
     return kExitZipFileError;
-  };
-  std::optional<ShortReading> central;
-  std::optional<FileStamp> plannedFrom;
-  // From the short reading on, libzip reads the archive under the lock taken for it.
-  auto openWithLibzip = [&] {
-    central.reset();
-    opened.emplace(Archive::Open(std::move((*inShort)->access), create));
-    return opened->ok();
-  };
-  if (planInShort) {
-    if (!*inShort) return cantOpen(inShort->error());
-    ArchiveInShort& read = **inShort;
-    if (read.reading && read.mark == lastRun) {
-      central = std::move(read.reading);
-      plannedFrom = read.stamp;
+  }
+  if (!Exists() && options_.action == Action::Freshen) {
+    report_.Problem("Can't find ZIP file " + zipDos_);
+    return kExitZipNotFound;
+  }
+  if (auto writable = CheckDirectoryWritable(zipHost_.parent_path()); !writable) {
+    report_.Problem("Can't create ZIP file " + zipDos_ + ": " + writable.error());
+    return kExitCannotCreate;
+  }
+  return std::nullopt;
+}
+
+AddRun::Ended AddRun::ScanBesideTheArchive() {
+  scanStartNs_ = NowNs();
+  const ArchivePeek peek =
+      Exists() ? PeekAtArchive(zipHost_, options_.action == Action::Add) : ArchivePeek{};
+  if (options_.action == Action::Add) lastRun_ = peek.mark;
+  ScanRequest request;
+  request.filePatterns = options_.filePatterns;
+  request.storePaths = options_.storePaths;
+  request.recurse = options_.recurse;
+  if (Exists()) request.archive = archiveFacts_->identity;
+  if (lastRun_) request.settledBeforeNs = lastRun_->scanStartNs - kSettleMarginNs;
+  if (PlansInShort())
+    opener_ = std::jthread([this] { inShort_.emplace(ReadInShort(zipHost_, Waiting())); });
+  else if (peek.entries && *peek.entries < kEntriesToOpenBesideTheListing)
+    opener_ = std::jthread([this] { OpenArchive(); });
+  scan_ = ExpandFilePatterns(drives_, request);
+  for (const Problem& problem : scan_.problems) {
+    report_.Problem(problem.message);
+    outcome_.Fail(problem.code);
+  }
+  if (scan_.files.empty()) {
+    report_.Problem("Nothing to do!");
+    outcome_.Fail(kExitNothingToDo);
+    return outcome_.Code();
+  }
+  return std::nullopt;
+}
+
+AddRun::Ended AddRun::TakeEntries() {
+  if (opener_.joinable())
+    opener_.join();
+  else
+    OpenArchive();
+  if (PlansInShort()) {
+    if (!*inShort_) return CantOpen(inShort_->error());
+    ArchiveInShort& read = **inShort_;
+    if (read.reading && read.mark == lastRun_) {
+      central_ = std::move(read.reading);
+      plannedFrom_ = read.stamp;
     } else {
-      (void)openWithLibzip();
+      (void)OpenWithLibzip();
     }
   }
-  if (opened && !*opened) return cantOpen(opened->error());
+  if (opened_ && !*opened_) return CantOpen(opened_->error());
 
-  std::vector<EntrySummary> entries;
-  StoredNameOf nameOf;
-  bool trustSettled = false;
-  if (central) {
-    auto claim = DirectoryClaim(central->directory.comment, options.filePatterns, drives);
-    if (!claim) return refused(claim.error());
+  if (central_) {
+    auto claim = DirectoryClaim(central_->directory.comment, options_.filePatterns, drives_);
+    if (!claim) return Refused(claim.error());
     // The archive's first backup records its directory: libzip writes that, and decides
     // it again from what it reads.
-    if (*claim && !openWithLibzip()) return cantOpen(opened->error());
+    if (*claim && !OpenWithLibzip()) return CantOpen(opened_->error());
   }
-  if (central) {
-    entries = std::move(central->directory.entries);
-    nameOf = [&](std::size_t i) { return central->directory.Name(i); };
-    trustSettled = lastRun->coverage == scan.coverage;
+  if (central_) {
+    entries_ = std::move(central_->directory.entries);
+    nameOf_ = [this](std::size_t i) { return central_->directory.Name(i); };
+    trustSettled_ = lastRun_->coverage == scan_.coverage;
   } else {
-    platform::Result<Archive>& archive = *opened;
-    if (auto claimed = ClaimArchiveForDirectory(*archive, options.filePatterns, drives); !claimed)
-      return refused(claimed.error());
-    entries = archive->Summaries();
-    nameOf = [&](std::size_t i) { return (*opened)->StoredName(entries[i].index); };
+    Archive& archive = **opened_;
+    if (auto claimed = ClaimArchiveForDirectory(archive, options_.filePatterns, drives_); !claimed)
+      return Refused(claimed.error());
+    entries_ = archive.Summaries();
+    nameOf_ = [this](std::size_t i) { return (*opened_)->StoredName(entries_[i].index); };
     // The mark counts if the file libzip read bears the same one and it covered this scan.
-    trustSettled = lastRun && archive->FoundMark() == lastRun && lastRun->coverage == scan.coverage;
+    trustSettled_ =
+        lastRun_ && archive.FoundMark() == lastRun_ && lastRun_->coverage == scan_.coverage;
   }
+  return std::nullopt;
+}
+
+AddRun::Ended AddRun::PlanEntries() {
   // libzip's names are read on one thread; the central directory's on every processor.
-  std::vector<PlannedFile> plan =
-      central ? Plan(scan, entries, nameOf, options.action, trustSettled, UsableProcessors(),
-                     &central->byName)
-              : Plan(scan, entries, nameOf, options.action, trustSettled, 1, nullptr);
-  CheckUnchanged(plan, scan, entries, report, outcome);
-  DropUnreadable(plan, scan, report, outcome);
+  plan_ = central_ ? Plan(scan_, entries_, nameOf_, options_.action, trustSettled_,
+                          UsableProcessors(), &central_->byName)
+                   : Plan(scan_, entries_, nameOf_, options_.action, trustSettled_, 1, nullptr);
+  CheckUnchanged(plan_, scan_, entries_, report_, outcome_);
+  DropUnreadable(plan_, scan_, report_, outcome_);
   if (Interrupted()) {
-    report.Problem("Interrupted; " + zipDos + " is not changed");
+    report_.Problem("Interrupted; " + zipDos_ + " is not changed");
     return kExitInterrupted;
   }
-  if (central) {
-    if (!WritesEntries(plan)) {
-      report.Archive(false, zipDos);
-      if (outcome.Code() == kExitOk)
-        RenewCheckedMark((*inShort)->access.path, *plannedFrom, {scanStartNs, scan.coverage});
-      return outcome.Code();
-    }
-    nameOf = nullptr;  // the names go with the central directory: libzip has its own
-    if (!openWithLibzip()) return cantOpen(opened->error());
-    // Planned from the file that libzip now reads, under the same lock: unless another
-    // program put another file in its place meanwhile.
-    if ((*opened)->OpenedStamp() != plannedFrom || (*opened)->Count() != entries.size())
-      return cantOpen("another program changed it while it was read");
+  if (!central_) return std::nullopt;
+  if (!WritesEntries(plan_)) {
+    report_.Archive(false, zipDos_);
+    if (outcome_.Code() == kExitOk)
+      RenewCheckedMark((*inShort_)->access.path, *plannedFrom_, {scanStartNs_, scan_.coverage});
+    return outcome_.Code();
   }
-  platform::Result<Archive>& archive = *opened;
+  nameOf_ = nullptr;  // the names go with the central directory: libzip has its own
+  if (!OpenWithLibzip()) return CantOpen(opened_->error());
+  // Planned from the file that libzip now reads, under the same lock: unless another
+  // program put another file in its place meanwhile.
+  if ((*opened_)->OpenedStamp() != plannedFrom_ || (*opened_)->Count() != entries_.size())
+    return CantOpen("another program changed it while it was read");
+  return std::nullopt;
+}
 
-  std::vector<PlannedFile> order = WriteOrder(plan, entries);
-  std::vector<PlannedFile>().swap(plan);
-  report.Archive(!exists, zipDos);
-  toCompress.Reserve(order.size());
+AddRun::Ended AddRun::AddEntries() {
+  Archive& archive = **opened_;
+  std::vector<PlannedFile> order = WriteOrder(plan_, entries_);
+  std::vector<PlannedFile>().swap(plan_);
+  report_.Archive(!Exists(), zipDos_);
+  toCompress_.Reserve(order.size());
   for (const PlannedFile& planned : order) {
-    if (!scan.files[planned.file].symlink) toCompress.Add(planned.file);
+    if (!scan_.files[planned.file].symlink) toCompress_.Add(planned.file);
   }
-  toCompress.DropIdentitySelection();
+  toCompress_.DropIdentitySelection();
   CompressionLimits limits;
   limits.threads = UsableProcessors();
-  compressor = std::make_unique<ParallelCompressor>(toCompress, options.level, limits);
-  sources = std::make_unique<EntrySources>(*compressor, scan, toCompress, options.level, report,
-                                           failures);
+  compressor_ = std::make_unique<ParallelCompressor>(toCompress_, options_.level, limits);
+  sources_ = std::make_unique<EntrySources>(*compressor_, scan_, toCompress_, options_.level,
+                                            report_, failures_);
   // The workers start on the files while the entries are set up in libzip.
-  compressor->Start();
+  compressor_->Start();
 
   std::optional<std::uint64_t> lastIndex;
   std::string entryName;
   for (const PlannedFile& planned : order) {
-    const FoundFile& file = scan.files[planned.file];
+    const FoundFile& file = scan_.files[planned.file];
     const bool replacing = planned.step == Step::Replace;
-    entryName = scan.EntryName(file);
+    entryName = scan_.EntryName(file);
     zip_source_t* source = nullptr;
     if (file.symlink) {
       EntryJob job{entryName, ClampToDosRange(file.mtime), replacing};
-      links.push_back(std::make_unique<LinkSource>(job, scan.LinkTarget(planned.file), report));
-      source = archive->NewSource(&LinkSource::Callback, links.back().get());
+      links_.push_back(std::make_unique<LinkSource>(job, scan_.LinkTarget(planned.file), report_));
+      source = archive.NewSource(&LinkSource::Callback, links_.back().get());
     } else {
-      source = sources->Next(*archive, replacing);
+      source = sources_->Next(archive, replacing);
     }
     platform::Result<std::uint64_t> index = platform::Status::Fail("no source");
-    if (source != nullptr && ReplacesInPlace(planned, entries)) {
-      const std::uint64_t storedIndex = entries[planned.stored].index;
-      platform::Status replaced = archive->Replace(storedIndex, entryName, source);
+    if (source != nullptr && ReplacesInPlace(planned, entries_)) {
+      const std::uint64_t storedIndex = entries_[planned.stored].index;
+      platform::Status replaced = archive.Replace(storedIndex, entryName, source);
       index = replaced ? platform::Result<std::uint64_t>(storedIndex)
                        : platform::Result<std::uint64_t>(replaced);
     } else if (source != nullptr) {
-      if (replacing) (void)archive->Delete(entries[planned.stored].index);
-      index = archive->Add(entryName, source);
+      if (replacing) (void)archive.Delete(entries_[planned.stored].index);
+      index = archive.Add(entryName, source);
     }
     constexpr std::uint32_t kLinkMode = S_IFLNK | 0777;
     platform::Status ready = !index ? index.status()
                              : file.symlink
-                                 ? archive->SetUnixMode(*index, kLinkMode)
-                                 : archive->SetUnixMode(*index, S_IFREG | file.permissions);
-    if (ready && file.symlink) ready = archive->StoreUncompressed(*index);
+                                 ? archive.SetUnixMode(*index, kLinkMode)
+                                 : archive.SetUnixMode(*index, S_IFREG | file.permissions);
+    if (ready && file.symlink) ready = archive.StoreUncompressed(*index);
     // The compressor hands out entries in this order; libzip must ask for them in it too.
     if (ready && lastIndex && *index <= *lastIndex) {
       ready = platform::Status::Fail("entries out of order");
     }
     if (!ready) {
-      report.Problem("Can't add " + scan.DosPath(file) + " to " + zipDos + ": " + ready.error());
+      report_.Problem("Can't add " + scan_.DosPath(file) + " to " + zipDos_ + ": " + ready.error());
       return kExitZipFileError;  // the archive is discarded, the old one stays
     }
     lastIndex = *index;
   }
-
   // What libzip holds from here on is all the writing needs.
-  std::vector<PlannedFile>().swap(order);
-  std::vector<EntrySummary>().swap(entries);
+  std::vector<EntrySummary>().swap(entries_);
+  return std::nullopt;
+}
 
-  if (options.action == Action::Add && outcome.Code() == kExitOk)
-    archive->LeaveMark({scanStartNs, scan.coverage});
-  platform::Status closed = archive->Close();
-  if (!closed) {
-    if (Interrupted()) {
-      report.Problem("Interrupted; " + zipDos + " is not changed");
-      return kExitInterrupted;
-    }
-    // A file that failed while libzip wrote names itself; libzip's own text for it would
-    // only say "Read error" with no reason.
-    const bool fileFailed = !failures.first.empty();
-    if (fileFailed) report.Problem(failures.first);
-    std::string why = closed.error();
-    ExitCode code = kExitZipFileError;
-    if (fileFailed) {
-      switch (failures.firstKind) {
-        case SourceFailures::Kind::kRead:
-          why = "a file could not be read";
-          code = kExitCannotOpenFile;
-          break;
-        case SourceFailures::Kind::kCheck:
-          why = "an entry failed its check";
-          break;
-        case SourceFailures::Kind::kOutOfTurn:
-          why = "the entries were written out of turn";
-          break;
-      }
-    }
-    report.Problem("Can't write ZIP file " + zipDos + ": " + why + "; it is not changed");
-    outcome.Fail(code);
-    return outcome.Code();
+ExitCode AddRun::CloseAndReport() {
+  Archive& archive = **opened_;
+  if (options_.action == Action::Add && outcome_.Code() == kExitOk)
+    archive.LeaveMark({scanStartNs_, scan_.coverage});
+  platform::Status closed = archive.Close();
+  if (closed) return outcome_.Code();
+  if (Interrupted()) {
+    report_.Problem("Interrupted; " + zipDos_ + " is not changed");
+    return kExitInterrupted;
   }
-  return outcome.Code();
+  // A file that failed while libzip wrote names itself; libzip's own text for it would
+  // only say "Read error" with no reason.
+  const bool fileFailed = !failures_.first.empty();
+  if (fileFailed) report_.Problem(failures_.first);
+  std::string why = closed.error();
+  ExitCode code = kExitZipFileError;
+  if (fileFailed) {
+    switch (failures_.firstKind) {
+      case SourceFailures::Kind::kRead:
+        why = "a file could not be read";
+        code = kExitCannotOpenFile;
+        break;
+      case SourceFailures::Kind::kCheck:
+        why = "an entry failed its check";
+        break;
+      case SourceFailures::Kind::kOutOfTurn:
+        why = "the entries were written out of turn";
+        break;
+    }
+  }
+  report_.Problem("Can't write ZIP file " + zipDos_ + ": " + why + "; it is not changed");
+  outcome_.Fail(code);
+  return outcome_.Code();
+}
+
+}  // namespace
+
+ExitCode RunAdd(const Options& options, const platform::DosDrives& drives, Report& report) {
+  return AddRun(options, drives, report).Run();
 }
 
 }  // namespace bakrun::pkzip
