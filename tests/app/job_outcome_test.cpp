@@ -192,26 +192,32 @@ TEST_F(JobOutcomeTest, AnArchiveOfAnotherDirectoryIsNeverWrittenIntoAcrossSchedu
 // Photos and photos are two directories that share one archive (Photos.zip): whichever
 // runs first owns it, and the other is refused and named, never mixed in.
 TEST_F(JobOutcomeTest, DirectoriesThatDifferInLetterCaseNeverShareTheArchive) {
-  for (const bool upperFirst : {true, false}) {
-    SCOPED_TRACE(upperFirst ? "Photos first" : "photos first");
+  struct Order {
+    std::string first, second;
+    std::string message;  // what the run says of the second
+  };
+  const std::vector<Order> orders = {
+      {"C:\\pics\\Photos", "C:\\pics\\photos",
+       "C:\\pics\\photos: its archive C:\\prog\\Photos.zip holds the backup of C:\\pics\\Photos "
+       "(one directory, one archive"},
+      {"C:\\pics\\photos", "C:\\pics\\Photos",
+       "C:\\pics\\Photos: its archive C:\\prog\\photos.zip holds the backup of C:\\pics\\photos "
+       "(one directory, one archive"},
+  };
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.first + " first");
     fs::remove_all(temp.path() / "prog");
     fs::create_directories(temp.path() / "prog");
     host.messages.clear();
     host.tasks.clear();
-    const std::string upper = "C:\\pics\\Photos", lower = "C:\\pics\\photos";
-    const std::string first = upperFirst ? upper : lower, second = upperFirst ? lower : upper;
-    StartWith({first, second});
+    StartWith({order.first, order.second});
     w().push4.Click();
     EXPECT_EQ(host.tasks.size(), 1u);  // no session for the second
-    const std::string archive = upperFirst ? "C:\\prog\\Photos.zip" : "C:\\prog\\photos.zip";
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find(second + ": its archive " + archive + " holds the backup of " +
-                                    first + " (one directory, one archive"),
-              std::string::npos)
-        << host.messages[0];
+    EXPECT_NE(host.messages[0].find(order.message), std::string::npos) << host.messages[0];
     EXPECT_EQ(LogLines().back()[1], "failed");
-    EXPECT_EQ(LogLines().back()[2], second);
-    EXPECT_FALSE(temp.Exists(second.substr(3) + "/bakrun.trk"));
+    EXPECT_EQ(LogLines().back()[2], order.second);
+    EXPECT_FALSE(temp.Exists(order.second.substr(3) + "/bakrun.trk"));
   }
 }
 

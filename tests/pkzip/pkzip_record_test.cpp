@@ -126,9 +126,20 @@ TEST_F(PkzipTest, TheRecordKeepsADirectoryOfAnyBytesByteForByte) {
   temp.Write(latin1 + "/menu.txt", "menu");
   temp.Write(latin1 + "/sous " + latin1 + "/recette.txt", "recette");
   temp.Write("cafe/other.txt", "other");
-  for (const std::string& directory : {latin1, latin1 + "\\sous " + latin1}) {
+  struct Directory {
+    std::string dos;  // relative to the temporary directory
+    std::string archive;
+    std::string newFile;  // written before the second run
+  };
+  const std::string below = latin1 + "\\sous " + latin1;
+  const std::vector<Directory> directories = {
+      {latin1, "top.zip", latin1 + "/new.txt"},
+      {below, "below.zip", latin1 + "/sous " + latin1 + "/n.txt"},
+  };
+  for (const Directory& tested : directories) {
+    const std::string& directory = tested.dos;
+    const std::string& archive = tested.archive;
     SCOPED_TRACE(directory);
-    const std::string archive = directory == latin1 ? "top.zip" : "below.zip";
     ProgramRun first = Pkzip({"-pr", Dos(archive), Dos(directory + "\\*.*")});
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string record = "Backup of " + Dos(directory);
@@ -136,8 +147,7 @@ TEST_F(PkzipTest, TheRecordKeepsADirectoryOfAnyBytesByteForByte) {
     std::string report;
     EXPECT_TRUE(UnzipTestPasses(Host(archive), &report)) << report;
     // Its own directory again, with a new file; then another directory.
-    temp.Write(directory == latin1 ? latin1 + "/new.txt" : latin1 + "/sous " + latin1 + "/n.txt",
-               "new");
+    temp.Write(tested.newFile, "new");
     ProgramRun again = Pkzip({"-pr", Dos(archive), Dos(directory + "\\*.*")});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(StoredComment(Host(archive)), record);
