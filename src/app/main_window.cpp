@@ -90,6 +90,8 @@ pk::pk(forms::WindowSystem& windows, SharedValues& shared)
   Styled(schedule, "", "Current schedule name");
   schedule.SetBackColor(kPanelGrey);
   schedule.SetBorder(true);
+  // A long path, or one with a space, stays on its line: its middle gives way.
+  schedule.SetOneLine(true, /*cutInMiddle=*/true);
   Styled(Combo2, "", "Current schedule list");
   Styled(push2, "a&dd", "add a directory to schedule");
   Styled(push13, "run one", "run current selected directory");
@@ -175,7 +177,10 @@ std::string pk::ProgramFile(const std::string& name) const {
 
 void pk::ShowMessage(const std::string& text) {
   // Nobody reads a message of an unattended run: it counts against its exit status.
-  if (Unattended()) ++problems_;
+  if (Unattended()) {
+    ++problems_;
+    if (firstProblem_.empty()) firstProblem_ = text;
+  }
   ShowUnanswerable([&] { Host().MessageBox(text); });
 }
 
@@ -199,6 +204,7 @@ bool pk::ShowUnanswerable(const std::function<void()>& show) {
 
 void pk::NoteProblem(const std::string& what) {
   ++problems_;
+  if (firstProblem_.empty()) firstProblem_ = what;
   Host().Diagnostic(what);
 }
 
