@@ -253,8 +253,8 @@ TEST_P(PkunzipDataTest, ADamagedEntryFailsAloneAndLeavesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, PkunzipDataTest, ::testing::ValuesIn(DataCases()),
-                         [](const ::testing::TestParamInfo<DataCase>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<DataCase>& test) {
+                           return test.param.name;
                          });
 
 }  // namespace
