@@ -51,9 +51,16 @@ struct Tree {
   std::vector<TreeFile> files;
 };
 
+std::string Joined(const std::string& directory, const std::string& name) {
+  std::string path = directory;
+  path += '/';
+  path += name;
+  return path;
+}
+
 void Walk(const std::string& top, std::size_t index, Tree& tree) {
   const std::string relative = tree.directories[index];
-  const std::string path = relative.empty() ? top : top + "/" + relative;
+  const std::string path = relative.empty() ? top : Joined(top, relative);
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) {
     std::perror(path.c_str());
@@ -68,10 +75,10 @@ void Walk(const std::string& top, std::size_t index, Tree& tree) {
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     struct stat facts {};
-    const std::string full = path + "/" + name;
+    const std::string full = Joined(path, name);
     if (::lstat(full.c_str(), &facts) != 0) continue;
     if (S_ISDIR(facts.st_mode)) {
-      tree.directories.push_back(relative.empty() ? name : relative + "/" + name);
+      tree.directories.push_back(relative.empty() ? name : Joined(relative, name));
       tree.parents.push_back(index);
       Walk(top, tree.directories.size() - 1, tree);
     } else if (S_ISREG(facts.st_mode)) {
@@ -87,8 +94,8 @@ double Seconds(const std::function<void()>& pass) {
 }
 
 double Median(int runs, const std::function<void()>& pass) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) times.push_back(Seconds(pass));
+  std::vector<double> times(static_cast<std::size_t>(runs));
+  for (double& time : times) time = Seconds(pass);
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
@@ -96,7 +103,7 @@ double Median(int runs, const std::function<void()>& pass) {
 std::vector<int> OpenDirectories(const std::string& top, const Tree& tree) {
   std::vector<int> fds;
   for (const std::string& relative : tree.directories) {
-    const std::string path = relative.empty() ? top : top + "/" + relative;
+    const std::string path = relative.empty() ? top : Joined(top, relative);
     fds.push_back(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fds.back() < 0) {
       std::perror(path.c_str());
