@@ -145,6 +145,36 @@ TEST_F(PkunzipTest, TellsEveryEntryInTheArchivesOrder) {
   EXPECT_TRUE(temp.Read("target/big/large.txt") == entries.front().data);
 }
 
+// Without -d, a.../name and b.../name are the same file in the target: the first entry is
+// restored and the second kept away from it (or, with -o, the second replaces the first),
+// however the entries are spread over the processors.
+TEST_F(PkunzipTest, EntriesOfOneNameInTheTargetComeInTheArchivesOrder) {
+  constexpr int kNames = 200;
+  std::vector<TestEntry> entries;
+  for (const char* directory : {"a/", "b/"}) {
+    for (int i = 0; i < kNames; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".txt";
+      entries.push_back({directory + name, directory + name});
+    }
+  }
+  WriteArchive(Host("w.zip"), entries);
+  for (const auto& [option, winner] : {std::pair{"", "a/"}, std::pair{"-o", "b/"}}) {
+    SCOPED_TRACE(option);
+    fs::remove_all(Host("target"));
+    std::vector<std::string> words;
+    if (*option != '\0') words.emplace_back(option);
+    words.insert(words.end(), {Dos("w.zip"), Dos("target") + "\\"});
+    ProgramRun run = Pkunzip(words);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> otherContent;
+    for (int i = 0; i < kNames; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".txt";
+      if (temp.Read("target/" + name) != winner + name) otherContent.push_back(name);
+    }
+    EXPECT_EQ(otherContent, std::vector<std::string>{});
+  }
+}
+
 TEST_F(PkunzipTest, RestoresTimesPermissionBitsLinksAndDirectories) {
   std::time_t old = ToLocalTime({1999, 5, 5, 12, 30, 44});
   std::time_t dirTime = ToLocalTime({2003, 3, 3, 12});

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_set>
 
 #include "pkzip/archive/archive.h"
@@ -54,7 +55,7 @@ struct EntryJob {
   Work work = Work::None;
   std::shared_ptr<const DirectoryHandle> directory;  // where a file or link goes
   std::vector<std::string> where;                    // its path below the target, the leaf last
-  std::string joined;                                // `where` joined, while it is on its way
+  std::string key;  // PendingKey of `where`, while it is on its way
   Outcome outcome = Outcome::Nothing;
   std::string line;     // told first: "Inflating: name", "Linking: name -> target"
   std::string problem;  // why, for Refused, Skipped and Failed
@@ -62,6 +63,10 @@ struct EntryJob {
   UnzipExitCode code = kUnzipOk;
   bool noSpace = false;  // a write failed on a full disk
 };
+
+// A path as the jobs on their way are told apart: joined, its ASCII letters in lower case,
+// so that names a file system may take for one (a FAT target) wait for each other too.
+std::string PendingKey(std::span<const std::string> path);
 
 class Unzip {
  public:
@@ -118,7 +123,8 @@ class Unzip {
   std::string targetDos_;
   UnzipOutcome outcome_;
   std::unordered_set<std::string> restoredNames_;
-  std::unordered_set<std::string> pending_;  // the joined names of files and links on their way
+  // The PendingKey of every file and link on its way.
+  std::unordered_set<std::string> pending_;
   std::vector<DirectoryFacts> directoryFacts_;
   std::vector<std::string> kept_;
   bool stopped_ = false;
@@ -174,7 +180,7 @@ UnzipExitCode Unzip::Extract(const DirectoryHandle& target, const std::string& t
     job.ordinal = ordinal;
     if (job.outcome == EntryJob::Outcome::Nothing && job.work == EntryJob::Work::None) continue;
     if (job.work != EntryJob::Work::None) {
-      pending_.insert(job.joined);
+      pending_.insert(job.key);
       // Handles held by the jobs on their way, beyond the ones kept open for the next.
       if (DirectoryHandle::OpenCount() > kMostOpenDirectories) jobs_->Finish();
     }
@@ -195,12 +201,19 @@ UnzipExitCode Unzip::Extract(const DirectoryHandle& target, const std::string& t
   return outcome_.Code();
 }
 
+std::string PendingKey(std::span<const std::string> path) {
+  std::string key;
+  for (const std::string& component : path) {
+    if (!key.empty()) key += '/';
+    for (char c : component) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return key;
+}
+
 bool Unzip::PassesPending(const std::vector<std::string>& directories) const {
   if (pending_.empty()) return false;
-  std::string prefix;
-  for (const std::string& component : directories) {
-    prefix += (prefix.empty() ? "" : "/") + component;
-    if (pending_.contains(prefix)) return true;
+  for (std::size_t depth = 1; depth <= directories.size(); ++depth) {
+    if (pending_.contains(PendingKey(std::span(directories).first(depth)))) return true;
   }
   return false;
 }
@@ -255,7 +268,10 @@ EntryJob Unzip::CheckEntry(const StoredEntry& entry) {
   job.work = kind == EntryKind::SymbolicLink ? EntryJob::Work::Link : EntryJob::Work::File;
   job.directory = std::move(directory.directory);
   job.where = std::move(where);
-  job.joined = std::move(joined);
+  job.key = PendingKey(job.where);
+  // Two entries that name one file (without -d, or in letters that the file system may
+  // take for the same): the first is in place before the second looks, as one thread has it.
+  if (pending_.contains(job.key)) jobs_->Finish();
   return job;
 }
 
@@ -395,7 +411,7 @@ void Unzip::RunLink(EntryJob& job, EntryScratch& scratch) {
 }
 
 void Unzip::Retire(EntryJob& job) {
-  if (!job.joined.empty()) pending_.erase(job.joined);
+  if (!job.key.empty()) pending_.erase(job.key);
   job.directory.reset();
   const StoredEntry& entry = *job.entry;
   if (!job.line.empty()) report_.Line(job.line);
