@@ -163,39 +163,26 @@ bool UnitCompressor::CheckInflates(UnitOutput& output, unsigned char* scratch) {
   return false;
 }
 
-void UnitCompressor::TrimSpare() {
-  if (spareCapacity_ <= kKeptSpare) return;
-  spare_.reset();
-  spareCapacity_ = 0;
-}
-
-unsigned char* UnitCompressor::Spare(std::size_t length) {
-  if (length > spareCapacity_) {
-    spare_.reset();
-    spare_ = AllocateUnitBytes(length);
-    spareCapacity_ = length;
-  }
-  return spare_.get();
-}
-
 std::size_t UnitCompressor::Deflate(const unsigned char* input, std::size_t length,
-                                    unsigned char* out, std::size_t room, unsigned char* spare,
-                                    bool joinable, std::uint64_t& closingBit,
-                                    std::size_t& normalLength) {
-  // Room for the join's bytes is kept free in both.
+                                    unsigned char* out, std::size_t room, bool joinable,
+                                    std::uint64_t& closingBit, std::size_t& normalLength) {
+  // Room for the join's bytes is kept free.
   const std::size_t deflateRoom = joinable ? room - kJoinBytes : room;
-  std::size_t n = libdeflate_deflate_compress(compressor_, input, length, out, deflateRoom);
-  normalLength = n;
-  if (n > 0 && joinable) n = MakeJoinable(out, n, closingBit);
-  if (normal_ == nullptr) return n;
-  std::size_t normal = libdeflate_deflate_compress(normal_, input, length, spare, deflateRoom);
-  normalLength = normal;
-  std::uint64_t normalClosingBit = 0;
-  if (normal > 0 && joinable) normal = MakeJoinable(spare, normal, normalClosingBit);
-  if (normal == 0 || (n > 0 && n <= normal)) return n;
-  std::memcpy(out, spare, normal);
-  closingBit = normalClosingBit;
-  return normal;
+  auto deflate = [&](libdeflate_compressor* compressor, std::uint64_t& bit, std::size_t& raw) {
+    raw = libdeflate_deflate_compress(compressor, input, length, out, deflateRoom);
+    return raw > 0 && joinable ? MakeJoinable(out, raw, bit) : raw;
+  };
+  if (normal_ == nullptr) return deflate(compressor_, closingBit, normalLength);
+  // The normal level's size first, then the maximal level's in the same room; the normal
+  // level's once more where it was the smaller (seldom, above a few kilobytes): no second
+  // buffer as large as the unit.
+  std::uint64_t normalBit = 0;
+  const std::size_t normal = deflate(normal_, normalBit, normalLength);
+  std::size_t raw = 0;
+  const std::size_t maximal = deflate(compressor_, closingBit, raw);
+  if (maximal > 0 && (normal == 0 || maximal <= normal)) return maximal;
+  if (normal == 0) return 0;
+  return deflate(normal_, closingBit, raw);
 }
 
 UnitOutput UnitCompressor::DeflateWhole(const FileList& files, std::size_t source,
@@ -210,8 +197,7 @@ UnitOutput UnitCompressor::DeflateWhole(const FileList& files, std::size_t sourc
   // Only a result shorter than the file is worth keeping, so that is all the room given.
   std::uint64_t unused = 0;
   std::size_t normalLength = 0;
-  unsigned char* spare = normal_ != nullptr ? Spare(length - 1) : nullptr;
-  std::size_t n = Deflate(input, length, out, length - 1, spare, false, unused, normalLength);
+  std::size_t n = Deflate(input, length, out, length - 1, false, unused, normalLength);
   if (n == 0) return output;
   output.stored = false;
   output.data = out;
@@ -241,7 +227,6 @@ UnitOutput UnitCompressor::WholeFile(const FileList& files, std::size_t source,
     output.owned = std::move(compressed);
   }
   output.data = output.owned.get();
-  TrimSpare();
   return output;
 }
 
@@ -297,9 +282,8 @@ UnitOutput UnitCompressor::Chunk(const FileList& files, std::size_t source, std:
   output.data = output.owned.get();
   std::uint64_t closingBit = 0;
   std::size_t normalLength = 0;
-  unsigned char* spare = normal_ != nullptr ? Spare(capacity) : nullptr;
-  output.length = Deflate(input.get(), chunkLength, output.data, capacity, spare, !last, closingBit,
-                          normalLength);
+  output.length =
+      Deflate(input.get(), chunkLength, output.data, capacity, !last, closingBit, normalLength);
   if (output.length == 0) return Failed("deflate failed");
   // As the normal level decides it: its raw deflate, before any join.
   if (storage == ChunkStorage::DeflateUnlessLarger && normalLength >= chunkLength) {
@@ -313,7 +297,6 @@ UnitOutput UnitCompressor::Chunk(const FileList& files, std::size_t source, std:
   const auto closing = static_cast<unsigned char>(1u << (closingBit % 8));
   if (!last) output.data[closingBit / 8] |= closing;
   if (CheckInflates(output, input.get()) && !last) output.data[closingBit / 8] &= ~closing;
-  TrimSpare();
   return output;
 }
 

@@ -108,30 +108,22 @@ class UnitCompressor {
                           std::size_t length, unsigned char* out);
 
   // Deflates `length` bytes into `out` (room for `room` bytes): at the level, and above
-  // the normal level also at that, keeping the smaller; 0 when neither fits. `spare` has
-  // room for `room` bytes as well. When `joinable`, the result is made to go on (see
-  // MakeJoinable) before the two are compared, and `closingBit` tells its closing bit.
-  // `normalLength` gets the normal level's raw length (0 when it did not fit).
+  // the normal level also at that, keeping the smaller; 0 when neither fits. When
+  // `joinable`, the result is made to go on (see MakeJoinable) before the two are compared,
+  // and `closingBit` tells its closing bit. `normalLength` gets the normal level's raw
+  // length (0 when it did not fit).
   std::size_t Deflate(const unsigned char* input, std::size_t length, unsigned char* out,
-                      std::size_t room, unsigned char* spare, bool joinable,
-                      std::uint64_t& closingBit, std::size_t& normalLength);
+                      std::size_t room, bool joinable, std::uint64_t& closingBit,
+                      std::size_t& normalLength);
   // The compressor whose trial decides whether a unit is stored: the normal level's when
   // this one's is above it.
   libdeflate_compressor* Judge() const { return normal_ != nullptr ? normal_ : compressor_; }
-  // Room for `length` bytes, kept for the next units up to kKeptSpare (TrimSpare lets a
-  // larger one go after a large unit).
-  unsigned char* Spare(std::size_t length);
-  void TrimSpare();
-  static constexpr std::size_t kKeptSpare = std::size_t{1} << 20;
-
   int level_;
   DirectoryCache directories_;  // files of one directory follow each other
   UnitBytes input_;             // WholeFileInto's, kept from file to file
   std::size_t inputCapacity_ = 0;
   libdeflate_compressor* compressor_ = nullptr;
   libdeflate_compressor* normal_ = nullptr;  // above the normal level only
-  UnitBytes spare_;
-  std::size_t spareCapacity_ = 0;
   libdeflate_decompressor* decompressor_ = nullptr;
 };
 
