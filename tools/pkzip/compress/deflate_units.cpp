@@ -234,17 +234,25 @@ UnitOutput UnitCompressor::WholeFileInto(const FileList& files, std::size_t sour
                                          std::uint64_t size, unsigned char* room) {
   auto file = files.Open(source, directories_);
   if (!file) return Failed(file.error());
-  if (size > inputCapacity_) {
-    input_.reset();
-    input_ = AllocateUnitBytes(size);
-    inputCapacity_ = size;
+  // The buffer kept is as large as small files need; a larger one lives for its file only.
+  UnitBytes once;
+  unsigned char* input = nullptr;
+  if (size > kKeptInput) {
+    once = AllocateUnitBytes(size);
+    input = once.get();
+  } else {
+    if (size > inputCapacity_ || !input_) {
+      input_ = AllocateUnitBytes(kKeptInput);
+      inputCapacity_ = kKeptInput;
+    }
+    input = input_.get();
   }
-  auto read = file->ReadAt(0, input_.get(), size);
+  auto read = file->ReadAt(0, input, size);
   if (!read) return Failed(read.error());
   const std::size_t length = *read;
-  UnitOutput output = DeflateWhole(files, source, input_.get(), length, room);
+  UnitOutput output = DeflateWhole(files, source, input, length, room);
   if (output.stored && output.error.empty()) {
-    std::memcpy(room, input_.get(), length);
+    std::memcpy(room, input, length);
     output.data = room;
     output.length = length;
   }

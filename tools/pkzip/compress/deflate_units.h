@@ -122,6 +122,7 @@ class UnitCompressor {
   DirectoryCache directories_;  // files of one directory follow each other
   UnitBytes input_;             // WholeFileInto's, kept from file to file
   std::size_t inputCapacity_ = 0;
+  static constexpr std::size_t kKeptInput = std::size_t{256} * 1024;
   libdeflate_compressor* compressor_ = nullptr;
   libdeflate_compressor* normal_ = nullptr;  // above the normal level only
   libdeflate_decompressor* decompressor_ = nullptr;

@@ -239,7 +239,7 @@ std::unique_ptr<ParallelCompressor::Batch> ParallelCompressor::Release(std::size
   bytesTaken_ -= LengthOf(unit);
   wake = CanTakeNext();
   if (--batch->unwritten > 0) return nullptr;
-  if (batch->room) rooms_.push_back(std::move(batch->room));
+  if (batch->room && rooms_.size() < limits_.threads) rooms_.push_back(std::move(batch->room));
   return std::unique_ptr<Batch>(batch);
 }
 
