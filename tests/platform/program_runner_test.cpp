@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/program_files.h"
@@ -125,6 +126,59 @@ TEST(InstanceLock, SecondHolderSeesTheFirst) {
   EXPECT_FALSE(first.AlreadyHeld());
   InstanceLock second(file);  // flock locks belong to open files, so this sees the first
   EXPECT_TRUE(second.AlreadyHeld());
+}
+
+TEST(FindOnPath, TakesTheFirstExecutableOfAnAbsoluteDirectory) {
+  TempDir temp;
+  temp.Write("a/tool", "not executable");
+  temp.Write("b/tool", "#!/bin/sh\n");
+  fs::permissions(temp.path() / "b" / "tool", fs::perms::owner_all);
+  temp.Write("c/tool", "#!/bin/sh\n");
+  fs::permissions(temp.path() / "c" / "tool", fs::perms::owner_all);
+  const std::string a = (temp.path() / "a").string();
+  const std::string b = (temp.path() / "b").string();
+  const std::string c = (temp.path() / "c").string();
+  struct Case {
+    std::string name;
+    std::string path;
+    std::optional<fs::path> found;
+  } cases[] = {
+      {.name = "tool", .path = a + ":" + b + ":" + c, .found = temp.path() / "b" / "tool"},
+      {.name = "tool", .path = c + ":" + b, .found = temp.path() / "c" / "tool"},
+      {.name = "tool", .path = a, .found = std::nullopt},  // not executable
+      // An empty or relative entry would run whatever the current directory holds.
+      {.name = "tool", .path = ":relative:" + a, .found = std::nullopt},
+      {.name = "b/tool", .path = temp.path().string(), .found = std::nullopt},  // no paths
+      {.name = "", .path = b, .found = std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindOnPath(c.name, c.path), c.found) << c.name << " in " << c.path;
+  }
+}
+
+TEST_F(ProgramRunnerTest, AHostProgramGetsItsArgumentsAsTheyAreAndItsOutputIsKept) {
+  auto launch =
+      ResolveHostProgram("sh",
+                         {"-c", "printf '%s|' \"$@\"; read line || echo no input >&2; umask >&2",
+                          "sh", "two words", "--", "$HOME;rm", ""},
+                         drives);
+  ASSERT_TRUE(launch) << launch.error();
+  EXPECT_EQ(launch->workingDirectory, temp.path() / "work dir");
+  CapturedOutput output;
+  ASSERT_TRUE(output.ok());
+  launch->outputDescriptor = output.OutputDescriptor();
+  launch->errorDescriptor = output.ErrorDescriptor();
+  launch->emptyInput = true;
+  launch->privateFiles = true;
+  auto pid = Spawn(*launch);
+  ASSERT_TRUE(pid) << pid.error();
+  TaskTable tasks;
+  tasks.Add(*pid);
+  while (tasks.ModuleUsage(*pid) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(tasks.ExitStatus(*pid), 0);
+  EXPECT_EQ(output.Output(), "two words|--|$HOME;rm||");
+  EXPECT_EQ(output.Error(), "no input\n0077\n");
+  EXPECT_FALSE(ResolveHostProgram("no-such-program-anywhere", {}, drives));
 }
 
 }  // namespace
