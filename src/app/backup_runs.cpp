@@ -64,6 +64,7 @@ void pk::BuildAndRunScript() {
               backup::TrackLineFailure(files.IsDirectory(directory), stamped.error()));
     return;
   }
+  if (!KeepVersionBeforeJob(start, directory, old.archive)) return;
   platform::TaskHandle session = StartScriptSession();
   if (session == 0) {
     JobFailed(start, directory, backup::SessionStartFailure(ProgramFile("bakrun.pif")));
@@ -123,10 +124,12 @@ void pk::JobSucceeded(const std::tm& start, const std::string& directory,
   WriteRunLog(start, true, directory,
               backup::ArchiveDetail(archive, facts->entries, facts->bytes,
                                     backup::SecondsBetween(start, Host().LocalTime())));
+  AfterGoodJob(directory, archive);
 }
 
 void pk::JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,
                    bool alreadyShown) {
+  AfterFailedJob();
   if (!alreadyShown) NoteProblem(backup::NotBackedUp(directory, reason));
   failedJobs_.push_back({directory, reason});
   WriteRunLog(start, false, directory, reason);
