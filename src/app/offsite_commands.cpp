@@ -113,7 +113,7 @@ void pk::AfterGoodJob(const std::string& directory, const std::string& archive) 
   auto copy = OffsiteCopyTo(shown);
   if (!copy) return CopiesFailed(start, directory, backup::OffsiteFailure(shown, copy.error()));
   auto sent = copy->SendArchive(archive, fileName, programDirectory_,
-                               backup::ListVersions(files, programDirectory_, fileName));
+                                backup::ListVersions(files, programDirectory_, fileName));
   if (!sent) return CopiesFailed(start, directory, backup::OffsiteFailure(shown, sent.error()));
   WriteRunLog(start, true, directory,
               backup::OffsiteDetail(shown, fileName, sent->versions, sent->checkedBy));

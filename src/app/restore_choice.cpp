@@ -69,7 +69,8 @@ std::optional<std::string> pk::ChooseArchiveToRestore() {
     for (const backup::ArchiveVersion& version :
          backup::ListVersions(files, programDirectory_, fileName)) {
       choices.push_back({fileName + " of " + backup::VersionCaption(version),
-                         platform::JoinDos(versionsFolder, version.fileName), {}});
+                         platform::JoinDos(versionsFolder, version.fileName),
+                         {}});
     }
   } else {
     // Nothing here to restore: what the destination holds, each archive before its
@@ -78,8 +79,8 @@ std::optional<std::string> pk::ChooseArchiveToRestore() {
     auto top = offsite->ListFiles("");
     auto old = top ? offsite->ListFiles(backup::kVersionsDirectoryName) : top;
     if (!top || !old) {
-      ShowMessage("The off-site copy at " + destination + " cannot be listed: " +
-                  (top ? old.error() : top.error()));
+      ShowMessage("The off-site copy at " + destination +
+                  " cannot be listed: " + (top ? old.error() : top.error()));
       return std::nullopt;
     }
     std::vector<std::string> oldNames;

@@ -1,6 +1,7 @@
 #include "app/version_chooser.h"
 
 #include "common/shared_values.h"
+#include "forms/center_form.h"
 
 namespace bakrun {
 
@@ -29,7 +30,7 @@ VersionChooser::VersionChooser(forms::WindowSystem& windows, const std::string& 
 
 int VersionChooser::Choose() {
   chosen_ = -1;
-  CenterForm(*this);
+  forms::CenterForm(*this);
   ShowModal();
   return chosen_;
 }

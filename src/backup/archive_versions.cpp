@@ -93,8 +93,8 @@ std::vector<ArchiveVersion> VersionsAmong(const std::vector<std::string>& fileNa
 
 std::string VersionCaption(const ArchiveVersion& version) {
   const std::string& s = version.stamp;
-  std::string caption = s.substr(0, 10) + " " + s.substr(11, 2) + ":" + s.substr(13, 2) + ":" +
-                        s.substr(15, 2);
+  std::string caption =
+      s.substr(0, 10) + " " + s.substr(11, 2) + ":" + s.substr(13, 2) + ":" + s.substr(15, 2);
   if (version.sequence > 1) caption += " (" + std::to_string(version.sequence) + ")";
   return caption;
 }
@@ -139,8 +139,7 @@ platform::Result<std::string> KeepVersion(const platform::DosFiles& files,
                                 ": too many versions of one second in " + folder);
 }
 
-platform::Status PruneVersions(const platform::DosFiles& files,
-                               const std::string& programDirectory,
+platform::Status PruneVersions(const platform::DosFiles& files, const std::string& programDirectory,
                                const std::string& archiveFileName, int keep) {
   const std::vector<ArchiveVersion> versions =
       ListVersions(files, programDirectory, archiveFileName);

@@ -60,8 +60,7 @@ platform::Result<std::string> KeepVersion(const platform::DosFiles& files,
 
 // Removes every version but the newest `keep`; the first failure is reported, the other
 // removals go on.
-platform::Status PruneVersions(const platform::DosFiles& files,
-                               const std::string& programDirectory,
+platform::Status PruneVersions(const platform::DosFiles& files, const std::string& programDirectory,
                                const std::string& archiveFileName, int keep);
 
 }  // namespace bakrun::backup

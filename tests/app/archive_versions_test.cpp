@@ -40,22 +40,61 @@ TEST(VersionNames, BelongOnlyToTheirOwnArchive) {
     bool version;
     int sequence;
   } cases[] = {
-      {.fileName = "notes.2026-12-30_040506.zip", .archive = "notes.zip", .version = true, .sequence = 1},
-      {.fileName = "notes.2026-12-30_040506-2.zip", .archive = "notes.zip", .version = true, .sequence = 2},
-      {.fileName = "notes.2026-12-30_040506-17.zip", .archive = "notes.zip", .version = true, .sequence = 17},
+      {.fileName = "notes.2026-12-30_040506.zip",
+       .archive = "notes.zip",
+       .version = true,
+       .sequence = 1},
+      {.fileName = "notes.2026-12-30_040506-2.zip",
+       .archive = "notes.zip",
+       .version = true,
+       .sequence = 2},
+      {.fileName = "notes.2026-12-30_040506-17.zip",
+       .archive = "notes.zip",
+       .version = true,
+       .sequence = 17},
       // Another archive's: letter case counts, and a longer name is another archive.
-      {.fileName = "Notes.2026-12-30_040506.zip", .archive = "notes.zip", .version = false, .sequence = 0},
-      {.fileName = "notes.old.2026-12-30_040506.zip", .archive = "notes.zip", .version = false, .sequence = 0},
-      {.fileName = "notes.old.2026-12-30_040506.zip", .archive = "notes.old.zip", .version = true, .sequence = 1},
+      {.fileName = "Notes.2026-12-30_040506.zip",
+       .archive = "notes.zip",
+       .version = false,
+       .sequence = 0},
+      {.fileName = "notes.old.2026-12-30_040506.zip",
+       .archive = "notes.zip",
+       .version = false,
+       .sequence = 0},
+      {.fileName = "notes.old.2026-12-30_040506.zip",
+       .archive = "notes.old.zip",
+       .version = true,
+       .sequence = 1},
       // Not a version at all.
       {.fileName = "notes.zip", .archive = "notes.zip", .version = false, .sequence = 0},
-      {.fileName = "notes.2026-12-30_040506.zip.partial", .archive = "notes.zip", .version = false, .sequence = 0},
-      {.fileName = "notes.2026-12-30-040506.zip", .archive = "notes.zip", .version = false, .sequence = 0},
-      {.fileName = "notes.2026-12-30_04050.zip", .archive = "notes.zip", .version = false, .sequence = 0},
-      {.fileName = "notes.2026-12-30_040506-1.zip", .archive = "notes.zip", .version = false, .sequence = 0},
-      {.fileName = "notes.2026-12-30_040506-02.zip", .archive = "notes.zip", .version = false, .sequence = 0},
-      {.fileName = "notes.2026-12-30_040506-x.zip", .archive = "notes.zip", .version = false, .sequence = 0},
-      {.fileName = "notes.2026-12-30_040506-1000.zip", .archive = "notes.zip", .version = false, .sequence = 0},
+      {.fileName = "notes.2026-12-30_040506.zip.partial",
+       .archive = "notes.zip",
+       .version = false,
+       .sequence = 0},
+      {.fileName = "notes.2026-12-30-040506.zip",
+       .archive = "notes.zip",
+       .version = false,
+       .sequence = 0},
+      {.fileName = "notes.2026-12-30_04050.zip",
+       .archive = "notes.zip",
+       .version = false,
+       .sequence = 0},
+      {.fileName = "notes.2026-12-30_040506-1.zip",
+       .archive = "notes.zip",
+       .version = false,
+       .sequence = 0},
+      {.fileName = "notes.2026-12-30_040506-02.zip",
+       .archive = "notes.zip",
+       .version = false,
+       .sequence = 0},
+      {.fileName = "notes.2026-12-30_040506-x.zip",
+       .archive = "notes.zip",
+       .version = false,
+       .sequence = 0},
+      {.fileName = "notes.2026-12-30_040506-1000.zip",
+       .archive = "notes.zip",
+       .version = false,
+       .sequence = 0},
   };
   for (const Case& c : cases) {
     auto version = backup::ParseVersionName(c.fileName, c.archive);
@@ -67,10 +106,11 @@ TEST(VersionNames, BelongOnlyToTheirOwnArchive) {
 }
 
 TEST(VersionNames, SortNewestFirstAndReadAsTimes) {
-  auto versions = backup::VersionsAmong(
-      {"notes.2026-12-30_040506.zip", "notes.2027-01-02_000000.zip", "other.2028-01-01_000000.zip",
-       "notes.2026-12-30_040506-2.zip", "notes.2026-12-30_040506-10.zip", "notes.2025-06-01_120000.zip"},
-      "notes.zip");
+  auto versions =
+      backup::VersionsAmong({"notes.2026-12-30_040506.zip", "notes.2027-01-02_000000.zip",
+                             "other.2028-01-01_000000.zip", "notes.2026-12-30_040506-2.zip",
+                             "notes.2026-12-30_040506-10.zip", "notes.2025-06-01_120000.zip"},
+                            "notes.zip");
   std::vector<std::string> order;
   for (const ArchiveVersion& v : versions) order.push_back(v.fileName);
   EXPECT_EQ(order, (std::vector<std::string>{

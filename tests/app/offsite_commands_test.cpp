@@ -64,7 +64,8 @@ class OffsiteCommandsTest : public MainWindowTest {
     std::vector<std::string> lines;
     if (!temp.Exists("prog/bakrun.log")) return lines;
     std::string text = Read("prog/bakrun.log");
-    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
       lines.push_back(text.substr(at, end - at));
     }
     return lines;
@@ -102,7 +103,9 @@ TEST_F(OffsiteCommandsTest, TheOptionsWriteBakrunIniAndRefuseWhatCannotBeUsed) {
        .ini = "[offsite]\ndestination=backup:bakrun\n",
        .message = "password or key"},
       {.answer = "relative", .ini = "[offsite]\ndestination=backup:bakrun\n", .message = "neither"},
-      {.answer = " C:\\media\\usb ", .ini = "[offsite]\ndestination=C:\\\\media\\\\usb\n", .message = ""},
+      {.answer = " C:\\media\\usb ",
+       .ini = "[offsite]\ndestination=C:\\\\media\\\\usb\n",
+       .message = ""},
       {.answer = "", .ini = "[offsite]\ndestination=\n", .message = ""},
   };
   for (const Case& c : destinations) {
@@ -169,8 +172,9 @@ TEST_F(OffsiteCommandsTest, EveryGoodJobKeepsPrunesAndCopiesWithALineOfItsOwn) {
     EXPECT_NE(lines[i].find("| ok | C:\\home\\ann\\notes | C:\\prog\\notes.zip, 0 entries"),
               std::string::npos)
         << lines[i];
-    EXPECT_NE(lines[i + 1].find("| ok | C:\\home\\ann\\notes | off-site copy to C:\\usb\\new: notes.zip"),
-              std::string::npos)
+    EXPECT_NE(
+        lines[i + 1].find("| ok | C:\\home\\ann\\notes | off-site copy to C:\\usb\\new: notes.zip"),
+        std::string::npos)
         << lines[i + 1];
   }
   EXPECT_NE(lines.back().find("and 2 old versions, checked by md5"), std::string::npos);
@@ -190,12 +194,14 @@ TEST_F(OffsiteCommandsTest, AFailedCopyIsAFailureOfTheRunAndTouchesNothingHere) 
   RunJob();
   const auto lines = LogLines();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_NE(lines[3].find("| failed | C:\\home\\ann\\notes | the off-site copy to C:\\usb\\bakrun failed: "),
+  EXPECT_NE(lines[3].find(
+                "| failed | C:\\home\\ann\\notes | the off-site copy to C:\\usb\\bakrun failed: "),
             std::string::npos)
       << lines[3];
   ASSERT_EQ(host.messages.size(), 2u);  // one message after each run
-  EXPECT_NE(host.messages[1].find("C:\\home\\ann\\notes: the off-site copy to C:\\usb\\bakrun failed"),
-            std::string::npos)
+  EXPECT_NE(
+      host.messages[1].find("C:\\home\\ann\\notes: the off-site copy to C:\\usb\\bakrun failed"),
+      std::string::npos)
       << host.messages[1];
   // The archive and its version are as the job left them.
   EXPECT_EQ(Versions("prog/versions").size(), 1u);
@@ -205,7 +211,8 @@ TEST_F(OffsiteCommandsTest, AFailedCopyIsAFailureOfTheRunAndTouchesNothingHere) 
   host.missingPrograms = {"rclone"};
   host.messages.clear();
   RunJob();
-  EXPECT_NE(LogLines().back().find("the off-site copy to C:\\usb\\bakrun failed: rclone is not installed"),
+  EXPECT_NE(LogLines().back().find(
+                "the off-site copy to C:\\usb\\bakrun failed: rclone is not installed"),
             std::string::npos)
       << LogLines().back();
 }
@@ -274,7 +281,9 @@ TEST_F(OffsiteCommandsTest, RestoreFetchesTheOffsiteCopyWhenTheArchiveHereIsGone
 TEST_F(OffsiteCommandsTest, AnArchiveThatFailsItsTestIsSetAsideForTheOffsiteCopy) {
   StartWithCopies("[offsite]\ndestination=C:\\\\usb\n");
   // PKUNZIP's test finds the archive here broken.
-  temp.Write("prog/PKUNZIP.EXE", "#!/bin/sh\n[ \"$1\" = -t ] && [ \"$2\" = 'C:\\prog\\notes.zip' ] && exit 3\nexit 0\n");
+  temp.Write(
+      "prog/PKUNZIP.EXE",
+      "#!/bin/sh\n[ \"$1\" = -t ] && [ \"$2\" = 'C:\\prog\\notes.zip' ] && exit 3\nexit 0\n");
   fs::permissions(temp.path() / "prog" / "PKUNZIP.EXE", fs::perms::owner_all);
   temp.Write("prog/notes.zip", "broken here");
   PlayArchiverInto("usb/notes.zip");

@@ -26,8 +26,8 @@ TEST(RcloneDestination, TakesRemotesAndFullDirectoriesAndRefusesTheRest) {
   drives.MapDrive('E', temp.path());
   struct Case {
     std::string typed;
-    std::string rclone;    // empty: refused
-    std::string because;   // a part of the reason
+    std::string rclone;   // empty: refused
+    std::string because;  // a part of the reason
   } cases[] = {
       {.typed = "backup:bakrun", .rclone = "backup:bakrun", .because = ""},
       {.typed = "  backup:  ", .rclone = "backup:", .because = ""},
@@ -38,7 +38,9 @@ TEST(RcloneDestination, TakesRemotesAndFullDirectoriesAndRefusesTheRest) {
       {.typed = "C:\\media\\usb", .rclone = "/media/usb", .because = ""},
       // A drive the table does not know is an rclone remote of that name.
       {.typed = "Q:\\x", .rclone = "Q:\\x", .because = ""},
-      {.typed = ":sftp,host=nas,user=ann:backups", .rclone = ":sftp,host=nas,user=ann:backups", .because = ""},
+      {.typed = ":sftp,host=nas,user=ann:backups",
+       .rclone = ":sftp,host=nas,user=ann:backups",
+       .because = ""},
       {.typed = "", .rclone = "", .because = "no off-site destination"},
       {.typed = "backups", .rclone = "", .because = "neither an rclone remote"},
       {.typed = "./backups", .rclone = "", .because = "neither an rclone remote"},
@@ -46,7 +48,9 @@ TEST(RcloneDestination, TakesRemotesAndFullDirectoriesAndRefusesTheRest) {
       {.typed = "-q:x", .rclone = "", .because = "rclone would take as an option"},
       {.typed = ":sftp,host=nas,pass=Hcv4JHTZ:backups", .rclone = "", .because = "password or key"},
       {.typed = "nas,PASSWORD=x:backups", .rclone = "", .because = "password or key"},
-      {.typed = ":s3,access_key_id=A,secret_access_key=B:bucket", .rclone = "", .because = "password or key"},
+      {.typed = ":s3,access_key_id=A,secret_access_key=B:bucket",
+       .rclone = "",
+       .because = "password or key"},
       {.typed = ":azureblob,account=a,key=B:c", .rclone = "", .because = "password or key"},
       {.typed = ":drive,token='{}':x", .rclone = "", .because = "password or key"},
   };
@@ -92,11 +96,12 @@ TEST(RcloneFailure, GivesRclonesLastWordsWithoutTimeAndLevel) {
       {.run = RcloneRun{}, .words = "rclone is not installed"},
       {.run = run(true, true, std::nullopt, ""),
        .words = "stopped, as the program ended while rclone ran"},
-      {.run = run(true, false, 1,
-                  "2027/01/03 20:19:42 ERROR : sftp://a@b/y/: Discarding closed SSH connection\n"
-                  "2027/01/03 20:20:02 ERROR : big.bin: Failed to copy: connection lost\n"
-                  "2027/01/03 20:20:02 ERROR : Attempt 1/1 failed with 1 errors and: lost\n"
-                  "2027/01/03 20:20:02 Failed to copyto: Update ReadFrom failed: connection lost\n"),
+      {.run =
+           run(true, false, 1,
+               "2027/01/03 20:19:42 ERROR : sftp://a@b/y/: Discarding closed SSH connection\n"
+               "2027/01/03 20:20:02 ERROR : big.bin: Failed to copy: connection lost\n"
+               "2027/01/03 20:20:02 ERROR : Attempt 1/1 failed with 1 errors and: lost\n"
+               "2027/01/03 20:20:02 Failed to copyto: Update ReadFrom failed: connection lost\n"),
        .words = "Failed to copyto: Update ReadFrom failed: connection lost"},
       {.run = run(true, false, 1, "2027/01/03 20:19:42 ERROR : a.zip: permission denied\n\n"),
        .words = "a.zip: permission denied"},

@@ -13,9 +13,11 @@ using backup::ParseRcloneListing;
 TEST(RcloneListing, ReadsNameSizeKindAndHashesOfEveryEntry) {
   auto entries = ParseRcloneListing(
       "[\n"
-      "{\"Path\":\"notes.zip\",\"Name\":\"notes.zip\",\"Size\":272,\"MimeType\":\"application/zip\","
+      "{\"Path\":\"notes.zip\",\"Name\":\"notes.zip\",\"Size\":272,\"MimeType\":\"application/"
+      "zip\","
       "\"ModTime\":\"2027-01-03T20:30:19Z\",\"IsDir\":false,\"Hashes\":{\"md5\":\"80A25CD9\","
-      "\"sha1\":\"3f1d\"},\"Tier\":null,\"Metadata\":{\"mtime\":\"x\",\"n\":[1,2.5e3,{\"a\":[]}]}},\n"
+      "\"sha1\":\"3f1d\"},\"Tier\":null,\"Metadata\":{\"mtime\":\"x\",\"n\":[1,2.5e3,{\"a\":[]}]}},"
+      "\n"
       "{\"Path\":\"versions\",\"Name\":\"versions\",\"Size\":-1,\"IsDir\":true},\n"
       "{\"Name\":\"caf\\u00e9 \\ud83d\\ude00\\\"\\\\\\/\\n.zip\",\"Size\":18446744073709551615}\n"
       "]\n");
@@ -24,8 +26,8 @@ TEST(RcloneListing, ReadsNameSizeKindAndHashesOfEveryEntry) {
   EXPECT_EQ((*entries)[0].name, "notes.zip");
   EXPECT_EQ((*entries)[0].size, 272u);
   EXPECT_FALSE((*entries)[0].isDirectory);
-  EXPECT_EQ((*entries)[0].hashes, (std::map<std::string, std::string>{{"md5", "80a25cd9"},
-                                                                       {"sha1", "3f1d"}}));
+  EXPECT_EQ((*entries)[0].hashes,
+            (std::map<std::string, std::string>{{"md5", "80a25cd9"}, {"sha1", "3f1d"}}));
   EXPECT_TRUE((*entries)[1].isDirectory);
   EXPECT_FALSE((*entries)[1].sizeKnown);
   EXPECT_EQ((*entries)[2].name, "caf\xc3\xa9 \xf0\x9f\x98\x80\"\\/\n.zip");
@@ -44,9 +46,9 @@ TEST(RcloneListing, RefusesWhatIsNotAListing) {
   const std::string deep = std::string(100, '[') + std::string(100, ']');
   const char* refused[] = {
       "",
-      "[",                                            // cut short, as a killed rclone leaves it
-      "[{\"Name\":\"a\",\"Size\":1}",                  // no closing bracket
-      "[{\"Name\":\"a\",\"Size\":1}] trailing",         // more after the listing
+      "[",                                       // cut short, as a killed rclone leaves it
+      "[{\"Name\":\"a\",\"Size\":1}",            // no closing bracket
+      "[{\"Name\":\"a\",\"Size\":1}] trailing",  // more after the listing
       "[{\"Name\":\"a\",\"Size\":18446744073709551616}]",  // beyond 64 bits
       "[{\"Name\":\"a\",\"Size\":-2}]",
       "[{\"Name\":\"a\",\"Size\":1.5}]",
