@@ -34,7 +34,8 @@ bool HoldsSecret(const std::string& remote) {
   std::size_t comma = remote.find(',');
   while (comma != std::string::npos) {
     const std::size_t next = remote.find(',', comma + 1);
-    const std::string parameter = remote.substr(comma + 1, next == std::string::npos ? next : next - comma - 1);
+    const std::string parameter =
+        remote.substr(comma + 1, next == std::string::npos ? next : next - comma - 1);
     if (IsSecretParameter(parameter.substr(0, parameter.find('=')))) return true;
     comma = next;
   }
@@ -59,7 +60,8 @@ Result<std::string> RcloneDestination(const std::string& typed, const platform::
   if (first == std::string::npos) return Status::Fail("no off-site destination is set");
   const std::string text = typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
   if (text[0] == '-') {
-    return Status::Fail("the destination " + text + " starts with \"-\", which rclone would take as an option");
+    return Status::Fail("the destination " + text +
+                        " starts with \"-\", which rclone would take as an option");
   }
   if (text[0] == '/') return text;
   // A DOS path of a drive in the drive table: "D:\bakrun", or a drive's root "D:".
@@ -122,12 +124,14 @@ std::string RcloneFailure(const RcloneRun& run) {
     }
     return std::nullopt;
   };
-  std::optional<std::string> words =
-      last([](const std::string& line) { return WithoutTimeAndLevel(line).rfind("Failed to", 0) == 0; });
-  if (!words) words = last([](const std::string& line) { return line.find("ERROR") != std::string::npos; });
+  std::optional<std::string> words = last(
+      [](const std::string& line) { return WithoutTimeAndLevel(line).rfind("Failed to", 0) == 0; });
+  if (!words)
+    words = last([](const std::string& line) { return line.find("ERROR") != std::string::npos; });
   if (!words) words = last([](const std::string&) { return true; });
   constexpr std::size_t kLongest = 400;
-  if (words && !words->empty()) return words->size() > kLongest ? words->substr(0, kLongest) + "..." : *words;
+  if (words && !words->empty())
+    return words->size() > kLongest ? words->substr(0, kLongest) + "..." : *words;
   return "rclone ended with status " +
          (run.exitStatus ? std::to_string(*run.exitStatus) : std::string("unknown"));
 }
@@ -161,27 +165,34 @@ Result<RcloneRun> OffsiteCopy::Run(std::vector<std::string> arguments) {
 }
 
 Result<std::optional<RemoteEntry>> OffsiteCopy::Stat(const std::string& remote, bool withHashes) {
-  std::vector<std::string> arguments{"lsjson", "--stat"};
-  if (withHashes) {
-    // A plain directory would give every hash rclone knows, each a read of the file.
-    if (hostDirectory_) {
+  // MD5 first, which most destinations have: every other kind is one more read of the
+  // whole file there. Only a destination without it is asked for all it has.
+  for (const char* hashes : {"md5", "all"}) {
+    std::vector<std::string> arguments{"lsjson", "--stat"};
+    if (withHashes && std::string(hashes) == "md5") {
       arguments.insert(arguments.end(), {"--hash-type", "md5"});
-    } else {
+    } else if (withHashes) {
       arguments.emplace_back("--hash");
     }
+    arguments.insert(arguments.end(), {"--", remote});
+    auto run = Run(std::move(arguments));
+    if (!run) return run.status();
+    if (*run->exitStatus == kDirectoryNotFound || *run->exitStatus == kFileNotFound) {
+      return std::optional<RemoteEntry>();
+    }
+    if (*run->exitStatus != 0) return Status::Fail(RcloneFailure(*run));
+    auto entries = ParseRcloneListing(run->out);
+    if (!entries || entries->size() != 1 || (*entries)[0].isDirectory) {
+      return Status::Fail("rclone gave no facts of " + remote);
+    }
+    const RemoteEntry& entry = (*entries)[0];
+    const bool hasMd5 = entry.hashes.count("md5") && !entry.hashes.at("md5").empty();
+    // A plain directory of this machine has MD5 always: never every other kind.
+    if (!withHashes || hasMd5 || hostDirectory_ || std::string(hashes) == "all") {
+      return std::optional<RemoteEntry>(entry);
+    }
   }
-  arguments.insert(arguments.end(), {"--", remote});
-  auto run = Run(std::move(arguments));
-  if (!run) return run.status();
-  if (*run->exitStatus == kDirectoryNotFound || *run->exitStatus == kFileNotFound) {
-    return std::optional<RemoteEntry>();
-  }
-  if (*run->exitStatus != 0) return Status::Fail(RcloneFailure(*run));
-  auto entries = ParseRcloneListing(run->out);
-  if (!entries || entries->size() != 1 || (*entries)[0].isDirectory) {
-    return Status::Fail("rclone gave no facts of " + remote);
-  }
-  return std::optional<RemoteEntry>((*entries)[0]);
+  return Status::Fail("rclone gave no facts of " + remote);
 }
 
 Result<std::string> OffsiteCopy::LocalHash(const std::string& hostPath, const std::string& type) {
@@ -259,7 +270,8 @@ Result<std::vector<RemoteEntry>> OffsiteCopy::ListFiles(const std::string& folde
   if (*run->exitStatus == kDirectoryNotFound) return std::vector<RemoteEntry>();
   if (*run->exitStatus != 0) return Status::Fail(RcloneFailure(*run));
   auto entries = ParseRcloneListing(run->out);
-  if (!entries) return Status::Fail("rclone gave no listing of " + RemoteJoin(destination_, folder));
+  if (!entries)
+    return Status::Fail("rclone gave no listing of " + RemoteJoin(destination_, folder));
   return *entries;
 }
 
@@ -300,7 +312,8 @@ Result<OffsiteCopy::Sent> OffsiteCopy::SendArchive(const std::string& archive,
   for (const ArchiveVersion& version : versions) {
     kept.insert(version.fileName);
     if (there.count(version.fileName)) continue;
-    auto sentVersion = Send(platform::JoinDos(folder, version.fileName), remoteFolder + version.fileName);
+    auto sentVersion =
+        Send(platform::JoinDos(folder, version.fileName), remoteFolder + version.fileName);
     if (!sentVersion) return sentVersion.status();
   }
   for (const std::string& name : there) {

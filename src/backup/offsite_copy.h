@@ -75,8 +75,8 @@ std::string OffsiteFailure(const std::string& destination, const std::string& re
 
 class OffsiteCopy {
  public:
-  // `destination` as RcloneDestination gives it; `hostDirectory` when it is a plain
-  // directory of this machine (hashes there cost a read of the file, so one is enough).
+  // `destination` as RcloneDestination gives it (a plain directory of this machine when
+  // it starts with "/").
   OffsiteCopy(const platform::DosFiles& files, std::string destination,
               std::vector<std::string> options, RunRclone run);
 
