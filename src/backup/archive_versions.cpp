@@ -103,7 +103,8 @@ std::vector<ArchiveVersion> ListVersions(const platform::DosFiles& files,
                                          const std::string& programDirectory,
                                          const std::string& archiveFileName) {
   const std::string folder = VersionsDirectory(programDirectory);
-  if (!files.IsDirectory(folder)) return {};
+  // A link planted in its place must not make a root run keep or prune files elsewhere.
+  if (files.IsSymbolicLink(folder) || !files.IsDirectory(folder)) return {};
   auto names = files.Search(platform::JoinDos(folder, "*.*"), platform::EntryKind::Files);
   if (!names) return {};
   return VersionsAmong(*names, archiveFileName);
@@ -119,6 +120,10 @@ platform::Result<std::string> KeepVersion(const platform::DosFiles& files,
   if (!versions.empty() &&
       files.SameFile(platform::JoinDos(folder, versions.front().fileName), archive)) {
     return std::string();
+  }
+  if (files.IsSymbolicLink(folder)) {
+    return platform::Status::Fail("Cannot keep an old version of " + archive + ": " + folder +
+                                  " is a symbolic link");
   }
   auto written = files.ModifiedTime(archive);
   if (!written) return written.status();

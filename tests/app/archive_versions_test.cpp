@@ -197,6 +197,18 @@ TEST_F(KeepVersionTest, VersionsOfOneSecondAndOfOtherArchivesStayApart) {
   EXPECT_TRUE(temp.Exists("prog/versions/readme.txt"));
 }
 
+TEST_F(KeepVersionTest, AFolderThatIsALinkIsNeitherWrittenNorPruned) {
+  fs::create_directories(temp.path() / "elsewhere");
+  temp.Write("elsewhere/notes.2026-12-01_000000.zip", "not ours to delete");
+  fs::remove(temp.path() / "prog" / "versions");
+  fs::create_directory_symlink(temp.path() / "elsewhere", temp.path() / "prog" / "versions");
+  Replace("state", At(30, 4, 5, 6));
+  EXPECT_FALSE(backup::KeepVersion(files, "C:\\prog", "notes.zip"));
+  EXPECT_TRUE(backup::PruneVersions(files, "C:\\prog", "notes.zip", 0));
+  EXPECT_EQ(temp.Read("elsewhere/notes.2026-12-01_000000.zip"), "not ours to delete");
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path() / "elsewhere"), {}), 1);
+}
+
 TEST_F(KeepVersionTest, AVersionThatCannotBeKeptIsAnError) {
   Replace("state", At(30, 4, 5, 6));
   temp.Write("prog/versions", "a file where the folder should be");
