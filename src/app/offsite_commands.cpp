@@ -6,16 +6,16 @@
 #include "app/main_window.h"
 #include "app/version_chooser.h"
 #include "backup/archive_versions.h"
-#include "backup/copy_settings.h"
 #include "backup/offsite_copy.h"
 #include "platform/dos_text.h"
+#include "schedules/copy_settings.h"
 #include "viewer/contents_viewer.h"
 
 namespace bakrun {
 
 void pk::ChooseOffsiteDestination() {
   platform::DosFiles& files = Host().Files();
-  auto settings = backup::ReadCopySettings(files, programDirectory_);
+  auto settings = schedules::ReadCopySettings(files, programDirectory_);
   if (!settings) return ShowMessage(settings.error());
   auto answer = Host().InputBox(
       "Copy every new archive off this disk, to an rclone remote (remote:path, see rclone "
@@ -28,7 +28,7 @@ void pk::ChooseOffsiteDestination() {
       return ShowMessage("No off-site copy is set: " + destination.error());
     }
   }
-  if (auto saved = backup::SaveDestination(files, programDirectory_, typed); !saved) {
+  if (auto saved = schedules::SaveDestination(files, programDirectory_, typed); !saved) {
     return ShowMessage(saved.error());
   }
   if (!typed.empty() && !Host().HostProgramInstalled(backup::kRcloneProgram)) {
@@ -39,7 +39,7 @@ void pk::ChooseOffsiteDestination() {
 
 void pk::ChooseKeptVersions() {
   platform::DosFiles& files = Host().Files();
-  auto settings = backup::ReadCopySettings(files, programDirectory_);
+  auto settings = schedules::ReadCopySettings(files, programDirectory_);
   if (!settings) return ShowMessage(settings.error());
   auto answer = Host().InputBox(
       "How many old versions of each archive to keep, 0 to 99 (0: none, the archive is "
@@ -52,10 +52,10 @@ void pk::ChooseKeptVersions() {
       text.find_first_not_of("0123456789") == std::string::npos) {
     keep = std::stoi(text);
   }
-  if (keep < 0 || keep > backup::kMostKeptVersions) {
+  if (keep < 0 || keep > schedules::kMostKeptVersions) {
     return ShowMessage("Keep old versions: a number from 0 to 99, not \"" + text + "\"");
   }
-  if (auto saved = backup::SaveKeptVersions(files, programDirectory_, keep); !saved) {
+  if (auto saved = schedules::SaveKeptVersions(files, programDirectory_, keep); !saved) {
     ShowMessage(saved.error());
   }
 }
@@ -66,7 +66,7 @@ bool pk::KeepVersionBeforeJob(const std::tm& start, const std::string& directory
   platform::DosFiles& files = Host().Files();
   // An unreadable bakrun.ini is said after the job, with the off-site copy: the backup
   // itself comes first.
-  auto settings = backup::ReadCopySettings(files, programDirectory_);
+  auto settings = schedules::ReadCopySettings(files, programDirectory_);
   if (!settings || settings->keep == 0) return true;
   auto kept = backup::KeepVersion(files, programDirectory_, platform::LastComponent(archive));
   if (!kept) {
@@ -98,7 +98,7 @@ void pk::AfterGoodJob(const std::string& directory, const std::string& archive) 
   keptVersion_.clear();
   platform::DosFiles& files = Host().Files();
   const std::tm start = Host().LocalTime();
-  auto settings = backup::ReadCopySettings(files, programDirectory_);
+  auto settings = schedules::ReadCopySettings(files, programDirectory_);
   if (!settings) {
     // Unknown whether a copy was asked for: never passed over in silence.
     return CopiesFailed(start, directory, "the copies are not made: " + settings.error());

@@ -8,8 +8,8 @@
 #include "app/main_window.h"
 #include "app/version_chooser.h"
 #include "backup/archive_versions.h"
-#include "backup/copy_settings.h"
 #include "platform/dos_text.h"
+#include "schedules/copy_settings.h"
 
 namespace bakrun {
 namespace {
@@ -23,13 +23,13 @@ struct RestoreChoice {
 }  // namespace
 
 bool pk::OffsiteCopySet() const {
-  auto settings = backup::ReadCopySettings(Host().Files(), programDirectory_);
+  auto settings = schedules::ReadCopySettings(Host().Files(), programDirectory_);
   return settings && !settings->destination.empty();
 }
 
 std::optional<std::string> pk::ChooseArchiveToRestore() {
   platform::DosFiles& files = Host().Files();
-  auto settings = backup::ReadCopySettings(files, programDirectory_);
+  auto settings = schedules::ReadCopySettings(files, programDirectory_);
   if (!settings) {
     ShowMessage(settings.error());
     return std::nullopt;

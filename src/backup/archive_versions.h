@@ -22,7 +22,6 @@
 namespace bakrun::backup {
 
 inline constexpr const char* kVersionsDirectoryName = "versions";
-inline constexpr int kMostKeptVersions = 99;
 
 // The program directory joined with "versions".
 std::string VersionsDirectory(const std::string& programDirectory);

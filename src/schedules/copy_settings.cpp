@@ -1,9 +1,8 @@
-#include "backup/copy_settings.h"
+#include "schedules/copy_settings.h"
 
-#include "backup/archive_versions.h"
 #include "schedules/program_ini.h"
 
-namespace bakrun::backup {
+namespace bakrun::schedules {
 namespace {
 
 std::string Trimmed(const std::string& text) {
@@ -15,7 +14,7 @@ std::string Trimmed(const std::string& text) {
 template <typename Change>
 platform::Status Update(const platform::DosFiles& files, const std::string& programDirectory,
                         Change&& change) {
-  auto ini = schedules::ProgramIni::Load(files, schedules::ProgramIniPath(programDirectory));
+  auto ini = ProgramIni::Load(files, ProgramIniPath(programDirectory));
   if (!ini) return ini.status();
   change(*ini);
   return ini->Save(files);
@@ -25,7 +24,7 @@ platform::Status Update(const platform::DosFiles& files, const std::string& prog
 
 platform::Result<CopySettings> ReadCopySettings(const platform::DosFiles& files,
                                                 const std::string& programDirectory) {
-  auto ini = schedules::ProgramIni::Load(files, schedules::ProgramIniPath(programDirectory));
+  auto ini = ProgramIni::Load(files, ProgramIniPath(programDirectory));
   if (!ini) return ini.status();
   CopySettings settings;
   settings.destination = Trimmed(ini->Value(kOffsiteSection, kDestinationKey));
@@ -36,7 +35,7 @@ platform::Result<CopySettings> ReadCopySettings(const platform::DosFiles& files,
 platform::Status SaveDestination(const platform::DosFiles& files,
                                  const std::string& programDirectory,
                                  const std::string& destination) {
-  return Update(files, programDirectory, [&](schedules::ProgramIni& ini) {
+  return Update(files, programDirectory, [&](ProgramIni& ini) {
     ini.SetValue(kOffsiteSection, kDestinationKey, Trimmed(destination));
   });
 }
@@ -44,7 +43,7 @@ platform::Status SaveDestination(const platform::DosFiles& files,
 platform::Status SaveKeptVersions(const platform::DosFiles& files,
                                   const std::string& programDirectory, int keep) {
   return Update(files, programDirectory,
-                [&](schedules::ProgramIni& ini) { ini.SetInt(kVersionsSection, kKeepKey, keep); });
+                [&](ProgramIni& ini) { ini.SetInt(kVersionsSection, kKeepKey, keep); });
 }
 
-}  // namespace bakrun::backup
+}  // namespace bakrun::schedules

@@ -12,12 +12,13 @@
 #include "platform/dos_files.h"
 #include "platform/status.h"
 
-namespace bakrun::backup {
+namespace bakrun::schedules {
 
 inline constexpr const char* kOffsiteSection = "offsite";
 inline constexpr const char* kDestinationKey = "destination";
 inline constexpr const char* kVersionsSection = "versions";
 inline constexpr const char* kKeepKey = "keep";
+inline constexpr int kMostKeptVersions = 99;
 
 struct CopySettings {
   std::string destination;  // as typed, spaces at its ends taken off
@@ -37,4 +38,4 @@ platform::Status SaveDestination(const platform::DosFiles& files,
 platform::Status SaveKeptVersions(const platform::DosFiles& files,
                                   const std::string& programDirectory, int keep);
 
-}  // namespace bakrun::backup
+}  // namespace bakrun::schedules
