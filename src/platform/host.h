@@ -94,7 +94,8 @@ class Host {
                                       const std::vector<std::string>& arguments) = 0;
   // True when the host's search path holds a program of that bare name.
   virtual bool HostProgramInstalled(const std::string& program) = 0;
-  // What a task started by StartHostProgram has written so far; empty for other tasks.
+  // What a task started by StartHostProgram wrote, once it has ended: handed over once,
+  // and then forgotten (its memory files closed); empty for other tasks.
   virtual ProgramOutput TaskOutput(TaskHandle task) = 0;
 
   virtual DosFiles& Files() = 0;

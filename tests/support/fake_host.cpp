@@ -152,8 +152,10 @@ bool FakeHost::HostProgramInstalled(const std::string& program) {
 
 platform::ProgramOutput FakeHost::TaskOutput(platform::TaskHandle handle) {
   RealTask* real = FindReal(handle);
-  if (!real) return {};
-  return {real->output->Output(), real->output->Error()};
+  if (!real || !real->output) return {};
+  platform::ProgramOutput output{real->output->Output(), real->output->Error()};
+  real->output.reset();  // handed over once, as the real host does
+  return output;
 }
 
 FakeHost::RealTask* FakeHost::FindReal(platform::TaskHandle handle) {

@@ -205,7 +205,10 @@ bool QtHost::HostProgramInstalled(const std::string& program) {
 ProgramOutput QtHost::TaskOutput(TaskHandle task) {
   auto it = outputs_.find(task);
   if (it == outputs_.end()) return {};
-  return {it->second->Output(), it->second->Error()};
+  // Every rclone run of every job would otherwise keep two descriptors open for good.
+  ProgramOutput output{it->second->Output(), it->second->Error()};
+  outputs_.erase(it);
+  return output;
 }
 
 std::string QtHost::ProgramDirectory() {
