@@ -170,15 +170,16 @@ void pk::OpenOldVersion() {
     return ShowMessage("No old version of " + fileName + " is kept (Options > Keep old versions).");
   }
   std::vector<std::string> choices;
+  choices.reserve(versions.size());
   for (const backup::ArchiveVersion& version : versions) {
     choices.push_back(backup::VersionCaption(version));
   }
   VersionChooser chooser(Windows(), "Which old version of " + fileName + " to open?", choices);
   const int chosen = chooser.Choose();
   if (chosen < 0) return;
-  const std::string path = platform::JoinDos(backup::VersionsDirectory(programDirectory_),
-                                             versions[static_cast<std::size_t>(chosen)].fileName);
-  OpenViewer(viewer_, Windows(), [path] { return path; });
+  std::string path = platform::JoinDos(backup::VersionsDirectory(programDirectory_),
+                                       versions[static_cast<std::size_t>(chosen)].fileName);
+  OpenViewer(viewer_, Windows(), [path = std::move(path)] { return path; });
 }
 
 }  // namespace bakrun

@@ -109,6 +109,7 @@ std::optional<std::string> pk::ChooseArchiveToRestore() {
   std::size_t chosen = 0;
   if (choices.size() > 1 || !choices.front().remote.empty()) {
     std::vector<std::string> captions;
+    captions.reserve(choices.size());
     for (const RestoreChoice& choice : choices) captions.push_back(choice.caption);
     VersionChooser chooser(Windows(), "Restore which copy?", captions);
     const int index = chooser.Choose();

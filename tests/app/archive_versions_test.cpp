@@ -112,6 +112,7 @@ TEST(VersionNames, SortNewestFirstAndReadAsTimes) {
                              "notes.2026-12-30_040506-10.zip", "notes.2025-06-01_120000.zip"},
                             "notes.zip");
   std::vector<std::string> order;
+  order.reserve(versions.size());
   for (const ArchiveVersion& v : versions) order.push_back(v.fileName);
   EXPECT_EQ(order, (std::vector<std::string>{
                        "notes.2027-01-02_000000.zip", "notes.2026-12-30_040506-10.zip",
