@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "support/local_time.h"
+
 namespace fs = std::filesystem;
 
 namespace bakrun::testing {
@@ -9,12 +11,7 @@ namespace bakrun::testing {
 FakeHost::FakeHost(const fs::path& driveC)
     : forms::WindowSystem(static_cast<platform::Host&>(*this)), files_(drives) {
   drives.MapDrive('C', driveC);
-  now.tm_year = 2026 - 1900;
-  now.tm_mon = 11;
-  now.tm_mday = 30;
-  now.tm_hour = 4;
-  now.tm_min = 5;
-  now.tm_sec = 6;
+  now = ToTm({2026, 12, 30, 4, 5, 6});
 }
 
 FakeHost::~FakeHost() {
