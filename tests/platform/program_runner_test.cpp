@@ -202,8 +202,8 @@ TEST(FindOnPath, TakesTheFirstExecutableOfAnAbsoluteDirectory) {
       {.name = "b/tool", .path = temp.path().string(), .found = std::nullopt},  // no paths
       {.name = "", .path = b, .found = std::nullopt},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FindOnPath(c.name, c.path), c.found) << c.name << " in " << c.path;
+  for (const Case& row : cases) {
+    EXPECT_EQ(FindOnPath(row.name, row.path), row.found) << row.name << " in " << row.path;
   }
 }
 
