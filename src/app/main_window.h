@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "backup/backup_job.h"
-#include "backup/unattended_report.h"
 #include "backup/offsite_copy.h"
+#include "backup/unattended_report.h"
 #include "common/shared_values.h"
 #include "forms/form.h"
 #include "schedules/settings_file.h"
@@ -256,8 +256,8 @@ class pk : public forms::Form {
   std::string firstProblem_;                   // the first problem noted or shown unattended
   bool unattendedReported_ = false;
   std::unique_ptr<forms::Timer> pendingFailuresTimer_;  // shows them once the window is up
-  std::string keptVersion_;                    // the version the job in progress kept, if any
-  std::string keptVersionOf_;                  // and the archive it is a version of
+  std::string keptVersion_;    // the version the job in progress kept, if any
+  std::string keptVersionOf_;  // and the archive it is a version of
 
   std::unique_ptr<modlg> picker_;
   std::unique_ptr<ZSample> viewer_;
