@@ -53,9 +53,10 @@ void pk::Terminate() {
 void pk::SaveLists() {
   platform::DosFiles& files = Host().Files();
   // The catalogue is written as it stands. Selecting each entry on the way, as the list
-  // is emptied, would read every directory's track file for nothing.
+  // is emptied, would read every directory's track file for nothing. A file that holds
+  // the list already is left alone (it may be one the user can read but not write).
   if (!CatalogueFile.empty()) {
-    if (auto saved = files.WriteLines(CatalogueFile, Combo1.Texts()); !saved)
+    if (auto saved = files.UpdateLines(CatalogueFile, Combo1.Texts()); !saved)
       ShowMessage(saved.error());
     Combo1.Clear();
   }

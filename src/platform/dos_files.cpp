@@ -379,7 +379,10 @@ Result<TextLines> DosFiles::ReadLines(std::string_view path) const {
   return SplitLines(text);
 }
 
-Status DosFiles::WriteLines(std::string_view path, const TextLines& lines) const {
+namespace {
+
+// The bytes of a list file: every line with CR LF.
+Result<std::string> LinesText(std::string_view path, const TextLines& lines) {
   std::string bytes;
   for (const std::string& line : lines) {
     // A line break inside an entry would make two entries of it when read back.
@@ -390,7 +393,25 @@ Status DosFiles::WriteLines(std::string_view path, const TextLines& lines) const
     bytes += line;
     bytes += "\r\n";
   }
-  return WriteAll(path, bytes);
+  return bytes;
+}
+
+}  // namespace
+
+Status DosFiles::WriteLines(std::string_view path, const TextLines& lines) const {
+  auto bytes = LinesText(path, lines);
+  if (!bytes) return bytes.status();
+  return WriteAll(path, *bytes);
+}
+
+Status DosFiles::UpdateLines(std::string_view path, const TextLines& lines) const {
+  auto bytes = LinesText(path, lines);
+  if (!bytes) return bytes.status();
+  auto length = FileLength(path);
+  if (length && *length == bytes->size()) {
+    if (auto old = ReadAll(path); old && *old == *bytes) return Status::Ok();
+  }
+  return WriteAll(path, *bytes);
 }
 
 Status DosFiles::WriteAll(std::string_view path, std::string_view bytes) const {

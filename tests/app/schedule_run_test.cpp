@@ -295,6 +295,41 @@ TEST_F(ScheduleRunTest, UnattendedRunShowsPanel2AndClosesFiveSecondsLater) {
   EXPECT_NE(Read("prog/bakrun.fil").find("\r\n1\r\n"), std::string::npos);
 }
 
+// A good run whose files the user may read but not write (a shared schedule, a settings
+// file made read-only) ends 0 in silence: nothing that did not change is written back.
+// A change that cannot be written is still reported.
+TEST_F(ScheduleRunTest, AGoodRunWithReadOnlyUnchangedFilesEndsZeroInSilence) {
+  temp.Write("weekly.cfg", "C:\\DATA\\A\r\n");
+  fs::create_directories(temp.path() / "DATA" / "A");
+  WriteSettings({{kSlotBackupSubdirs, "1"}});
+  temp.Write("prog/sch.cfg", "C:\\DATA\\A\r\n");
+  temp.Write("prog/bakrun.cat", "C:\\DATA\\A\r\n");
+  for (const char* file : {"weekly.cfg", "prog/sch.cfg", "prog/bakrun.cat", "prog/bakrun.fil"})
+    fs::permissions(temp.path() / file, fs::perms::owner_read | fs::perms::group_read);
+  host.commandLine = "C:\\weekly.cfg";
+  Start();
+  ASSERT_EQ(host.tasks.size(), 1u);
+  host.AdvanceTime(5000);
+  EXPECT_EQ(host.endStatus, 0);
+  EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
+  EXPECT_TRUE(host.diagnostics.empty()) << ::testing::PrintToString(host.diagnostics);
+
+  // By hand, a directory added to the read-only default schedule cannot be written back:
+  // the exit says so.
+  host.endStatus.reset();
+  host.commandLine.clear();
+  window.reset();
+  Start();
+  fs::create_directories(temp.path() / "DATA" / "B");
+  AnswerPicker("C:\\DATA\\B\\");
+  w().push2.Click();
+  w().menuexit.Click();
+  ASSERT_EQ(host.messages.size(), 2u) << ::testing::PrintToString(host.messages);
+  EXPECT_NE(host.messages[0].find("bakrun.cat"), std::string::npos) << host.messages[0];
+  EXPECT_NE(host.messages[1].find("sch.cfg"), std::string::npos) << host.messages[1];
+  EXPECT_EQ(Read("prog/sch.cfg"), "C:\\DATA\\A\r\n");
+}
+
 // A signal (or the session manager) ends the program while the first of two jobs waits:
 // the lists are still written, but the unfinished run must not end with status 0.
 TEST_F(ScheduleRunTest, AnUnattendedRunEndedWhileAJobWaitsFails) {
