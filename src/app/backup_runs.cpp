@@ -18,9 +18,16 @@ void pk::BuildAndRunScript() {
     return;
   }
   const std::string directory = Caption();
+  const std::tm start = Host().LocalTime();
+  // A Linux path typed into the schedule file names no archive either, but it is a
+  // directory the user meant to back up: it fails where the user sees it.
+  if (std::string notDos = backup::NotADosPathReason(Host().Files().Drives(), directory);
+      !notDos.empty()) {
+    JobFailed(start, directory, notDos);
+    return;
+  }
   auto name = backup::ArchiveName(directory);
   if (!name || name->empty()) return;  // a drive root or no path: nothing to archive
-  const std::tm start = Host().LocalTime();
   const std::string& archiver = shared_.Settings[kSlotArchiverDirectory];
   if (archiver.empty()) {
     ShowMessage("Error no path to PKZIP.EXE");

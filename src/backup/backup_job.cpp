@@ -1,5 +1,8 @@
 #include "backup/backup_job.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/dos_text.h"
 
 namespace bakrun::backup {
@@ -31,6 +34,23 @@ void RemoveLeftoverCopy(const platform::DosFiles& files, const OldArchive& old) 
       files.SameContent(old.copyInDirectory, old.archive)) {
     (void)files.Delete(old.copyInDirectory);
   }
+}
+
+std::string NotADosPathReason(const platform::DosDrives& drives, const std::string& entry) {
+  const std::string line = platform::TrimSpaces(entry);
+  if (line.find('/') == std::string::npos) return {};
+  const std::string notDos = "the line is a Linux path, not a DOS path";
+  if (line.front() == '/' && line.find('\\') == std::string::npos) {
+    auto dos = drives.ToDos(std::filesystem::path(line).lexically_normal());
+    if (!dos) return notDos + ", and it lies on no drive (drives.cfg maps them)";
+    if (dos->size() > 3 && dos->back() == '\\') dos->pop_back();
+    return notDos + ": write it as " + *dos;
+  }
+  std::string backslashed = line;
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  const bool full = backslashed.size() >= 3 && backslashed[1] == ':' && backslashed[2] == '\\';
+  if (!full) return "the line is not a full DOS path: write it as one, such as C:\\home\\ann\\docs";
+  return "the line is not a DOS path: write it with backslashes, as " + backslashed;
 }
 
 std::string TrackLineFailure(bool directoryExists, const std::string& error) {

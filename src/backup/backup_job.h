@@ -38,6 +38,13 @@ IncludeDecision DecideIncludeOld(const platform::DosFiles& files, const std::str
 // directory: it is taken away again, and only while it is that copy.
 void RemoveLeftoverCopy(const platform::DosFiles& files, const OldArchive& old);
 
+// A schedule line that holds a "/" is no DOS path as the program writes them: a Linux
+// path ("/home/ann/Documents") typed into the file by hand, or a DOS path written with
+// the wrong separator. It names no archive, yet it is no line to skip in silence: the
+// reason says so and gives the DOS form to write instead ("C:\home\ann\Documents").
+// Empty for any other line.
+std::string NotADosPathReason(const platform::DosDrives& drives, const std::string& entry);
+
 // The reasons a job failed, in the words the run log, the end-of-run message and
 // standard error give them.
 std::string TrackLineFailure(bool directoryExists, const std::string& error);

@@ -182,6 +182,53 @@ TEST_F(ScheduleRunTest, EntriesWithoutAnArchiveNameOrDirectoryAreSkipped) {
   EXPECT_EQ(w().UnattendedProblems(), 1);
 }
 
+// A line written as a Linux path (or with "/" for "\\") names no archive, but it is no
+// line to skip: the job fails, with the DOS form to write instead, in the log, on
+// standard error and in the run's message, and the unattended run ends non-zero. Lines
+// that give no archive name at all are still skipped in silence.
+TEST_F(ScheduleRunTest, ALineThatIsNoDosPathFailsAndShowsItsDosForm) {
+  const std::string hostPath = (temp.path() / "home/ann/Documents").string();
+  struct Case {
+    std::string line;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {hostPath, "the line is a Linux path, not a DOS path: write it as C:\\home\\ann\\Documents"},
+      {hostPath + "/",
+       "the line is a Linux path, not a DOS path: write it as C:\\home\\ann\\Documents"},
+      {"/nowhere/x",
+       "the line is a Linux path, not a DOS path, and it lies on no drive (drives.cfg "
+       "maps them)"},
+      {"C:/home/ann/Documents",
+       "the line is not a DOS path: write it with backslashes, as C:\\home\\ann\\Documents"},
+      {"docs/letters",
+       "the line is not a full DOS path: write it as one, such as C:\\home\\ann\\docs"},
+  };
+  fs::create_directories(temp.path() / "home/ann/Documents");
+  std::string schedule = "\r\nC:\\\r\n";
+  for (const Case& c : cases) schedule += c.line + "\r\n";
+  temp.Write("weekly.cfg", schedule + "C:\\DATA\\OK\r\n");
+  fs::create_directories(temp.path() / "DATA" / "OK");
+  WriteSettings();
+  host.commandLine = "C:\\weekly.cfg";
+  Start();
+  ASSERT_EQ(host.tasks.size(), 1u);  // only C:\DATA\OK
+  auto log = host.Files().ReadLines("C:\\prog\\bakrun.log");
+  ASSERT_TRUE(log);
+  ASSERT_EQ(log->size(), std::size(cases) + 1);
+  ASSERT_EQ(host.messages.size(), 1u);
+  ASSERT_EQ(host.diagnostics.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ((*log)[i], "2026-12-30 04:05:06 | failed | " + c.line + " | " + c.reason);
+    EXPECT_NE(host.messages[0].find(c.line + ": " + c.reason), std::string::npos) << c.line;
+    EXPECT_EQ(host.diagnostics[i], c.line + " is not backed up: " + c.reason);
+  }
+  EXPECT_NE(log->back().find("| ok | C:\\DATA\\OK |"), std::string::npos) << log->back();
+  host.AdvanceTime(5000);
+  EXPECT_EQ(host.endStatus, 1);
+}
+
 TEST_F(ScheduleRunTest, RunOneNeedsASelectionAndRefusesWhileAJobWaits) {
   StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});
   w().push13.Click();
