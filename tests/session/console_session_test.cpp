@@ -123,6 +123,22 @@ TEST_F(ConsoleSessionTest, ClosingTheWindowWhileAProgramRunsStopsTheScript) {
   EXPECT_EQ(*endStatus, 1);
   EXPECT_EQ(Shown(*session), "sleeping");
   EXPECT_FALSE(session->Window().isVisible());
+  // The report beside the script says the session was stopped and the program with it.
+  EXPECT_EQ(tree.Read("BAKRUN.sts"), "session stopped\r\nprogram signal 15\r\n");
+}
+
+// Stopped at its PAUSE (the program that started it ends), the session says so, and that
+// the program before the pause had ended well: its work is done.
+TEST_F(ConsoleSessionTest, AStopAtPauseIsReportedAfterTheProgramThatEndedWell) {
+  PutHelper("ARGS.EXE");
+  auto session = Start("@ECHO OFF\r\nT:\\ARGS x\r\nPAUSE\r\nECHO after\r\n", 2, true);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return session->Keys().Waiting(); }));
+  EXPECT_EQ(tree.Read("BAKRUN.sts"), "session running\r\nprogram exit 0\r\n");
+  session->Stop();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return endStatus.has_value(); }));
+  EXPECT_EQ(*endStatus, 1);
+  EXPECT_EQ(Shown(*session).find("after"), std::string::npos);
+  EXPECT_EQ(tree.Read("BAKRUN.sts"), "session stopped\r\nprogram exit 0\r\n");
 }
 
 // What the window shows: every one of the 80 columns, the rows that scrolled off the

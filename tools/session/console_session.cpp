@@ -52,7 +52,7 @@ void ConsoleSession::Start() {
   }
   running_ = true;
   worker_ = std::thread([this] {
-    platform::Status result = RunSessionPlan(*interpreter_, plan_);
+    platform::Status result = RunSessionPlan(*interpreter_, plan_, files_);
     QMetaObject::invokeMethod(
         &window_, [this, result] { ScriptEnded(result); }, Qt::QueuedConnection);
   });

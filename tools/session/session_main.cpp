@@ -7,7 +7,9 @@
 // Exit status: 0 when the script ran to its end and every program it ran ended well,
 // 3 when it ran to its end but a program could not run or ended with another status
 // (the script goes on past it, as in DOS), 1 when the PIF or the batch file cannot be
-// read or the session was stopped, 2 for a wrong command line.
+// read or the session was stopped, 2 for a wrong command line. What the last program
+// came to (its own status, or that it could not be found) is in the report beside the
+// batch file (platform/session_report.h), which the exit status has no room for.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -101,7 +103,7 @@ int RunScript(bakrun::platform::DosFiles& files, const SessionPlan& plan,
   BatchInterpreter interpreter(files, console, nullptr);
   signalledInterpreter.store(&interpreter);
   CatchStopSignals();
-  bakrun::platform::Status result = RunSessionPlan(interpreter, plan);
+  bakrun::platform::Status result = RunSessionPlan(interpreter, plan, files);
   signalledInterpreter.store(nullptr);
   if (!result) {
     std::fprintf(stderr, "dossession: %s\n", result.error().c_str());

@@ -94,7 +94,12 @@ std::string SessionUsageText() {
          "\n"
          "Exit status: 0 the script ran to its end and every program it ran ended well,\n"
          "3 it ran to its end but a program could not run or failed, 1 the PIF or the\n"
-         "batch file cannot be read or the session was stopped, 2 a wrong command line.\n";
+         "batch file cannot be read or the session was stopped, 2 a wrong command line.\n"
+         "\n"
+         "Beside the batch file (BAKRUN.bat gives BAKRUN.sts) the session keeps its report:\n"
+         "\"session running|ended|stopped\", and what the last program came to: \"program\n"
+         "exit N\", \"program signal N\", \"program not-found\" (Bad command or file name)\n"
+         "or \"program cannot-start\"; \"copy failed\" when a COPY could not copy a file.\n";
 }
 
 Result<SessionPlan> PrepareSession(platform::DosDrives& drives, const fs::path& pifFile) {
@@ -119,8 +124,26 @@ Result<SessionPlan> PrepareSession(platform::DosDrives& drives, const fs::path& 
   return plan;
 }
 
-Status RunSessionPlan(BatchInterpreter& interpreter, const SessionPlan& plan) {
-  if (plan.batch) return interpreter.RunFile(plan.program);
+Status RunSessionPlan(BatchInterpreter& interpreter, const SessionPlan& plan,
+                      const platform::DosFiles& files) {
+  if (plan.batch) {
+    using End = platform::SessionReport::End;
+    const std::string reportPath = platform::SessionReportPath(plan.program);
+    auto report = [&](End end) {
+      platform::SessionReport now = interpreter.Report();
+      now.end = end;
+      // A report that cannot be written (a program directory that takes no file) leaves
+      // the starter with the exit status alone; said nowhere, as a good night prints
+      // nothing.
+      (void)platform::WriteSessionReport(files, reportPath, now);
+    };
+    report(End::Running);
+    interpreter.onReportChange = [&] { report(End::Running); };
+    Status ran = interpreter.RunFile(plan.program);
+    interpreter.onReportChange = nullptr;
+    report(interpreter.StopRequested() ? End::Stopped : End::Ended);
+    return ran;
+  }
   // As COMMAND.COM /C runs it: the program line itself is not echoed.
   interpreter.RunLine("@\"" + plan.program + "\" " + plan.pif.parameters);
   return Status::Ok();

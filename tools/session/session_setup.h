@@ -45,7 +45,10 @@ struct SessionPlan {
 platform::Result<SessionPlan> PrepareSession(platform::DosDrives& drives,
                                              const std::filesystem::path& pifFile);
 
-// Runs what the plan names. Fails only when the batch file cannot be read.
-platform::Status RunSessionPlan(BatchInterpreter& interpreter, const SessionPlan& plan);
+// Runs what the plan names. A batch file's run is reported beside it as it goes (the
+// report of platform/session_report.h), from "running" before its first line to "ended"
+// or "stopped". Fails only when the batch file cannot be read.
+platform::Status RunSessionPlan(BatchInterpreter& interpreter, const SessionPlan& plan,
+                                const platform::DosFiles& files);
 
 }  // namespace bakrun::session
