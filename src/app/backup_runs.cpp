@@ -78,33 +78,45 @@ void pk::BuildAndRunScript() {
   }
   // Jobs that do not wait have no outcome to record.
   if (Check1.Value() == 1) return;
-  const SessionEnd end = WaitForScriptSession(session);
-  if (end.stopped) {
+  const backup::SessionEnd end = WaitForScriptSession(session);
+  // The session goes on past a failing archiver, as DOS does, but says in its report
+  // what the archiver came to: a backup that was not made must never pass for done, and
+  // one that was (then stopped at its PAUSE) is no failure.
+  const backup::BackupOutcome outcome = backup::BackupSessionOutcome(end, archiver);
+  // An archiver that did not finish left the old archive as it was: a copy of it that
+  // the del line did not get to take away again is recognised by its bytes.
+  if (includeOld && !outcome.archiveWritten) backup::RemoveLeftoverCopy(files, old);
+  if (outcome.archiveWritten) {
+    JobSucceeded(start, directory, old.archive, outcome.stoppedAfterwards);
+  } else if (end.stopped) {
     Host().Diagnostic(backup::NotBackedUp(directory,
                                           "the DOS session was stopped, as the "
                                           "program ended while it ran"));
-    if (includeOld) backup::RemoveLeftoverCopy(files, old);
     JobFailed(start, directory, backup::kJobStopped, true);
-    return;
-  }
-  // The session goes on past a failing archiver, as DOS does, but says so in its exit
-  // status: a backup that was not made must never pass for done.
-  if (end.exitStatus && *end.exitStatus != 0) {
-    JobFailed(start, directory, backup::SessionFailure(*end.exitStatus));
   } else {
-    JobSucceeded(start, directory, old.archive);
+    JobFailed(start, directory, outcome.reason);
   }
+  if (end.stopped) return;  // the program is ending
   if (exitAfterJob_) FinishExitAfterJob();
 }
 
+std::string pk::ScriptReportPath() const {
+  return platform::SessionReportPath(ProgramFile("BAKRUN.bat"));
+}
+
 platform::TaskHandle pk::StartScriptSession() {
+  platform::DosFiles& files = Host().Files();
+  const std::string report = ScriptReportPath();
+  staleScriptReport_ = false;
+  if (files.Exists(report) || files.IsSymbolicLink(report))
+    staleScriptReport_ = !files.Delete(report);
   const bool view = menuview.Checked();
   return Host().StartProgram(view ? "BAKRUN.pif" : "bakrun.pif",
                              view ? platform::kStyleNormal : platform::kStyleMinimised);
 }
 
-pk::SessionEnd pk::WaitForScriptSession(platform::TaskHandle session) {
-  SessionEnd end;
+backup::SessionEnd pk::WaitForScriptSession(platform::TaskHandle session) {
+  backup::SessionEnd end;
   waitingForSession_ = true;
   while (Host().ModuleUsage(session) > 0 && !Host().Ending()) Host().Yield();
   waitingForSession_ = false;
@@ -114,22 +126,25 @@ pk::SessionEnd pk::WaitForScriptSession(platform::TaskHandle session) {
   if (Host().Ending()) {
     Host().StopTask(session);
     end.stopped = true;
-    return end;
+  } else {
+    end.exitStatus = Host().TaskExitStatus(session);
   }
-  end.exitStatus = Host().TaskExitStatus(session);
+  if (!staleScriptReport_)
+    end.report = platform::ReadSessionReport(Host().Files(), ScriptReportPath());
   return end;
 }
 
 void pk::JobSucceeded(const std::tm& start, const std::string& directory,
-                      const std::string& archive) {
+                      const std::string& archive, bool stoppedAfterwards) {
   auto facts = backup::ReadArchiveFacts(Host().Files(), archive);
   if (!facts) {
     JobFailed(start, directory, "the archiver made no readable archive " + archive);
     return;
   }
-  WriteRunLog(start, true, directory,
-              backup::ArchiveDetail(archive, facts->entries, facts->bytes,
-                                    backup::SecondsBetween(start, Host().LocalTime())));
+  std::string detail = backup::ArchiveDetail(archive, facts->entries, facts->bytes,
+                                             backup::SecondsBetween(start, Host().LocalTime()));
+  if (stoppedAfterwards) detail += ", " + std::string(backup::kStoppedAfterArchiver);
+  WriteRunLog(start, true, directory, detail);
 }
 
 void pk::JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,

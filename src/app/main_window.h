@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backup/backup_job.h"
+#include "backup/session_outcome.h"
 #include "common/shared_values.h"
 #include "forms/form.h"
 #include "schedules/settings_file.h"
@@ -175,7 +176,8 @@ class pk : public forms::Form {
   // The end of a job: its log line, and for a failed one the run's list of failures and
   // (unless a message already said it) a line on standard error that counts against an
   // unattended run.
-  void JobSucceeded(const std::tm& start, const std::string& directory, const std::string& archive);
+  void JobSucceeded(const std::tm& start, const std::string& directory, const std::string& archive,
+                    bool stoppedAfterwards = false);
   void JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,
                  bool alreadyShown = false);
   void WriteRunLog(const std::tm& start, bool ok, const std::string& directory,
@@ -188,22 +190,23 @@ class pk : public forms::Form {
   bool Unattended() const { return !Host().CommandLine().empty(); }
   std::string ProgramFile(const std::string& name) const;
   // Starts the DOS session on the script just written, minimised or in a window as
-  // "&View Zip Activity" says; 0 when it cannot be started.
+  // "&View Zip Activity" says; 0 when it cannot be started. A report that an earlier
+  // session left beside the script is removed first, so that it never passes for this
+  // session's.
   platform::TaskHandle StartScriptSession();
   // Waits for the session's end, the window handling input meanwhile (and refusing a
-  // second job: BackupRunning). A program that ends meanwhile stops the session.
-  struct SessionEnd {
-    bool stopped = false;           // the program ended while the session ran
-    std::optional<int> exitStatus;  // when known
-  };
-  SessionEnd WaitForScriptSession(platform::TaskHandle session);
+  // second job: BackupRunning), and reads its report. A program that ends meanwhile
+  // stops the session.
+  backup::SessionEnd WaitForScriptSession(platform::TaskHandle session);
+  std::string ScriptReportPath() const;
 
   SharedValues& shared_;
   std::string programDirectory_;
   bool startupDone_ = false;
   std::optional<schedules::SettingsFile> settingsFile_;
   bool waitingForSession_ = false;
-  bool runningSchedule_ = false;  // from the first job of "&run schedule" to its end
+  bool staleScriptReport_ = false;  // an old report beside the script could not be removed
+  bool runningSchedule_ = false;    // from the first job of "&run schedule" to its end
   int problems_ = 0;
   bool exitStarted_ = false;
   bool terminating_ = false;                   // a signal or the session manager ends the program

@@ -61,10 +61,6 @@ std::string SessionStartFailure(const std::string& pif) {
   return "the DOS session " + pif + " cannot be started";
 }
 
-std::string SessionFailure(int exitStatus) {
-  return "the archiver ended with status " + std::to_string(exitStatus);
-}
-
 std::string NotBackedUp(const std::string& directory, const std::string& reason) {
   return directory + " is not backed up: " + reason;
 }

@@ -49,7 +49,6 @@ std::string NotADosPathReason(const platform::DosDrives& drives, const std::stri
 // standard error give them.
 std::string TrackLineFailure(bool directoryExists, const std::string& error);
 std::string SessionStartFailure(const std::string& pif);
-std::string SessionFailure(int exitStatus);
 inline constexpr const char* kJobStopped = "stopped";
 inline constexpr const char* kNoArchiverReason = "no path to PKZIP.EXE";
 // A failed job's line on standard error: "C:\x is not backed up: REASON".

@@ -41,18 +41,31 @@ TextLines SessionReportLines(const SessionReport& report) {
   using Program = SessionReport::Program;
   TextLines lines;
   switch (report.end) {
-    case End::Running: lines.push_back("session running"); break;
-    case End::Ended: lines.push_back("session ended"); break;
-    case End::Stopped: lines.push_back("session stopped"); break;
+    case End::Running:
+      lines.push_back("session running");
+      break;
+    case End::Ended:
+      lines.push_back("session ended");
+      break;
+    case End::Stopped:
+      lines.push_back("session stopped");
+      break;
   }
   switch (report.program) {
-    case Program::None: break;
-    case Program::Exited: lines.push_back("program exit " + std::to_string(report.status)); break;
+    case Program::None:
+      break;
+    case Program::Exited:
+      lines.push_back("program exit " + std::to_string(report.status));
+      break;
     case Program::Signalled:
       lines.push_back("program signal " + std::to_string(report.status));
       break;
-    case Program::NotFound: lines.push_back("program not-found"); break;
-    case Program::CannotStart: lines.push_back("program cannot-start"); break;
+    case Program::NotFound:
+      lines.push_back("program not-found");
+      break;
+    case Program::CannotStart:
+      lines.push_back("program cannot-start");
+      break;
   }
   if (report.copyFailed) lines.push_back("copy failed");
   return lines;

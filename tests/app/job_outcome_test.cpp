@@ -17,6 +17,7 @@ class JobOutcomeTest : public MainWindowTest {
  public:
   // For the table's arrangements.
   using MainWindowTest::host;
+  using MainWindowTest::PlayArchiver;
   using MainWindowTest::shared;
   using MainWindowTest::temp;
   using MainWindowTest::window;
@@ -54,6 +55,11 @@ class JobOutcomeTest : public MainWindowTest {
     return lines;
   }
   pk& w() { return *window; }
+  // The session's report, as the session writes it beside the script when it ends.
+  void SessionReports(const std::string& lines, int sessionStatus) {
+    host.taskExitStatus = sessionStatus;
+    host.onTaskEnd = [this, lines](const FakeHost::Task&) { temp.Write("prog/BAKRUN.sts", lines); };
+  }
 };
 
 struct LogCase {
@@ -99,10 +105,87 @@ INSTANTIATE_TEST_SUITE_P(
                 .result = "ok",
                 .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 3 s",
                 .message = false},
-        LogCase{.name = "ArchiverFailed",
+        // A session that wrote no report says only that something failed.
+        LogCase{.name = "SessionFailedWithoutAReport",
                 .arrange = [](JobOutcomeTest& t) { t.host.taskExitStatus = 3; },
                 .result = "failed",
-                .detail = "the archiver ended with status 3"},
+                .detail = "the DOS session ended with status 3"},
+        // The archiver's own status, with its meaning, whatever the session's.
+        LogCase{.name = "ArchiverStatus",
+                .arrange =
+                    [](JobOutcomeTest& t) {
+                      t.SessionReports("session ended\r\nprogram exit 18\r\n", 3);
+                    },
+                .result = "failed",
+                .detail = "PKZIP.EXE ended with status 18: a file to archive could not be opened "
+                          "or read, or has no DOS name"},
+        LogCase{.name = "ArchiverStatusWithoutAMeaning",
+                .arrange =
+                    [](JobOutcomeTest& t) {
+                      t.SessionReports("session ended\r\nprogram exit 7\r\n", 3);
+                    },
+                .result = "failed",
+                .detail = "PKZIP.EXE ended with status 7"},
+        LogCase{.name = "ArchiverKilled",
+                .arrange =
+                    [](JobOutcomeTest& t) {
+                      t.SessionReports("session ended\r\nprogram signal 9\r\n", 3);
+                    },
+                .result = "failed",
+                .detail = "PKZIP.EXE was ended by signal 9"},
+        LogCase{.name = "ArchiverNotFound",
+                .arrange =
+                    [](JobOutcomeTest& t) {
+                      t.SessionReports("session ended\r\nprogram not-found\r\n", 3);
+                    },
+                .result = "failed",
+                .detail = "the archiver was not found: there is no C:\\prog\\PKZIP.EXE"},
+        LogCase{.name = "ArchiverCannotStart",
+                .arrange =
+                    [](JobOutcomeTest& t) {
+                      t.SessionReports("session ended\r\nprogram cannot-start\r\n", 3);
+                    },
+                .result = "failed",
+                .detail = "the archiver C:\\prog\\PKZIP.EXE could not be started"},
+        LogCase{.name = "OldArchiveNotCopiedIn",
+                .arrange =
+                    [](JobOutcomeTest& t) {
+                      t.SessionReports("session ended\r\ncopy failed\r\nprogram exit 0\r\n", 3);
+                    },
+                .result = "failed",
+                .detail = "the old archive could not be copied into the directory, so the new "
+                          "archive lacks it"},
+        // The user closed the console while the archiver worked.
+        LogCase{.name = "ConsoleClosedDuringTheArchiver",
+                .arrange =
+                    [](JobOutcomeTest& t) {
+                      t.SessionReports("session stopped\r\nprogram exit 255\r\n", 1);
+                    },
+                .result = "failed",
+                .detail = "stopped"},
+        // A report an earlier session left is never taken for this one's.
+        LogCase{.name = "AStaleReportIsNotThisSessions",
+                .arrange =
+                    [](JobOutcomeTest& t) {
+                      t.temp.Write("prog/BAKRUN.sts", "session ended\r\nprogram exit 18\r\n");
+                    },
+                .result = "ok",
+                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s",
+                .message = false},
+        // Stopped at its PAUSE, after an archiver that ended well: backed up.
+        LogCase{.name = "StoppedAtPauseAfterTheArchiver",
+                .arrange =
+                    [](JobOutcomeTest& t) {
+                      t.host.onYield = [&t](int) {
+                        t.PlayArchiver();
+                        t.temp.Write("prog/BAKRUN.sts", "session stopped\r\nprogram exit 0\r\n");
+                        t.window->Terminate();  // a SIGTERM
+                      };
+                    },
+                .result = "ok",
+                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s, the session was stopped "
+                          "after the archiver",
+                .message = false},
         LogCase{.name = "VanishedDirectory",
                 .arrange = [](JobOutcomeTest& t) { fs::remove_all(t.temp.path() / "DATA" / "A"); },
                 .result = "failed",

@@ -298,17 +298,22 @@ TEST_F(ScheduleRunTest, AllowMultipleInstancesStartsJobsWithoutWaiting) {
 TEST_F(ScheduleRunTest, ASessionWhoseArchiverFailedCountsAgainstTheRun) {
   StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});
   host.taskExitStatus = 3;
+  host.onTaskEnd = [this](const FakeHost::Task&) {
+    temp.Write("prog/BAKRUN.sts", "session ended\r\nprogram exit 3\r\n");
+  };
   w().push4.Click();
   EXPECT_EQ(host.tasks.size(), 2u);  // the run goes on
   ASSERT_EQ(host.diagnostics.size(), 2u);
-  EXPECT_EQ(host.diagnostics[0], "C:\\DATA\\A is not backed up: the archiver ended with status 3");
+  const std::string kStatus3 =
+      "PKZIP.EXE ended with status 3: the archive is no ZIP file, is broken, or could not be "
+      "written";
+  EXPECT_EQ(host.diagnostics[0], "C:\\DATA\\A is not backed up: " + kStatus3);
   EXPECT_EQ(w().UnattendedProblems(), 2);
   // A failed backup never looks like a good one: the run's end says which and why.
   EXPECT_EQ(host.messages,
-            (std::vector<std::string>{"2 backups failed:\n\n"
-                                      "C:\\DATA\\A: the archiver ended with status 3\n"
-                                      "C:\\DATA\\B: the archiver ended with status 3\n\n"
-                                      "Help > Backup log keeps every job's result."}));
+            (std::vector<std::string>{"2 backups failed:\n\nC:\\DATA\\A: " + kStatus3 +
+                                      "\nC:\\DATA\\B: " + kStatus3 +
+                                      "\n\nHelp > Backup log keeps every job's result."}));
 }
 
 TEST_F(ScheduleRunTest, ASessionThatCannotStartAbandonsTheJob) {
