@@ -39,29 +39,47 @@ std::string SessionStatusText(const SessionEnd& end) {
 
 std::string ArchiverStatusMeaning(int status) {
   switch (status) {
-    case 1: return "a file pattern whose directory does not exist, or a name taken twice";
-    case 3: return "the archive is no ZIP file, is broken, or could not be written";
-    case 12: return "no file matched the file pattern";
-    case 13: return "the archive does not exist";
-    case 14: return "the archive's directory is missing or not writable";
-    case 16: return "unknown or conflicting options, no archive named, or a bad drive table";
-    case 18: return "a file to archive could not be opened or read, or has no DOS name";
-    case kInterruptedStatus: return "stopped by a signal; the old archive is left as it was";
-    default: return {};
+    case 1:
+      return "a file pattern whose directory does not exist, or a name taken twice";
+    case 3:
+      return "the archive is no ZIP file, is broken, or could not be written";
+    case 12:
+      return "no file matched the file pattern";
+    case 13:
+      return "the archive does not exist";
+    case 14:
+      return "the archive's directory is missing or not writable";
+    case 16:
+      return "unknown or conflicting options, no archive named, or a bad drive table";
+    case 18:
+      return "a file to archive could not be opened or read, or has no DOS name";
+    case kInterruptedStatus:
+      return "stopped by a signal; the old archive is left as it was";
+    default:
+      return {};
   }
 }
 
 std::string RestorerStatusMeaning(int status) {
   switch (status) {
-    case 1: return "an entry was refused (an unsafe name or path), is encrypted or unsupported";
-    case 2: return "an entry's data is broken (CRC, size or inflate error)";
-    case 3: return "the archive is no ZIP file or its directory is broken";
-    case 9: return "the archive does not exist";
-    case 10: return "unknown or conflicting options, no archive named, or a bad drive table";
-    case 11: return "no entry matched the file patterns";
-    case 50: return "a file or directory could not be written (a full disk among others)";
-    case kInterruptedStatus: return "stopped by a signal; no file is left half written";
-    default: return {};
+    case 1:
+      return "an entry was refused (an unsafe name or path), is encrypted or unsupported";
+    case 2:
+      return "an entry's data is broken (CRC, size or inflate error)";
+    case 3:
+      return "the archive is no ZIP file or its directory is broken";
+    case 9:
+      return "the archive does not exist";
+    case 10:
+      return "unknown or conflicting options, no archive named, or a bad drive table";
+    case 11:
+      return "no entry matched the file patterns";
+    case 50:
+      return "a file or directory could not be written (a full disk among others)";
+    case kInterruptedStatus:
+      return "stopped by a signal; no file is left half written";
+    default:
+      return {};
   }
 }
 
@@ -77,15 +95,18 @@ BackupOutcome BackupSessionOutcome(const SessionEnd& end, const std::string& arc
   const SessionReport& report = *end.report;
   const bool stopped = end.stopped || report.end == SessionReport::End::Stopped;
   switch (report.program) {
-    case Program::NotFound: return Failed("the archiver was not found: there is no " + archiver);
-    case Program::CannotStart: return Failed("the archiver " + archiver + " could not be started");
+    case Program::NotFound:
+      return Failed("the archiver was not found: there is no " + archiver);
+    case Program::CannotStart:
+      return Failed("the archiver " + archiver + " could not be started");
     case Program::None:
       if (stopped) return Failed("stopped");
       return Failed("the archiver did not run (" + SessionStatusText(end) + ")");
     case Program::Signalled:
       if (stopped) return Failed("stopped");
       return Failed("PKZIP.EXE was ended by signal " + std::to_string(report.status));
-    case Program::Exited: break;
+    case Program::Exited:
+      break;
   }
   if (report.status != 0) {
     if (stopped && report.status == kInterruptedStatus) return Failed("stopped");
@@ -112,14 +133,17 @@ std::string RestoreProblem(const SessionEnd& end, const std::string& archive,
       "Not everything of " + archive + " was restored into " + target + ": ";
   const bool stopped = report.end == SessionReport::End::Stopped;
   switch (report.program) {
-    case Program::NotFound: return nothing + "the restore program " + restorer + " was not found";
-    case Program::CannotStart: return nothing + "the restore program " + restorer + " could not be started";
+    case Program::NotFound:
+      return nothing + "the restore program " + restorer + " was not found";
+    case Program::CannotStart:
+      return nothing + "the restore program " + restorer + " could not be started";
     case Program::None:
       return stopped ? "The restore of " + archive + " was stopped before PKUNZIP.EXE ran"
                      : nothing + "PKUNZIP.EXE did not run (" + SessionStatusText(end) + ")";
     case Program::Signalled:
       return notEverything + "PKUNZIP.EXE was ended by signal " + std::to_string(report.status);
-    case Program::Exited: break;
+    case Program::Exited:
+      break;
   }
   const int status = report.status;
   if (status == 0) return {};

@@ -1,5 +1,6 @@
 #include "session/session_setup.h"
 
+#include <charconv>
 #include <string_view>
 #include <system_error>
 
@@ -64,6 +65,17 @@ Result<SessionOptions> ParseSessionArguments(const std::vector<std::string>& arg
       options.style = arg.back() - '0';
     } else if (arg == "--quiet") {
       options.quiet = true;
+    } else if (arg.substr(0, 16) == "--pause-timeout=") {
+      constexpr int kLongestPause = 24 * 3600;
+      const std::string_view digits = arg.substr(16);
+      int seconds = 0;
+      auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+      if (error != std::errc() || end != digits.data() + digits.size() || seconds < 1 ||
+          seconds > kLongestPause) {
+        return Status::Fail("the pause timeout must be 1 to 86400 seconds, not " +
+                            std::string(digits));
+      }
+      options.pauseTimeoutSeconds = seconds;
     } else if (arg.substr(0, 8) == "--style=") {
       return Status::Fail("unknown window style " + std::string(arg.substr(8)) + " (1 or 2)");
     } else if (!havePif && !arg.empty() && arg[0] != '-') {
@@ -78,7 +90,7 @@ Result<SessionOptions> ParseSessionArguments(const std::vector<std::string>& arg
 }
 
 std::string SessionUsageText() {
-  return "Usage: dossession [--style=1|2] [--quiet] PIF\n"
+  return "Usage: dossession [--style=1|2] [--quiet] [--pause-timeout=SECONDS] PIF\n"
          "       dossession --help | --version\n"
          "\n"
          "Runs the DOS session of a program information file: reads the PIF, runs the batch\n"
@@ -91,6 +103,9 @@ std::string SessionUsageText() {
          "  --style=2  a minimised window\n"
          "  --quiet    with no display, keep the output and write it to standard output\n"
          "             only when the session fails\n"
+         "  --pause-timeout=SECONDS\n"
+         "             with a window, PAUSE goes on by itself when no key is pressed in\n"
+         "             that time (Bakrun's unattended runs: 60)\n"
          "\n"
          "Exit status: 0 the script ran to its end and every program it ran ended well,\n"
          "3 it ran to its end but a program could not run or failed, 1 the PIF or the\n"

@@ -2,9 +2,11 @@
 // Getting a DOS session ready, before any window: the command line of dossession, the
 // PIF it names, the directory the script runs in and the program the PIF names.
 //
-//   dossession [--style=1|2] PIF     (1: normal window with the focus, 2: minimised)
+//   dossession [--style=1|2] [--quiet] [--pause-timeout=SECONDS] PIF
+//                                    (style 1: normal window with the focus, 2: minimised)
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ struct SessionOptions {
   // output only when the session failed (Bakrun's unattended runs, whose good nights
   // must send cron no mail).
   bool quiet = false;
+  // With a window: how long PAUSE waits for a key before it goes on by itself; none for
+  // as long as it takes (--pause-timeout=SECONDS, for a run that nobody watches).
+  std::optional<int> pauseTimeoutSeconds;
   std::filesystem::path pifFile;
 };
 
