@@ -96,7 +96,11 @@ void pk::BuildAndRunScript() {
   } else {
     JobFailed(start, directory, outcome.reason);
   }
-  if (end.stopped) return;  // the program is ending
+  // The program is ending: its exit status counts this job's outcome too.
+  if (end.stopped) {
+    Host().EndProgram(ExitStatus());
+    return;
+  }
   if (exitAfterJob_) FinishExitAfterJob();
 }
 
@@ -184,6 +188,35 @@ void pk::ZipCommand() {
   if (!Host().Ending()) ReportFailedJobs();
 }
 
+namespace {
+
+// Where the list now holds an entry of the run: from the place of the last one on (which
+// the entry took when the last one was removed), else anywhere; -1 when it is gone.
+int FindRunEntry(const std::vector<std::string>& list, const std::string& entry, int from) {
+  const int count = static_cast<int>(list.size());
+  for (int i = std::max(from, 0); i < count; ++i) {
+    if (list[static_cast<std::size_t>(i)] == entry) return i;
+  }
+  for (int i = 0; i < std::min(from, count); ++i) {
+    if (list[static_cast<std::size_t>(i)] == entry) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int pk::LogEntriesNotRun(const std::string& reason) {
+  int logged = 0;
+  for (std::size_t i = runPosition_ + 1; i < runEntries_.size(); ++i) {
+    const std::string& entry = runEntries_[i];
+    if (backup::SkippedInSilence(Host().Files().Drives(), entry)) continue;
+    ++logged;
+    WriteRunLog(Host().LocalTime(), false, entry, reason);
+  }
+  runEntries_.resize(std::min(runEntries_.size(), runPosition_ + 1));
+  return logged;
+}
+
 void pk::RunSchedule() {
   if (BackupRunning()) {  // started from code while the zip command waits
     ShowMessage("A backup is running.");
@@ -193,20 +226,33 @@ void pk::RunSchedule() {
   failedJobs_.clear();
   push4.SetEnabled(false);
   runningSchedule_ = true;
-  const int entries = Combo2.Count();
-  for (int i = 0; i < entries; ++i) {
-    // The count was taken at the start: entries removed meanwhile (during a wait) are
-    // skipped where the list has become shorter.
-    if (!Combo2.SetListIndex(i)) continue;
+  // The list may change while a job waits ("remove", "save", "&load"): each directory of
+  // the schedule as it stood at the start runs where the list now holds it, or gets a log
+  // line that says why not; the list's own changes stand, and no entry is skipped because
+  // another one before it went.
+  runEntries_ = Combo2.Texts();
+  int lastIndex = 0;
+  for (runPosition_ = 0; runPosition_ < runEntries_.size(); ++runPosition_) {
+    const std::string entry = runEntries_[runPosition_];
+    const int index = FindRunEntry(Combo2.Texts(), entry, lastIndex);
+    if (index < 0) {
+      if (!backup::SkippedInSilence(Host().Files().Drives(), entry))
+        JobFailed(Host().LocalTime(), entry, backup::kLeftTheSchedule);
+      continue;
+    }
+    lastIndex = index;
+    Combo2.SetListIndex(index);
     LoadTrackFile();
     SetCaption(Combo2.SelectedText());
-    jobsLeftInRun_ = entries - i - 1;
     BuildAndRunScript();
     if (Host().Ending()) return;  // the exit sequence has seen the run unfinished
-    if (CancelRequested) break;
+    if (CancelRequested) {
+      LogEntriesNotRun(backup::kRunCancelled);
+      break;
+    }
   }
   runningSchedule_ = false;
-  jobsLeftInRun_ = 0;
+  runEntries_.clear();
   if (Check2.Value() == 1) {
     // The program ends here: what failed is said before the window goes.
     ReportFailedJobs();

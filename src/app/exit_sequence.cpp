@@ -13,13 +13,21 @@ void pk::OnUnload() {
   // the job's session has ended and its log line is written. A signal or the session
   // manager stops the job instead.
   const bool keepJob = waitingForSession_ && !terminating_;
-  if (runningSchedule_ && !keepJob) {
-    NoteProblem("The program ended before the schedule's run was over: the backup of " + Caption() +
-                " was stopped, and any directories after it were not backed up");
-  } else if (runningSchedule_ && jobsLeftInRun_ > 0) {
-    NoteProblem("The program was closed during the schedule's run: the backup of " + Caption() +
-                " is finished first, and the " + std::to_string(jobsLeftInRun_) +
-                " directories after it are not backed up");
+  // The directories after the one that runs now each get their log line; the job that
+  // runs says its own outcome when its session has ended.
+  if (runningSchedule_) {
+    const int left =
+        LogEntriesNotRun(keepJob ? backup::kClosedBeforeItsTurn : backup::kEndedBeforeItsTurn);
+    const std::string directories =
+        left == 1 ? "the directory after it is"
+                  : "the " + std::to_string(left) + " directories after it are";
+    if (left > 0 && keepJob) {
+      NoteProblem("The program was closed during the schedule's run: the backup of " + Caption() +
+                  " is finished first, and " + directories + " not backed up");
+    } else if (left > 0) {
+      NoteProblem("The program was ended during the schedule's run, during the backup of " +
+                  Caption() + ": " + directories + " not backed up");
+    }
   }
   const std::string settingsPath = schedules::SettingsPath(programDirectory_);
   settingsFile_.reset();

@@ -184,6 +184,9 @@ class pk : public forms::Form {
                    const std::string& detail);
   // After the beep of a run: one message naming each failed directory and why.
   void ReportFailedJobs();
+  // The directories of the schedule run after the one that runs now: a log line each that
+  // says why it is not backed up; how many. They are no longer the run's to make.
+  int LogEntriesNotRun(const std::string& reason);
   // An exit during a job ends the program once that job is over.
   void FinishExitAfterJob();
   int ExitStatus() const { return Unattended() && problems_ > 0 ? 1 : 0; }
@@ -209,10 +212,14 @@ class pk : public forms::Form {
   bool runningSchedule_ = false;    // from the first job of "&run schedule" to its end
   int problems_ = 0;
   bool exitStarted_ = false;
-  bool terminating_ = false;                   // a signal or the session manager ends the program
-  bool exitAfterJob_ = false;                  // the window has closed; the job's session runs on
-  bool pickerUnanswered_ = false;              // the last picker closed by itself, unanswered
-  int jobsLeftInRun_ = 0;                      // entries of the schedule run after the current one
+  bool terminating_ = false;       // a signal or the session manager ends the program
+  bool exitAfterJob_ = false;      // the window has closed; the job's session runs on
+  bool pickerUnanswered_ = false;  // the last picker closed by itself, unanswered
+  // The schedule as it stood when "&run schedule" started, and the entry of it that runs
+  // now: every directory of it runs or gets a log line that says why not, whatever the
+  // list becomes meanwhile.
+  std::vector<std::string> runEntries_;
+  std::size_t runPosition_ = 0;
   std::vector<backup::FailedJob> failedJobs_;  // of the run in progress
 
   std::unique_ptr<modlg> picker_;

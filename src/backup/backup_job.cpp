@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "backup/batch_script.h"
 #include "platform/dos_text.h"
 
 namespace bakrun::backup {
@@ -51,6 +52,12 @@ std::string NotADosPathReason(const platform::DosDrives& drives, const std::stri
   const bool full = backslashed.size() >= 3 && backslashed[1] == ':' && backslashed[2] == '\\';
   if (!full) return "the line is not a full DOS path: write it as one, such as C:\\home\\ann\\docs";
   return "the line is not a DOS path: write it with backslashes, as " + backslashed;
+}
+
+bool SkippedInSilence(const platform::DosDrives& drives, const std::string& entry) {
+  if (!NotADosPathReason(drives, entry).empty()) return false;
+  auto name = ArchiveName(entry);
+  return !name || name->empty();
 }
 
 std::string TrackLineFailure(bool directoryExists, const std::string& error) {

@@ -45,6 +45,21 @@ void RemoveLeftoverCopy(const platform::DosFiles& files, const OldArchive& old);
 // Empty for any other line.
 std::string NotADosPathReason(const platform::DosDrives& drives, const std::string& entry);
 
+// An entry that makes no job and no message: one that gives no archive name (an empty
+// line, a drive root, a text without a backslash) and is no Linux path either.
+bool SkippedInSilence(const platform::DosDrives& drives, const std::string& entry);
+
+// Why a directory of a schedule run was not backed up though the run reached it or ended
+// before it, for its log line.
+inline constexpr const char* kLeftTheSchedule =
+    "it was taken out of the schedule list during the run (\"remove\", \"save\" or "
+    "\"&load\"), so it was not backed up";
+inline constexpr const char* kRunCancelled = "the run was cancelled before its turn";
+inline constexpr const char* kClosedBeforeItsTurn =
+    "the program was closed during the run, before its turn";
+inline constexpr const char* kEndedBeforeItsTurn =
+    "the program was ended during the run, before its turn";
+
 // The reasons a job failed, in the words the run log, the end-of-run message and
 // standard error give them.
 std::string TrackLineFailure(bool directoryExists, const std::string& error);

@@ -393,8 +393,12 @@ TEST_F(JobOutcomeTest, AnExitDuringAJobLetsItFinishFirst) {
   EXPECT_EQ(host.tasks.size(), 1u);  // B never started
   EXPECT_TRUE(host.stoppedTasks.empty());
   EXPECT_EQ(host.endStatus, 0);
-  ASSERT_EQ(LogLines().size(), 1u);
-  EXPECT_EQ(LogLines()[0][1], "ok");
+  // B, never started, has its line too, written when the window closed.
+  ASSERT_EQ(LogLines().size(), 2u);
+  EXPECT_EQ(LogLines()[1][1], "ok");
+  EXPECT_EQ(LogLines()[0],
+            (std::vector<std::string>{"2026-12-30 04:05:06", "failed", "C:\\DATA\\B",
+                                      "the program was closed during the run, before its turn"}));
   EXPECT_NE(std::find(host.unloadedForms.begin(), host.unloadedForms.end(), "pk"),
             host.unloadedForms.end());
 

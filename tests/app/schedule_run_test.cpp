@@ -141,6 +141,108 @@ TEST_F(ScheduleRunTest, CancelDuringTheFirstOfThreeJobsStopsAfterIt) {
   EXPECT_EQ(captions.back(), "C:\\DATA\\B");
 }
 
+// The list changes while the first job waits: every directory of the schedule as it stood
+// at the start runs where the list now holds it, or gets a log line that says why not. The
+// list's own change stands; no directory is skipped because another one went before it.
+TEST_F(ScheduleRunTest, EveryDirectoryOfTheRunRunsOrIsLoggedWhateverTheListBecomes) {
+  const std::string left =
+      "it was taken out of the schedule list during the run (\"remove\", \"save\" or "
+      "\"&load\"), so it was not backed up";
+  struct Case {
+    const char* name;
+    std::function<void(pk&)> duringTheFirstJob;
+    std::vector<std::string> ran;
+    std::vector<std::string> notRun;  // their log lines, in order, with the reason
+    std::string reason;
+    bool named;  // in the end-of-run message
+  };
+  const Case cases[] = {
+      {.name = "the running entry removed",
+       .duringTheFirstJob = [](pk& w) { w.push3.Click(); },  // A is selected: it runs
+       .ran = {"C:\\DATA\\A", "C:\\DATA\\B", "C:\\DATA\\C"},
+       .notRun = {},
+       .reason = "",
+       .named = false},
+      {.name = "a later entry removed",
+       .duringTheFirstJob =
+           [](pk& w) {
+             w.Combo2.SetListIndex(4);  // C
+             w.push3.Click();
+           },
+       .ran = {"C:\\DATA\\A", "C:\\DATA\\B"},
+       .notRun = {"C:\\DATA\\C"},
+       .reason = left,
+       .named = true},
+      {.name = "save, which empties the list",
+       .duringTheFirstJob = [](pk& w) { w.push5.Click(); },
+       .ran = {"C:\\DATA\\A"},
+       .notRun = {"C:\\DATA\\B", "C:\\DATA\\C"},
+       .reason = left,
+       .named = true},
+      {.name = "cancel",
+       .duringTheFirstJob = [](pk& w) { w.push9.Click(); },
+       .ran = {"C:\\DATA\\A"},
+       .notRun = {"C:\\DATA\\B", "C:\\DATA\\C"},
+       .reason = "the run was cancelled before its turn",
+       .named = false},  // the user asked for just that
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(temp.path() / "prog" / "bakrun.log");
+    host.messages.clear();
+    host.onYield = nullptr;
+    host.yields = 0;
+    window.reset();
+    // An empty line and a drive root give no job, and get no line when they go.
+    StartWith({"C:\\DATA\\A", "", "C:\\", "C:\\DATA\\B", "C:\\DATA\\C"});
+    host.onYield = [&](int n) {
+      if (n == 1) c.duringTheFirstJob(w());
+    };
+    w().push4.Click();
+    EXPECT_EQ(captions, c.ran);
+    captions.clear();
+    auto log = host.Files().ReadLines("C:\\prog\\bakrun.log");
+    ASSERT_TRUE(log);
+    std::vector<std::string> notRun;
+    for (const std::string& line : *log) {
+      if (line.find(" | ok | ") != std::string::npos) continue;
+      notRun.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& d : c.notRun)
+      expected.push_back("2026-12-30 04:05:06 | failed | " + d + " | " + c.reason);
+    EXPECT_EQ(notRun, expected);
+    EXPECT_EQ(log->size(), c.ran.size() + c.notRun.size());
+    if (c.named) {
+      ASSERT_EQ(host.messages.size(), 1u);
+      for (const std::string& d : c.notRun)
+        EXPECT_NE(host.messages[0].find(d + ": " + c.reason), std::string::npos) << d;
+    } else {
+      EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
+    }
+  }
+}
+
+// "&load" during the run: a directory of the run that the new schedule holds too runs
+// where it stands there; the others are logged.
+TEST_F(ScheduleRunTest, ADirectoryOfTheRunInTheScheduleLoadedMeanwhileStillRuns) {
+  StartWith({"C:\\DATA\\A", "C:\\DATA\\B", "C:\\DATA\\C"});
+  temp.Write("other.cfg", "C:\\DATA\\X\r\nC:\\DATA\\C\r\n");
+  host.onYield = [&](int n) {
+    if (n != 1) return;
+    AnswerPicker("C:\\other.cfg");
+    w().push6.Click();
+  };
+  w().push4.Click();
+  EXPECT_EQ(captions, (std::vector<std::string>{"C:\\DATA\\A", "C:\\DATA\\C"}));
+  auto log = host.Files().ReadLines("C:\\prog\\bakrun.log");
+  ASSERT_TRUE(log);
+  ASSERT_EQ(log->size(), 3u);
+  EXPECT_NE((*log)[1].find("| failed | C:\\DATA\\B | it was taken out of the schedule list"),
+            std::string::npos)
+      << (*log)[1];
+}
+
 TEST_F(ScheduleRunTest, TerminateAfterBackupEndsTheProgramWithoutTheBeep) {
   StartWith({"C:\\DATA\\A"});
   w().Check2.Click();
