@@ -54,6 +54,7 @@ void pk::BuildAndRunScript() {
   const bool includeOld = decision.include;
   backup::ScriptInputs inputs{directory,   programDirectory_, archiver,
                               ZipSwitches, includeOld,        menupause.Checked()};
+  const bool recursive = ZipSwitches.find('r') != std::string::npos;
   auto lines = backup::BatchScriptLines(inputs);
   if (!lines) {
     ShowMessage(lines.error());
@@ -87,7 +88,13 @@ void pk::BuildAndRunScript() {
   // the del line did not get to take away again is recognised by its bytes.
   if (includeOld && !outcome.archiveWritten) backup::RemoveLeftoverCopy(files, old);
   if (outcome.archiveWritten) {
-    JobSucceeded(start, directory, old.archive, outcome.stoppedAfterwards);
+    std::string note =
+        outcome.stoppedAfterwards ? std::string(", ") + backup::kStoppedAfterArchiver : "";
+    // Without "&Backup Subdirs" the archive holds the directory's own files only: its log
+    // line says how many subdirectories that left out, so that nobody takes it for all.
+    if (!recursive)
+      note += backup::SubdirectoriesLeftOut(backup::SubdirectoryCount(files, directory));
+    JobSucceeded(start, directory, old.archive, note);
   } else if (end.stopped) {
     Host().Diagnostic(backup::NotBackedUp(directory,
                                           "the DOS session was stopped, as the "
@@ -139,16 +146,16 @@ backup::SessionEnd pk::WaitForScriptSession(platform::TaskHandle session) {
 }
 
 void pk::JobSucceeded(const std::tm& start, const std::string& directory,
-                      const std::string& archive, bool stoppedAfterwards) {
+                      const std::string& archive, const std::string& note) {
   auto facts = backup::ReadArchiveFacts(Host().Files(), archive);
   if (!facts) {
     JobFailed(start, directory, "the archiver made no readable archive " + archive);
     return;
   }
-  std::string detail = backup::ArchiveDetail(archive, facts->entries, facts->bytes,
-                                             backup::SecondsBetween(start, Host().LocalTime()));
-  if (stoppedAfterwards) detail += ", " + std::string(backup::kStoppedAfterArchiver);
-  WriteRunLog(start, true, directory, detail);
+  WriteRunLog(start, true, directory,
+              backup::ArchiveDetail(archive, facts->entries, facts->bytes,
+                                    backup::SecondsBetween(start, Host().LocalTime())) +
+                  note);
 }
 
 void pk::JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,

@@ -176,8 +176,9 @@ class pk : public forms::Form {
   // The end of a job: its log line, and for a failed one the run's list of failures and
   // (unless a message already said it) a line on standard error that counts against an
   // unattended run.
+  // `note` follows the archive's facts on the log line (", ..." or empty).
   void JobSucceeded(const std::tm& start, const std::string& directory, const std::string& archive,
-                    bool stoppedAfterwards = false);
+                    const std::string& note = {});
   void JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,
                  bool alreadyShown = false);
   void WriteRunLog(const std::tm& start, bool ok, const std::string& directory,

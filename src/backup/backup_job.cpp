@@ -60,6 +60,20 @@ bool SkippedInSilence(const platform::DosDrives& drives, const std::string& entr
   return !name || name->empty();
 }
 
+int SubdirectoryCount(const platform::DosFiles& files, const std::string& directory) {
+  auto names = files.Search(platform::JoinDos(directory, "*.*"), platform::EntryKind::Directories);
+  if (!names) return 0;
+  return static_cast<int>(std::count_if(names->begin(), names->end(), [&](const std::string& name) {
+    return !files.IsSymbolicLink(platform::JoinDos(directory, name));
+  }));
+}
+
+std::string SubdirectoriesLeftOut(int count) {
+  if (count <= 0) return {};
+  return ", " + std::to_string(count) + (count == 1 ? " subdirectory" : " subdirectories") +
+         " left out (Backup Subdirs is off)";
+}
+
 std::string TrackLineFailure(bool directoryExists, const std::string& error) {
   return directoryExists ? error : "the directory does not exist";
 }

@@ -60,6 +60,13 @@ inline constexpr const char* kClosedBeforeItsTurn =
 inline constexpr const char* kEndedBeforeItsTurn =
     "the program was ended during the run, before its turn";
 
+// The subdirectories of a directory (links to directories are stored as links, not left
+// out), and the note on a good job's log line when "&Backup Subdirs" is off and the
+// directory has some: ", 3 subdirectories left out (Backup Subdirs is off)"; empty for
+// none.
+int SubdirectoryCount(const platform::DosFiles& files, const std::string& directory);
+std::string SubdirectoriesLeftOut(int count);
+
 // The reasons a job failed, in the words the run log, the end-of-run message and
 // standard error give them.
 std::string TrackLineFailure(bool directoryExists, const std::string& error);

@@ -186,6 +186,36 @@ INSTANTIATE_TEST_SUITE_P(
                 .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s, the session was stopped "
                           "after the archiver",
                 .message = false},
+        // Without "&Backup Subdirs" the ok line says how many subdirectories the archive
+        // leaves out; a link to a directory is stored as a link, so it is not one of them.
+        LogCase{.name = "SubdirectoriesLeftOut",
+                .arrange =
+                    [](JobOutcomeTest& t) {
+                      fs::create_directories(t.temp.path() / "DATA/A/one");
+                      fs::create_directories(t.temp.path() / "DATA/A/two/deeper");
+                      fs::create_directory_symlink(t.temp.path() / "DATA",
+                                                   t.temp.path() / "DATA/A/link");
+                    },
+                .result = "ok",
+                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s, 2 subdirectories left out "
+                          "(Backup Subdirs is off)",
+                .message = false},
+        LogCase{.name = "OneSubdirectoryLeftOut",
+                .arrange =
+                    [](JobOutcomeTest& t) { fs::create_directories(t.temp.path() / "DATA/A/one"); },
+                .result = "ok",
+                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s, 1 subdirectory left out "
+                          "(Backup Subdirs is off)",
+                .message = false},
+        LogCase{.name = "SubdirectoriesBackedUp",
+                .arrange =
+                    [](JobOutcomeTest& t) {
+                      fs::create_directories(t.temp.path() / "DATA/A/one");
+                      t.w().menuback.Click();  // "&Backup Subdirs" on
+                    },
+                .result = "ok",
+                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s",
+                .message = false},
         LogCase{.name = "VanishedDirectory",
                 .arrange = [](JobOutcomeTest& t) { fs::remove_all(t.temp.path() / "DATA" / "A"); },
                 .result = "failed",

@@ -29,11 +29,13 @@ A case is a JSON file (tests/e2e/cases/*.json):
                 stderr (texts that must appear), no_archives (names that must not exist),
                 absent (paths under the work directory that must not exist), silent
                 (true: nothing at all on standard output and standard error), log (the
-                lines of bakrun.log, each [result, directory, start of the detail], with
-                the placeholders of the schedule and {prog})
+                lines of bakrun.log, each [result, directory, detail], with the
+                placeholders of the schedule and {prog}; "..." in a detail stands for any
+                text)
 """
 import json
 import os
+import re
 import shutil
 import signal
 import sys
@@ -114,7 +116,8 @@ def main():
             if len(got) != len(want):
                 fail("bakrun.log holds %r, expected %d lines like %r" % (got, len(want), want))
             for fields, (result, directory, detail) in zip(got, want):
-                if len(fields) != 4 or fields[1:3] != [result, directory] or not fields[3].startswith(detail):
+                pattern = ".*".join(re.escape(part) for part in detail.split("..."))
+                if len(fields) != 4 or fields[1:3] != [result, directory] or not re.fullmatch(pattern, fields[3]):
                     fail("log line %r, expected %r" % (" | ".join(fields), [result, directory, detail]))
 
         # Each archive is named after the last component of its directory; of two
