@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pkzip/command_line.h"
+#include "pkzip/archive/archive_name.h"
+#include "pkzip/zip/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace bakrun::pkzip;

@@ -34,8 +34,8 @@ void pk::BuildAndRunScript() {
     JobFailed(start, directory, backup::kNoArchiverReason, true);
     return;
   }
-  if (std::string tooLong = backup::ArchiveNameTooLongReason(*name); !tooLong.empty()) {
-    JobFailed(start, directory, tooLong);
+  if (auto fits = backup::ArchiveNameFits(*name); !fits) {
+    JobFailed(start, directory, fits.error());
     return;
   }
 
@@ -43,9 +43,8 @@ void pk::BuildAndRunScript() {
   const backup::OldArchive old = backup::OldArchiveOf(directory, programDirectory_, *name);
   // One directory, one archive: another directory's backup is never written into, nor
   // brought in as this one's old archive.
-  if (std::string foreign = backup::ForeignArchiveReason(files, directory, old.archive);
-      !foreign.empty()) {
-    JobFailed(start, directory, foreign);
+  if (auto mine = backup::MayBackUpInto(files, directory, old.archive); !mine) {
+    JobFailed(start, directory, mine.error());
     return;
   }
   const backup::IncludeDecision decision =

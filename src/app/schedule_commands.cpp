@@ -15,8 +15,8 @@ void pk::AddToSchedule() {
   ShowPicker();
   if (shared_.PickerCancelled || shared_.PickedPath.empty()) return;
   std::string directory = shared_.PickedPath.substr(0, shared_.PickedPath.size() - 1);
-  if (std::string why = schedules::WhyNotAnEntry(directory); !why.empty()) {
-    ShowMessage(why);
+  if (auto entry = schedules::MayBeAnEntry(directory); !entry) {
+    ShowMessage(entry.error());
     return;
   }
   if (schedules::HoldsDirectory(Combo2.Texts(), directory)) return;

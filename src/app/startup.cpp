@@ -1,6 +1,7 @@
 // The start-up sequence of the main window and the start-up checks.
 
 #include "app/main_window.h"
+#include "forms/center_form.h"
 #include "platform/dos_text.h"
 #include "schedules/list_files.h"
 
@@ -30,7 +31,7 @@ void pk::Load() {
     TakeProgramDirectoryAsArchiver();
   }
 
-  CenterForm(*this);
+  forms::CenterForm(*this);
   SetCaption(AppTitle);
   ApplyStoredOptions();
   LoadDefaultSchedule();

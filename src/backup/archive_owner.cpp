@@ -20,12 +20,13 @@ bool SameDirectory(const platform::DosFiles& files, const std::string& a, const 
   return platform::EqualsIgnoringCase(a, b) || files.SameFile(a, b);
 }
 
-std::string ForeignArchiveReason(const platform::DosFiles& files, const std::string& directory,
-                                 const std::string& archive) {
+platform::Status MayBackUpInto(const platform::DosFiles& files, const std::string& directory,
+                               const std::string& archive) {
   auto owner = RecordedOwner(files, archive);
-  if (!owner || SameDirectory(files, *owner, directory)) return {};
-  return "its archive " + archive + " holds the backup of " + *owner +
-         " (one directory, one archive: back up their parent, or rename one of them)";
+  if (!owner || SameDirectory(files, *owner, directory)) return platform::Status::Ok();
+  return platform::Status::Fail(
+      "its archive " + archive + " holds the backup of " + *owner +
+      " (one directory, one archive: back up their parent, or rename one of them)");
 }
 
 std::optional<std::string> EntrySharingArchive(const std::vector<std::string>& entries,
@@ -60,11 +61,12 @@ std::optional<ArchiveFacts> ReadArchiveFacts(const platform::DosFiles& files,
   return ArchiveFacts{info.ItemCount(), *length};
 }
 
-std::string ArchiveNameTooLongReason(const std::string& name) {
+platform::Status ArchiveNameFits(const std::string& name) {
   const std::string file = name + ".zip";
-  if (file.size() <= kLongestFileName) return {};
-  return "its archive name would be " + std::to_string(file.size()) + " bytes long, longer than " +
-         std::to_string(kLongestFileName) + " bytes (the longest file name)";
+  if (file.size() <= kLongestFileName) return platform::Status::Ok();
+  return platform::Status::Fail("its archive name would be " + std::to_string(file.size()) +
+                                " bytes long, longer than " + std::to_string(kLongestFileName) +
+                                " bytes (the longest file name)");
 }
 
 }  // namespace bakrun::backup

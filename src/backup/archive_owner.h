@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/status.h"
 
 namespace bakrun::backup {
 
@@ -21,10 +22,10 @@ std::optional<std::string> RecordedOwner(const platform::DosFiles& files,
 // True when both paths name one directory: letter case aside, or through a link or "..".
 bool SameDirectory(const platform::DosFiles& files, const std::string& a, const std::string& b);
 
-// Why `directory` may not be backed up into `archive`: the archive holds another
-// directory's backup. Empty when it may.
-std::string ForeignArchiveReason(const platform::DosFiles& files, const std::string& directory,
-                                 const std::string& archive);
+// Whether `directory` may be backed up into `archive`: a failure, saying why, when the
+// archive holds another directory's backup.
+platform::Status MayBackUpInto(const platform::DosFiles& files, const std::string& directory,
+                               const std::string& archive);
 
 // An entry of the list, other than `directory` itself, whose archive name is the same
 // (letter case aside); none when no other entry shares it.
@@ -44,8 +45,8 @@ std::optional<ArchiveFacts> ReadArchiveFacts(const platform::DosFiles& files,
                                              const std::string& archive);
 
 // The archive name of the directory as a file name ("notes.zip") must fit in one name of
-// the file system; empty when it does, else why not.
+// the file system: a failure, saying why, when it does not.
 inline constexpr std::size_t kLongestFileName = 255;
-std::string ArchiveNameTooLongReason(const std::string& name);
+platform::Status ArchiveNameFits(const std::string& name);
 
 }  // namespace bakrun::backup

@@ -6,12 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace bakrun::forms {
-class Form;
-}
 namespace bakrun::platform {
 class DosFiles;
-class Host;
 }  // namespace bakrun::platform
 
 namespace bakrun {
@@ -52,8 +48,5 @@ struct SharedValues {
 // True when the length of the file can be read and is not zero: an empty file counts
 // as missing, and any error gives false.
 bool FileExists(const platform::DosFiles& files, std::string_view path);
-
-// Places a window in the middle of the screen.
-void CenterForm(forms::Form& form);
 
 }  // namespace bakrun

@@ -1,6 +1,7 @@
 #include "help/about_box.h"
 
 #include "common/shared_values.h"
+#include "forms/center_form.h"
 
 namespace bakrun {
 namespace {
@@ -46,7 +47,7 @@ about::about(forms::WindowSystem& windows)
 }
 
 void about::Load() {
-  CenterForm(*this);
+  forms::CenterForm(*this);
   SetCaption(AppTitle);
 }
 

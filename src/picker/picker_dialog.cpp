@@ -1,5 +1,6 @@
 #include "picker/picker_dialog.h"
 
+#include "forms/center_form.h"
 #include "platform/dos_text.h"
 
 namespace bakrun::picker {
@@ -48,7 +49,7 @@ modlg::modlg(forms::WindowSystem& windows, SharedValues& shared)
   mdir.SetCaption("MkDir");
   Cmd_Disp.SetCaption("&Ok");
   SetTabOrder({&pat, &Drive1, &Dir1, &File1, &cncl, &mdir, &Cmd_Disp, &Combo1});
-  CenterForm(*this);
+  forms::CenterForm(*this);
 
   pat.onChange = [this] { File1.SetPattern(pat.Text()); };
   Drive1.onClick = [this] { ChooseDrive(); };

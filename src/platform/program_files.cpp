@@ -41,6 +41,7 @@ std::string WithoutTrailingBackslash(std::string directory) {
 void ResetInheritedSignals() {
   ::signal(SIGCHLD, SIG_DFL);
   ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 std::string ProgramDirectoryOf(const std::filesystem::path& executable, const DosDrives& drives) {

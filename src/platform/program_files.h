@@ -32,7 +32,10 @@ void StartInWorkingDirectory(DosDrives& drives);
 // default, as an ignored one makes the exit status of started programs unknowable (a
 // failed archiver would pass as done); SIGXFSZ ignored, as under a file-size limit it
 // would kill a writer midway and leave its temporary file behind, where the write should
-// fail and be reported. Programs started from here get the default SIGXFSZ back.
+// fail and be reported; SIGPIPE ignored, as a message to a standard error whose reader
+// has gone (`bakrun week.cfg 2>&1 | head`) would otherwise end the run before its later
+// jobs and log lines. Programs started from here get the default SIGXFSZ and SIGPIPE
+// back.
 void ResetInheritedSignals();
 
 // The program directory as a DOS path, through the drive table.

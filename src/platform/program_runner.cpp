@@ -106,14 +106,15 @@ Result<pid_t> Spawn(const ProgramLaunch& launch) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, launch.workingDirectory.c_str());
-  // Bakrun ignores SIGXFSZ for itself (see ResetInheritedSignals); an ignored signal would
-  // stay ignored across exec, so a started program gets the default.
+  // Bakrun ignores SIGXFSZ and SIGPIPE for itself (see ResetInheritedSignals); an ignored
+  // signal would stay ignored across exec, so a started program gets the default.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGXFSZ);
+  sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   // A copy without close-on-exec is what the program inherits; ours keeps the flag, so
   // that no other program started later inherits it.

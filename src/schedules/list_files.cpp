@@ -34,11 +34,11 @@ platform::TextLines ReadTrackLines(const platform::DosFiles& files, const std::s
   return kept;
 }
 
-std::string WhyNotAnEntry(const std::string& directory) {
+platform::Status MayBeAnEntry(const std::string& directory) {
   if (directory.find_first_of("\r\n") != std::string::npos) {
-    return "Cannot add " + directory + ": the name holds a line break";
+    return platform::Status::Fail("Cannot add " + directory + ": the name holds a line break");
   }
-  return {};
+  return platform::Status::Ok();
 }
 
 bool HoldsDirectory(const std::vector<std::string>& entries, const std::string& directory) {

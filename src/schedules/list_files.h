@@ -30,9 +30,9 @@ std::string TrackFilePath(const std::string& directory);
 // The track file's lines that are not blank; none when it is missing, empty or unreadable.
 platform::TextLines ReadTrackLines(const platform::DosFiles& files, const std::string& directory);
 
-// Why the directory cannot be a schedule entry: a line break (one entry is one line of
-// the file). Empty when it can.
-std::string WhyNotAnEntry(const std::string& directory);
+// Whether the directory can be a schedule entry: a failure, saying why, for a name with a
+// line break (one entry is one line of the file).
+platform::Status MayBeAnEntry(const std::string& directory);
 
 // The schedule already holds the directory: DOS paths, so letter case does not count.
 bool HoldsDirectory(const std::vector<std::string>& entries, const std::string& directory);

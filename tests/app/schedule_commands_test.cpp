@@ -38,6 +38,19 @@ TEST_F(ScheduleCommandsTest, AddTakesThePickedDirectoryWithoutItsBackslash) {
   EXPECT_EQ(w().Combo1.Texts(), (std::vector<std::string>{"C:\\DATA\\WORK", "C:\\DATA\\WORK"}));
 }
 
+// One entry is one line of the schedule file: a name with a line break would become two.
+TEST_F(ScheduleCommandsTest, AddRefusesANameWithALineBreakAndSaysWhy) {
+  for (const std::string name : {"C:\\DATA\\TWO\nLINES", "C:\\DATA\\CR\rHERE"}) {
+    host.messages.clear();
+    AnswerPicker(name + "\\");
+    w().push2.Click();
+    EXPECT_EQ(w().Combo2.Count(), 0) << name;
+    EXPECT_EQ(w().Combo1.Count(), 0) << name;
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"Cannot add " + name + ": the name holds a line break"}));
+  }
+}
+
 TEST_F(ScheduleCommandsTest, RemoveTakesTheSelectedEntryOrNothing) {
   w().Combo2.AddItem("C:\\A");
   w().Combo2.AddItem("C:\\B");

@@ -44,11 +44,29 @@ import zipfile
 
 from e2e_support import copy_program_dir, dos, fail, run, write_settings
 
+# The fields above. A field the runner does not know fails the case before it runs: a
+# misspelt expectation ("trak_lines") would otherwise check nothing and pass.
+CASE_FIELDS = {"description", "settings", "tree", "program_files", "schedule", "remove",
+               "read_only", "runs", "parent_ignores_sigchld", "expect"}
+EXPECT_FIELDS = {"exit_status", "archives", "script", "track_lines", "catalogue", "stderr",
+                 "no_archives", "absent", "silent", "log"}
+
+
+def check_fields(case):
+    unknown = sorted(set(case) - CASE_FIELDS)
+    if "expect" not in case:
+        fail("the case has no expect")
+    unknown += sorted("expect." + key for key in set(case["expect"]) - EXPECT_FIELDS)
+    if unknown:
+        fail("unknown field %s (known: %s; expect: %s)" % (
+            ", ".join(unknown), ", ".join(sorted(CASE_FIELDS)), ", ".join(sorted(EXPECT_FIELDS))))
+
 
 def main():
     program_dir, case_file = sys.argv[1], sys.argv[2]
     with open(case_file, encoding="utf-8") as f:
         case = json.load(f)
+    check_fields(case)
     expect = case["expect"]
     with tempfile.TemporaryDirectory(prefix="bakrun-e2e-") as work:
         prog = os.path.join(work, "prog")

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "pkzip/archive.h"
-#include "pkzip/central_names.h"
+#include "pkzip/archive/archive.h"
+#include "pkzip/archive/central_names.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/time_zone.h"

@@ -2,7 +2,7 @@
 // whole and in order, with their places in the file, also where a record straddles two
 // pieces, and a directory that ends early is refused.
 
-#include "pkzip/central_names.h"
+#include "pkzip/archive/central_names.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

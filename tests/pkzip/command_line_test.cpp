@@ -2,7 +2,7 @@
 // or to the message that refuses them. Every switch, grouped and in either case, the
 // switches whose letters mean two things (-ef is a level, -f an action), and the errors.
 
-#include "pkzip/command_line.h"
+#include "pkzip/zip/command_line.h"
 
 #include <gtest/gtest.h>
 

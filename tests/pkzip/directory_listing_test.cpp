@@ -2,7 +2,7 @@
 // what one thread gives: the names in order, each with its own facts, every problem and
 // link target at its name, and the subdirectories in name order.
 
-#include "pkzip/directory_listing.h"
+#include "pkzip/scan/directory_listing.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The DOS time an entry keeps, and the time PKZIP.EXE hands libzip: one clamp for both, so
 // that a file dated outside 1980..2107 is stored at the nearer end and not again next run.
 
-#include "pkzip/dos_time.h"
+#include "pkzip/base/dos_time.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +242,8 @@ TEST(DosTimeZoneTest, ScatteredTimesAcrossTheWholeRangeAreAsLocaltimeSaysInEvery
     // Files of one tree cluster in time: a few near each other, then a jump anywhere in
     // 1979..2108, so that both the cached and the first conversion of a stretch are seen.
     const std::time_t from = Local({1979, 1, 1, 0, 0, 0}), to = Local({2109, 1, 1, 0, 0, 0});
-    std::uniform_int_distribution<std::time_t> anywhere(from, to), near(-4 * 3600, 4 * 3600);
+    std::uniform_int_distribution<std::time_t> anywhere(from, to),
+        near(std::time_t{-4} * 3600, std::time_t{4} * 3600);
     for (int cluster = 0; cluster < 4000; ++cluster) {
       const std::time_t center = anywhere(random);
       for (int i = 0; i < 8; ++i) comparison.Check(center + near(random));

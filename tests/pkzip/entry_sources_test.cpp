@@ -2,7 +2,7 @@
 // apart only by the order of libzip's commands. Commands in that order must give each
 // entry its own file; any other order must fail rather than give one entry another's data.
 
-#include "pkzip/entry_source.h"
+#include "pkzip/archive/entry_source.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "pkzip/archive.h"
-#include "pkzip/file_patterns.h"
-#include "pkzip/parallel_compressor.h"
-#include "pkzip/report.h"
-#include "pkzip/scanned_files.h"
+#include "pkzip/archive/archive.h"
+#include "pkzip/base/report.h"
+#include "pkzip/compress/parallel_compressor.h"
+#include "pkzip/scan/file_patterns.h"
+#include "pkzip/scan/scanned_files.h"
 #include "platform/dos_drives.h"
 #include "support/temp_dir.h"
 

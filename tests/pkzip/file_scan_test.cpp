@@ -3,7 +3,7 @@
 // link targets and flags, and every problem in the order the walk meets it, a name taken
 // twice among them.
 
-#include "pkzip/file_patterns.h"
+#include "pkzip/scan/file_patterns.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading a file of the tree: only the file the scan saw, never one reached through a link
 // or put in its place since.
 
-#include "pkzip/host_files.h"
+#include "pkzip/base/host_files.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // names: two names must hash alike exactly when they are equal with 'a' to 'z' taken as
 // 'A' to 'Z', whatever their other bytes, at any place in the name.
 
-#include "pkzip/name_hash.h"
+#include "pkzip/scan/name_hash.h"
 
 #include <gtest/gtest.h>
 

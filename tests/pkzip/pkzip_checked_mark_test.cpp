@@ -3,7 +3,7 @@
 // when neither it nor a directory on its way into the tree changed since; and a re-run
 // stores again every file that changed, whatever its size and time say.
 
-#include "pkzip/checked_mark.h"
+#include "pkzip/archive/checked_mark.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,9 +15,9 @@
 #include <map>
 #include <thread>
 
-#include "pkzip/archive.h"
-#include "pkzip/central_names.h"
-#include "pkzip/file_patterns.h"
+#include "pkzip/archive/archive.h"
+#include "pkzip/archive/central_names.h"
+#include "pkzip/scan/file_patterns.h"
 #include "pkzip_fixture.h"
 
 namespace bakrun::testing {

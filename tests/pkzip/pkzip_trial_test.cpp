@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "pkzip/deflate_trial.h"
-#include "pkzip/parallel_compressor.h"
+#include "pkzip/compress/deflate_trial.h"
+#include "pkzip/compress/parallel_compressor.h"
 #include "pkzip_fixture.h"
 
 namespace bakrun::testing {

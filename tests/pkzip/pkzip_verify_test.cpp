@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "pkzip/deflate_units.h"
-#include "pkzip/pkzip_program.h"
+#include "pkzip/compress/deflate_units.h"
+#include "pkzip/zip/pkzip_program.h"
 #include "pkzip_fixture.h"
 
 namespace bakrun::testing {

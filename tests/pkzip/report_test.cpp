@@ -1,7 +1,7 @@
 // The progress report gathered in a large buffer: problems keep their place after the
 // progress lines, nothing is lost at the end, and a console still sees the lines soon.
 
-#include "pkzip/report.h"
+#include "pkzip/base/report.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

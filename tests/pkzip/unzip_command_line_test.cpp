@@ -1,7 +1,7 @@
 // PKUNZIP's command line as a table: which word is the archive, which the target
 // directory and which the file patterns, the switches alone and grouped, and the refusals.
 
-#include "pkzip/unzip_command_line.h"
+#include "pkzip/unzip/unzip_command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,62 @@
+#pragma once
+// The archive's file as libzip reads and writes it: a libzip source over plain file I/O,
+// in place of libzip's own file source, for two things that one cannot do.
+//
+// - Durability: the new archive is written to a temporary file beside the old one, which
+//   is flushed to the disk (fsync) before it is renamed over the old file, and the
+//   directory is flushed after the rename. A power
+//   cut leaves the old archive or the complete new one, never a renamed file whose data
+//   never reached the disk.
+// - Large writes: libzip writes an entry's local header, its data, then seeks back and
+//   writes the header again with the final sizes, in small pieces. Writes collect in a
+//   buffer of a few megabytes, and a seek back into it changes the buffer only: each
+//   header reaches the file once, in writes of the buffer's size. Reads of the old
+//   archive are served from a read-ahead buffer of the same kind.
+//
+// - The temporary file: a short name of our own (".pkzip-XXXXXX"), so that an archive
+//   name of up to 255 bytes still fits (libzip appended ".XXXXXX" to the whole name);
+//   made readable by its owner only, whatever the umask. A replaced archive's owner and
+//   mode are given to it before any data; a new archive stays 0600, as a backup holds the
+//   private files of its directory. One left by a crash is removed by the next run
+//   (archive_lock.h).
+// - The checked mark (checked_mark.h): read from the archive as opened, left on the new
+//   file before it is flushed.
+//
+// Only bytes pass through here; the ZIP format stays libzip's.
+
+#include <zip.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pkzip/archive/central_names.h"
+#include "pkzip/archive/checked_mark.h"
+#include "platform/status.h"
+
+namespace bakrun::pkzip {
+
+// A source for zip_open_from_source on the file at `path` (missing until written when the
+// archive is new). libzip owns it once zip_open_from_source succeeds; free it otherwise.
+// The prefix of the temporary files written beside an archive, and whether a file name
+// is one of them (the prefix and six letters or digits).
+inline constexpr const char* kTemporaryPrefix = ".pkzip-";
+bool IsTemporaryName(const std::string& name);
+
+// What the Archive and the source of its file tell each other.
+struct ArchiveFileExchange {
+  // Filled in by the time libzip writes: the stored names that libzip read with spaces for
+  // NUL bytes, put back byte for byte before the new file is flushed.
+  std::vector<NameToRestore> namesToRestore;
+  std::optional<FileStamp> opened;         // the archive file as libzip read it
+  std::optional<CheckedMark> foundMark;    // on that file
+  std::optional<CheckedMark> markToLeave;  // left on the new file before it is flushed
+  bool written = false;                    // a new file took the archive's place
+};
+
+platform::Result<zip_source_t*> OpenArchiveFile(const std::filesystem::path& path,
+                                                std::shared_ptr<ArchiveFileExchange> exchange);
+
+}  // namespace bakrun::pkzip

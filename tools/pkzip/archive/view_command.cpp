@@ -1,0 +1,140 @@
+#include "pkzip/archive/view_command.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "components/zip_info.h"
+#include "pkzip/archive/entry_names.h"
+#include "pkzip/base/host_files.h"
+
+namespace bakrun::pkzip {
+namespace {
+
+std::string MethodName(int method) {
+  switch (method) {
+    case 0:
+      return "Stored";
+    case 1:
+      return "Shrunk";
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      return "Reduced";
+    case 6:
+      return "Imploded";
+    case 8:
+      return "Deflated";
+    case 9:
+      return "Deflat64";
+    case 12:
+      return "BZip2";
+    case 14:
+      return "LZMA";
+    case 93:
+      return "Zstd";
+    case 95:
+      return "XZ";
+    case 99:
+      return "AES";
+    default:
+      return "Method" + std::to_string(method);
+  }
+}
+
+// Sizes that no entry can have: its compressed data reaches past the archive's end, or
+// its size (or the sum of the sizes so far) passes what a file can hold. libzip refuses
+// to copy such an entry, so the listing must not show it as an ordinary one (ZIP64
+// fields of all ones showed as 18446744073709551615 bytes).
+std::optional<std::string> ImpossibleSizes(std::uint64_t size, std::uint64_t compressed,
+                                           std::uint64_t archiveSize, std::uint64_t totalSoFar) {
+  constexpr std::uint64_t kLargestFile = std::numeric_limits<std::int64_t>::max();
+  if (compressed > archiveSize) {
+    return "its compressed size (" + std::to_string(compressed) + " bytes) passes the archive's " +
+           std::to_string(archiveSize) + " bytes";
+  }
+  if (size > kLargestFile || totalSoFar > kLargestFile - size) {
+    return "its size (" + std::to_string(size) + " bytes) passes what a file can hold";
+  }
+  return std::nullopt;
+}
+
+std::string Format(const char* format, auto... values) {
+  char line[512];
+  std::snprintf(line, sizeof line, format, values...);
+  return line;
+}
+
+}  // namespace
+
+ExitCode RunView(const std::string& zipFile, const std::vector<std::string>& filePatterns,
+                 const platform::DosDrives& drives, Report& report) {
+  std::string zipDos = drives.Absolute(zipFile);
+  auto zipHost = drives.ToHost(zipDos);
+  auto archiveFacts = zipHost ? ExamineFile(*zipHost) : std::nullopt;
+  if (!archiveFacts) {
+    report.Problem("Can't find ZIP file " + zipDos);
+    return kExitZipNotFound;
+  }
+  components::ZipInfo info(drives);
+  info.SetZipFile(zipDos);
+  if (!info.LastError().empty()) {
+    report.Problem("Can't read ZIP file " + info.LastError());
+    return kExitZipFileError;
+  }
+
+  RunOutcome outcome;
+  report.Line("Archive: " + zipDos);
+  report.Line("");
+  report.Line("  Length  Method        Size  Ratio  Date        Time      CRC-32    Name");
+  report.Line("--------  --------  --------  -----  ----------  --------  --------  ----");
+  std::uint64_t totalSize = 0, totalCompressed = 0, files = 0;
+  for (int i = 0; i < info.ItemCount(); ++i) {
+    auto name = info.ItemFileName(i);
+    if (!name) {
+      report.Problem("Entry " + std::to_string(i + 1) + ": " + name.error());
+      outcome.Fail(kExitZipFileError);
+      continue;
+    }
+    if (!filePatterns.empty() &&
+        std::none_of(filePatterns.begin(), filePatterns.end(),
+                     [&](const std::string& pattern) { return EntryMatches(pattern, *name); })) {
+      continue;
+    }
+    auto size = info.ItemUncompressed(i);
+    auto compressed = info.ItemCompressed(i);
+    auto method = info.ItemMethod(i);
+    auto crc = info.ItemCRC(i);
+    auto date = info.ItemDate(i);
+    auto time = info.ItemTime(i);
+    if (!size || !compressed || !method || !crc || !date || !time) {
+      report.Problem(*name + ": the entry cannot be read");
+      outcome.Fail(kExitZipFileError);
+      continue;
+    }
+    if (auto impossible = ImpossibleSizes(*size, *compressed, archiveFacts->size, totalSize)) {
+      report.Problem(*name + ": " + *impossible + ": the archive is broken");
+      outcome.Fail(kExitZipFileError);
+      continue;
+    }
+    report.Line(Format("%8" PRIu64 "  %-8s  %8" PRIu64 "  %4d%%  %-10s  %-8s  %08" PRIX32 "  %s",
+                       *size, MethodName(*method).c_str(), *compressed,
+                       SavedPercent(*size, *compressed), date->c_str(), time->c_str(), *crc,
+                       name->c_str()));
+    totalSize += *size;
+    totalCompressed += *compressed;
+    ++files;
+  }
+  report.Line("--------            --------  -----                                  ----");
+  report.Line(Format("%8" PRIu64 "            %8" PRIu64
+                     "  %4d%%                                  %" PRIu64 " file%s",
+                     totalSize, totalCompressed, SavedPercent(totalSize, totalCompressed), files,
+                     files == 1 ? "" : "s"));
+  return outcome.Code();
+}
+
+}  // namespace bakrun::pkzip
