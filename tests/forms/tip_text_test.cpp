@@ -25,10 +25,11 @@ TEST(ValueTip, BreaksLongLinesWhereAReaderExpects) {
   const Case cases[] = {
       {"short", {"short"}},
       {"first line\r\nsecond\rthird\nfourth", {"first line", "second", "third", "fourth"}},
-      {"aaaa bbbb cccc dddd", {"aaaa bbbb ", "cccc dddd"}},  // after a space
+      {"aaaa bbbb cccc dddd", {"aaaa bbbb ", "cccc dddd"}},              // after a space
       {"C:\\data\\letters\\2026", {"C:\\data\\", "letters\\", "2026"}},  // after a separator
       {QString(25, QLatin1Char('x')),
-       {QString(10, QLatin1Char('x')), QString(10, QLatin1Char('x')), QString(5, QLatin1Char('x'))}},
+       {QString(10, QLatin1Char('x')), QString(10, QLatin1Char('x')),
+        QString(5, QLatin1Char('x'))}},
   };
   for (const Case& c : cases) {
     const QStringList lines = WrappedLines(c.text, metrics, width);
