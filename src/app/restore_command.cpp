@@ -71,13 +71,19 @@ void pk::RestoreSelectedArchive() {
   platform::TaskHandle session = StartScriptSession();
   if (session == 0) return fail(backup::RestoreStartFailure(ProgramFile("bakrun.pif"), archive));
   const backup::SessionEnd end = WaitForScriptSession(session);
+  auto kept = files.ReadLines(keptList);
+  const std::size_t keptCount = kept ? kept->size() : 0;
   if (end.stopped) {
+    // Stopped at its PAUSE, PKUNZIP had restored everything already.
+    if (end.report && end.report->program == platform::SessionReport::Program::Exited &&
+        end.report->status == 0) {
+      log(true, backup::RestoreDetail(archive, keptCount, keptList));
+      return;
+    }
     Host().Diagnostic(backup::RestoreStopped(archive));
     log(false, backup::RestoreStopped(archive));
     return;
   }
-  auto kept = files.ReadLines(keptList);
-  const std::size_t keptCount = kept ? kept->size() : 0;
   std::string message = backup::RestoreProblem(end, archive, target, archiver);
   if (!message.empty()) {
     log(false, message);

@@ -267,6 +267,21 @@ TEST_F(RestoreCommandTest, EndingTheProgramMeanwhile) {
             std::string::npos)
       << Log();
 
+  // Stopped at its PAUSE, after PKUNZIP had restored everything: done.
+  fs::remove(temp.path() / "prog" / "bakrun.log");
+  window.reset();
+  host.endStatus.reset();
+  Start();
+  Select("work.zip");
+  host.onYield = [&, first = host.yields + 1](int n) {
+    if (n != first) return;
+    temp.Write("prog/BAKRUN.sts", "session running\r\nprogram exit 0\r\n");
+    w().Terminate();
+  };
+  AnswerPicker("C:\\r\\");
+  w().menurestore.Click();
+  EXPECT_NE(Log().find("| ok | C:\\r\\ | restored C:\\prog\\work.zip"), std::string::npos) << Log();
+
   window.reset();
   host.endStatus.reset();
   host.stoppedTasks.clear();
