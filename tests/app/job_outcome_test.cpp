@@ -99,58 +99,61 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LogCase{.name = "Ok",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.host.onYield = [&t](int) { t.host.now.tm_sec = 9; };  // 3 s later
+                    [](JobOutcomeTest& fixture) {
+                      fixture.host.onYield = [&fixture](int) {
+                        fixture.host.now.tm_sec = 9;
+                      };  // 3 s later
                     },
                 .result = "ok",
                 .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 3 s",
                 .message = false},
         // A session that wrote no report says only that something failed.
         LogCase{.name = "SessionFailedWithoutAReport",
-                .arrange = [](JobOutcomeTest& t) { t.host.taskExitStatus = 3; },
+                .arrange = [](JobOutcomeTest& fixture) { fixture.host.taskExitStatus = 3; },
                 .result = "failed",
                 .detail = "the DOS session ended with status 3"},
         // The archiver's own status, with its meaning, whatever the session's.
         LogCase{.name = "ArchiverStatus",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.SessionReports("session ended\r\nprogram exit 18\r\n", 3);
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session ended\r\nprogram exit 18\r\n", 3);
                     },
                 .result = "failed",
                 .detail = "PKZIP.EXE ended with status 18: a file to archive could not be opened "
                           "or read, or has no DOS name"},
         LogCase{.name = "ArchiverStatusWithoutAMeaning",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.SessionReports("session ended\r\nprogram exit 7\r\n", 3);
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session ended\r\nprogram exit 7\r\n", 3);
                     },
                 .result = "failed",
                 .detail = "PKZIP.EXE ended with status 7"},
         LogCase{.name = "ArchiverKilled",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.SessionReports("session ended\r\nprogram signal 9\r\n", 3);
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session ended\r\nprogram signal 9\r\n", 3);
                     },
                 .result = "failed",
                 .detail = "PKZIP.EXE was ended by signal 9"},
         LogCase{.name = "ArchiverNotFound",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.SessionReports("session ended\r\nprogram not-found\r\n", 3);
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session ended\r\nprogram not-found\r\n", 3);
                     },
                 .result = "failed",
                 .detail = "the archiver was not found: there is no C:\\prog\\PKZIP.EXE"},
         LogCase{.name = "ArchiverCannotStart",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.SessionReports("session ended\r\nprogram cannot-start\r\n", 3);
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session ended\r\nprogram cannot-start\r\n", 3);
                     },
                 .result = "failed",
                 .detail = "the archiver C:\\prog\\PKZIP.EXE could not be started"},
         LogCase{.name = "OldArchiveNotCopiedIn",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.SessionReports("session ended\r\ncopy failed\r\nprogram exit 0\r\n", 3);
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session ended\r\ncopy failed\r\nprogram exit 0\r\n",
+                                             3);
                     },
                 .result = "failed",
                 .detail = "the old archive could not be copied into the directory, so the new "
@@ -158,16 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The user closed the console while the archiver worked.
         LogCase{.name = "ConsoleClosedDuringTheArchiver",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.SessionReports("session stopped\r\nprogram exit 255\r\n", 1);
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session stopped\r\nprogram exit 255\r\n", 1);
                     },
                 .result = "failed",
                 .detail = "stopped"},
         // A report an earlier session left is never taken for this one's.
         LogCase{.name = "AStaleReportIsNotThisSessions",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.temp.Write("prog/BAKRUN.sts", "session ended\r\nprogram exit 18\r\n");
+                    [](JobOutcomeTest& fixture) {
+                      fixture.temp.Write("prog/BAKRUN.sts", "session ended\r\nprogram exit 18\r\n");
                     },
                 .result = "ok",
                 .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s",
@@ -175,11 +178,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Stopped at its PAUSE, after an archiver that ended well: backed up.
         LogCase{.name = "StoppedAtPauseAfterTheArchiver",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.host.onYield = [&t](int) {
-                        t.PlayArchiver();
-                        t.temp.Write("prog/BAKRUN.sts", "session stopped\r\nprogram exit 0\r\n");
-                        t.window->Terminate();  // a SIGTERM
+                    [](JobOutcomeTest& fixture) {
+                      fixture.host.onYield = [&fixture](int) {
+                        fixture.PlayArchiver();
+                        fixture.temp.Write("prog/BAKRUN.sts",
+                                           "session stopped\r\nprogram exit 0\r\n");
+                        fixture.window->Terminate();  // a SIGTERM
                       };
                     },
                 .result = "ok",
@@ -190,11 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
         // leaves out; a link to a directory is stored as a link, so it is not one of them.
         LogCase{.name = "SubdirectoriesLeftOut",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      fs::create_directories(t.temp.path() / "DATA/A/one");
-                      fs::create_directories(t.temp.path() / "DATA/A/two/deeper");
-                      fs::create_directory_symlink(t.temp.path() / "DATA",
-                                                   t.temp.path() / "DATA/A/link");
+                    [](JobOutcomeTest& fixture) {
+                      fs::create_directories(fixture.temp.path() / "DATA/A/one");
+                      fs::create_directories(fixture.temp.path() / "DATA/A/two/deeper");
+                      fs::create_directory_symlink(fixture.temp.path() / "DATA",
+                                                   fixture.temp.path() / "DATA/A/link");
                     },
                 .result = "ok",
                 .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s, 2 subdirectories left out "
@@ -202,38 +206,46 @@ INSTANTIATE_TEST_SUITE_P(
                 .message = false},
         LogCase{.name = "OneSubdirectoryLeftOut",
                 .arrange =
-                    [](JobOutcomeTest& t) { fs::create_directories(t.temp.path() / "DATA/A/one"); },
+                    [](JobOutcomeTest& fixture) {
+                      fs::create_directories(fixture.temp.path() / "DATA/A/one");
+                    },
                 .result = "ok",
                 .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s, 1 subdirectory left out "
                           "(Backup Subdirs is off)",
                 .message = false},
         LogCase{.name = "SubdirectoriesBackedUp",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      fs::create_directories(t.temp.path() / "DATA/A/one");
-                      t.w().menuback.Click();  // "&Backup Subdirs" on
+                    [](JobOutcomeTest& fixture) {
+                      fs::create_directories(fixture.temp.path() / "DATA/A/one");
+                      fixture.w().menuback.Click();  // "&Backup Subdirs" on
                     },
                 .result = "ok",
                 .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s",
                 .message = false},
-        LogCase{.name = "VanishedDirectory",
-                .arrange = [](JobOutcomeTest& t) { fs::remove_all(t.temp.path() / "DATA" / "A"); },
-                .result = "failed",
-                .detail = "the directory does not exist"},
+        LogCase{
+            .name = "VanishedDirectory",
+            .arrange =
+                [](JobOutcomeTest& fixture) { fs::remove_all(fixture.temp.path() / "DATA" / "A"); },
+            .result = "failed",
+            .detail = "the directory does not exist"},
         LogCase{.name = "Stopped",
                 .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.host.onYield = [&t](int) { t.window->Terminate(); };  // a SIGTERM
+                    [](JobOutcomeTest& fixture) {
+                      fixture.host.onYield = [&fixture](int) {
+                        fixture.window->Terminate();
+                      };  // a SIGTERM
                     },
                 .result = "failed",
                 .detail = "stopped",
                 .message = false},  // the program is ending: nobody to tell
-        LogCase{
-            .name = "NoArchiverDirectory",
-            .arrange = [](JobOutcomeTest& t) { t.shared.Settings[kSlotArchiverDirectory] = ""; },
-            .result = "failed",
-            .detail = "no path to PKZIP.EXE"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        LogCase{.name = "NoArchiverDirectory",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.shared.Settings[kSlotArchiverDirectory] = "";
+                    },
+                .result = "failed",
+                .detail = "no path to PKZIP.EXE"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(JobOutcomeTest, ARunWhereEverythingWorkedShowsNothingNewAndOneFailureIsNamed) {
   StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Dossession,
     ::testing::Values(
         SessionCase{.name = "BackupJobWithOldArchive",
-                    .setup = [](const TempTree& t) { BakrunJob(t, true); },
+                    .setup = [](const TempTree& tree) { BakrunJob(tree, true); },
                     // Started as "BAKRUN.pif": the file on disk is bakrun.pif.
                     .arguments = {"--style=1", "{ROOT}/BAKRUN.pif"},
                     .status = 0,
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .gone = {"DATA/WORK/WORK.zip"},
                     .report = "session ended\r\nprogram exit 0\r\n"},
         SessionCase{.name = "FirstBackupWithoutOldArchive",
-                    .setup = [](const TempTree& t) { BakrunJob(t, false); },
+                    .setup = [](const TempTree& tree) { BakrunJob(tree, false); },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = 0,
                     .out = "\n{DOS}>copy {DOS}\\WORK.zip {DOS}\\DATA\\WORK\n"
@@ -140,14 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                     .report = "session ended\r\nprogram exit 0\r\n"},
         SessionCase{.name = "StartupDirectoryOfThePif",
                     .setup =
-                        [](const TempTree& t) {
+                        [](const TempTree& tree) {
                           Pif pif = BakrunPif();
-                          pif.startupDirectory = DosPathOf(t.Path("JOB"));
+                          pif.startupDirectory = DosPathOf(tree.Path("JOB"));
                           pif.programFile = "RUN.BAT";
                           pif.closeOnExit = false;
-                          ASSERT_TRUE(WritePif(t.Path("job.pif"), pif));
-                          t.Put("JOB/RUN.BAT", "@ECHO OFF\r\nARGS x\r\n");
-                          t.PutProgram("JOB/ARGS.EXE", SESSION_ARGV_HELPER);
+                          ASSERT_TRUE(WritePif(tree.Path("job.pif"), pif));
+                          tree.Put("JOB/RUN.BAT", "@ECHO OFF\r\nARGS x\r\n");
+                          tree.PutProgram("JOB/ARGS.EXE", SESSION_ARGV_HELPER);
                         },
                     .arguments = {"{ROOT}/job.pif"},
                     .status = 0,
@@ -155,10 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                     .errContains = ""},
         SessionCase{.name = "AFailingProgramMarksTheSessionButTheScriptGoesOn",
                     .setup =
-                        [](const TempTree& t) {
-                          PutBuiltPif(t);
-                          t.Put("BAKRUN.bat", "@ECHO OFF\r\nARGS --exit 4\r\nECHO after\r\n");
-                          t.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
+                        [](const TempTree& tree) {
+                          PutBuiltPif(tree);
+                          tree.Put("BAKRUN.bat", "@ECHO OFF\r\nARGS --exit 4\r\nECHO after\r\n");
+                          tree.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
                         },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = kProgramFailedStatus,
@@ -169,10 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
         // one of them failed.
         SessionCase{.name = "TheReportGivesTheLastProgramsStatus",
                     .setup =
-                        [](const TempTree& t) {
-                          PutBuiltPif(t);
-                          t.Put("BAKRUN.bat", "@ECHO OFF\r\nARGS --exit 4\r\nARGS --exit 18\r\n");
-                          t.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
+                        [](const TempTree& tree) {
+                          PutBuiltPif(tree);
+                          tree.Put("BAKRUN.bat",
+                                   "@ECHO OFF\r\nARGS --exit 4\r\nARGS --exit 18\r\n");
+                          tree.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
                         },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = kProgramFailedStatus,
@@ -182,11 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A report planted as a link to another file is replaced, never written through.
         SessionCase{.name = "AReportLinkedElsewhereIsReplacedNotFollowed",
                     .setup =
-                        [](const TempTree& t) {
-                          BakrunJob(t, false);
-                          t.Put("outside.txt", "the user's own");
-                          std::filesystem::create_symlink(t.Path("outside.txt"),
-                                                          t.Path("BAKRUN.sts"));
+                        [](const TempTree& tree) {
+                          BakrunJob(tree, false);
+                          tree.Put("outside.txt", "the user's own");
+                          std::filesystem::create_symlink(tree.Path("outside.txt"),
+                                                          tree.Path("BAKRUN.sts"));
                         },
                     .arguments = {"--quiet", "--style=2", "{ROOT}/bakrun.pif"},
                     .status = 0,
@@ -196,12 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
                     .report = "session ended\r\nprogram exit 0\r\n"},
         SessionCase{.name = "ACopyThatFailsIsReported",
                     .setup =
-                        [](const TempTree& t) {
-                          PutBuiltPif(t);
-                          t.Put("old.zip", "old archive");
-                          t.Put("BAKRUN.bat",
-                                Expand("@ECHO OFF\r\ncopy {DOS}\\old.zip {DOS}\\NOSUCH\\DIR\\\r\n",
-                                       t));
+                        [](const TempTree& tree) {
+                          PutBuiltPif(tree);
+                          tree.Put("old.zip", "old archive");
+                          tree.Put(
+                              "BAKRUN.bat",
+                              Expand("@ECHO OFF\r\ncopy {DOS}\\old.zip {DOS}\\NOSUCH\\DIR\\\r\n",
+                                     tree));
                         },
                     .arguments = {"--quiet", "--style=2", "{ROOT}/bakrun.pif"},
                     .status = kProgramFailedStatus,
@@ -211,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Quiet: a good session says nothing at all (cron sends no mail); a failed one
         // shows all its output once it has ended.
         SessionCase{.name = "QuietSessionThatWorkedPrintsNothing",
-                    .setup = [](const TempTree& t) { BakrunJob(t, true); },
+                    .setup = [](const TempTree& tree) { BakrunJob(tree, true); },
                     .arguments = {"--quiet", "--style=2", "{ROOT}/bakrun.pif"},
                     .status = 0,
                     .out = "",
@@ -221,11 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
                     .report = "session ended\r\nprogram exit 0\r\n"},
         SessionCase{.name = "QuietSessionThatFailedShowsItsOutput",
                     .setup =
-                        [](const TempTree& t) {
-                          PutBuiltPif(t);
-                          t.Put("BAKRUN.bat",
-                                "@ECHO OFF\r\nECHO before\r\nARGS --exit 4\r\nECHO after\r\n");
-                          t.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
+                        [](const TempTree& tree) {
+                          PutBuiltPif(tree);
+                          tree.Put("BAKRUN.bat",
+                                   "@ECHO OFF\r\nECHO before\r\nARGS --exit 4\r\nECHO after\r\n");
+                          tree.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
                         },
                     .arguments = {"--style=2", "--quiet", "{ROOT}/bakrun.pif"},
                     .status = kProgramFailedStatus,
@@ -234,10 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
                     .report = "session ended\r\nprogram exit 4\r\n"},
         SessionCase{.name = "TheScriptJustWrittenWinsOverAStaleTwinInOtherCase",
                     .setup =
-                        [](const TempTree& t) {
-                          PutBuiltPif(t);
-                          t.Put("BAKRUN.BAT", "@ECHO stale\r\n");
-                          t.Put("BAKRUN.bat", "@ECHO fresh\r\n");
+                        [](const TempTree& tree) {
+                          PutBuiltPif(tree);
+                          tree.Put("BAKRUN.BAT", "@ECHO stale\r\n");
+                          tree.Put("BAKRUN.bat", "@ECHO fresh\r\n");
                         },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = 0,
@@ -246,9 +248,9 @@ INSTANTIATE_TEST_SUITE_P(
                     .report = "session ended\r\n"},
         SessionCase{.name = "AMissingProgramMarksTheSessionToo",
                     .setup =
-                        [](const TempTree& t) {
-                          PutBuiltPif(t);
-                          t.Put("BAKRUN.bat", "@ECHO OFF\r\nNOSUCH x\r\nECHO after\r\n");
+                        [](const TempTree& tree) {
+                          PutBuiltPif(tree);
+                          tree.Put("BAKRUN.bat", "@ECHO OFF\r\nNOSUCH x\r\nECHO after\r\n");
                         },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = kProgramFailedStatus,
@@ -256,13 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
                     .errContains = "",
                     .report = "session ended\r\nprogram not-found\r\n"},
         SessionCase{.name = "MissingBatchFile",
-                    .setup = [](const TempTree& t) { PutBuiltPif(t); },
+                    .setup = [](const TempTree& tree) { PutBuiltPif(tree); },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = 1,
                     .out = "",
                     .errContains = "cannot find BAKRUN.bat"},
         SessionCase{.name = "BrokenPif",
-                    .setup = [](const TempTree& t) { t.Put("bakrun.pif", "hello"); },
+                    .setup = [](const TempTree& tree) { tree.Put("bakrun.pif", "hello"); },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = 1,
                     .out = "",
@@ -274,19 +276,19 @@ INSTANTIATE_TEST_SUITE_P(
                     .out = "",
                     .errContains = "cannot open"},
         SessionCase{.name = "WrongStyle",
-                    .setup = [](const TempTree& t) { PutBuiltPif(t); },
+                    .setup = [](const TempTree& tree) { PutBuiltPif(tree); },
                     .arguments = {"--style=3", "{ROOT}/bakrun.pif"},
                     .status = 2,
                     .out = "",
                     .errContains = "usage"},
         SessionCase{.name = "APauseTimeoutOfNoSeconds",
-                    .setup = [](const TempTree& t) { PutBuiltPif(t); },
+                    .setup = [](const TempTree& tree) { PutBuiltPif(tree); },
                     .arguments = {"--pause-timeout=0", "{ROOT}/bakrun.pif"},
                     .status = 2,
                     .out = "",
                     .errContains = "the pause timeout must be 1 to 86400 seconds, not 0"},
         SessionCase{.name = "APauseTimeoutThatIsNoNumber",
-                    .setup = [](const TempTree& t) { PutBuiltPif(t); },
+                    .setup = [](const TempTree& tree) { PutBuiltPif(tree); },
                     .arguments = {"--pause-timeout=60s", "{ROOT}/bakrun.pif"},
                     .status = 2,
                     .out = "",
@@ -297,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = 2,
                     .out = "",
                     .errContains = "usage"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace bakrun::session

@@ -15,6 +15,7 @@
 #include "forms/qt/form_window.h"
 #include "forms/qt/qt_window_system.h"
 #include "platform/qt/qt_host.h"
+#include "support/gui_wait.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "viewer/contents_viewer.h"
@@ -45,7 +46,7 @@ TEST(ZSampleWindow, ListsAfterTheTimerAndShowsTheClickedEntry) {
   auto* list = WidgetOf<QListView>(windows, *viewer, viewer->List1);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->model()->rowCount(), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 2; }, 5000));
+  QTRY_ASSERT_EQ(list->model()->rowCount(), 2);
   EXPECT_EQ(list->model()->index(0, 0).data().toString(), "A.txt");
   EXPECT_EQ(list->model()->index(1, 0).data().toString(), "b.txt");
 
@@ -89,7 +90,7 @@ TEST(ZSampleWindow, LongValuesStayOnTheirRowWithTheWholeTextAsTip) {
   OpenViewer(viewer, windows, [] { return std::string("C:\\long.zip"); });
   auto* list = WidgetOf<QListView>(windows, *viewer, viewer->List1);
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }, 5000));
+  QTRY_ASSERT_EQ(list->model()->rowCount(), 1);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualRect(list->model()->index(0, 0)).center());
 

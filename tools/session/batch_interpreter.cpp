@@ -164,8 +164,7 @@ platform::SessionReport BatchInterpreter::Report() const {
 }
 
 void BatchInterpreter::NoteProgram(platform::SessionReport::Program program, int status) {
-  using Program = platform::SessionReport::Program;
-  if (program != Program::Exited || status != 0) programFailed_ = true;
+  if (program != platform::SessionReport::Program::Exited || status != 0) programFailed_ = true;
   {
     std::lock_guard lock(reportMutex_);
     report_.program = program;
