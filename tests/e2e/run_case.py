@@ -12,6 +12,12 @@ A case is a JSON file (tests/e2e/cases/*.json):
   tree          {relative path: text} files to create under the work directory; a path
                 ending with "/" is an empty directory
   program_files {name: text} files to put into the program directory before the run
+  program_archives
+                {name: comment} archives without entries, with that archive comment, to
+                put into the program directory before the run
+  path_encoding how the tree's paths, the schedule's lines and the paths and texts that
+                expect names are written as bytes: "utf-8" (when not given) or "latin-1",
+                whose bytes are no UTF-8
   schedule      lines of the schedule file; {root} is the work directory as a DOS path,
                 {root_host} as a host path
   remove        paths to delete after the schedule is written (a vanished directory)
@@ -27,7 +33,8 @@ A case is a JSON file (tests/e2e/cases/*.json):
                 bakrun.trk, or the old archive the last run found), script (the last
                 BAKRUN.bat, lines), track_lines {directory: count}, catalogue (lines),
                 stderr (texts that must appear), no_archives (names that must not exist),
-                absent (paths under the work directory that must not exist), silent
+                absent (paths under the work directory that must not exist),
+                archive_comments {name: comment} (the whole comment, {root} as above), silent
                 (true: nothing at all on standard output and standard error), log (the
                 lines of bakrun.log, each [result, directory, detail], with the
                 placeholders of the schedule and {prog}; "..." in a detail stands for any
@@ -46,10 +53,11 @@ from e2e_support import copy_program_dir, dos, fail, run, write_settings
 
 # The fields above. A field the runner does not know fails the case before it runs: a
 # misspelt expectation ("trak_lines") would otherwise check nothing and pass.
-CASE_FIELDS = {"description", "settings", "tree", "program_files", "schedule", "remove",
-               "read_only", "runs", "parent_ignores_sigchld", "expect"}
+CASE_FIELDS = {"description", "settings", "tree", "program_files", "program_archives",
+               "path_encoding", "schedule", "remove", "read_only", "runs",
+               "parent_ignores_sigchld", "expect"}
 EXPECT_FIELDS = {"exit_status", "archives", "script", "track_lines", "catalogue", "stderr",
-                 "no_archives", "absent", "silent", "log"}
+                 "no_archives", "absent", "archive_comments", "silent", "log"}
 
 
 def check_fields(case):
@@ -68,13 +76,19 @@ def main():
         case = json.load(f)
     check_fields(case)
     expect = case["expect"]
+    encoding = case.get("path_encoding", "utf-8")
+
+    def b(text):
+        """A path or text of the case as the bytes it stands for."""
+        return text.encode(encoding)
+
     with tempfile.TemporaryDirectory(prefix="bakrun-e2e-") as work:
         prog = os.path.join(work, "prog")
         copy_program_dir(program_dir, prog)
         root = os.path.join(work, "root")
         os.makedirs(root)
         for rel, text in case.get("tree", {}).items():
-            path = os.path.join(root, rel)
+            path = os.path.join(b(root), b(rel))
             if rel.endswith("/"):
                 os.makedirs(path, exist_ok=True)
                 continue
@@ -85,6 +99,9 @@ def main():
         for name, text in case.get("program_files", {}).items():
             with open(os.path.join(prog, name), "wb") as out:
                 out.write(text.encode("utf-8"))
+        for name, comment in case.get("program_archives", {}).items():
+            with zipfile.ZipFile(os.path.join(prog, name), "w") as z:
+                z.comment = comment.encode("utf-8")
 
         slots = {"kSlotArchiverDirectory": dos(prog) + "\\"}
         for name, value in case.get("settings", {}).items():
@@ -95,9 +112,9 @@ def main():
         lines = [line.replace("{root_host}", root).replace("{root}", dos(root))
                  for line in case["schedule"]]
         with open(schedule, "wb") as out:
-            out.write("".join(line + "\r\n" for line in lines).encode("utf-8"))
+            out.write(b("".join(line + "\r\n" for line in lines)))
         for rel in case.get("remove", []):
-            shutil.rmtree(os.path.join(root, rel))
+            shutil.rmtree(os.path.join(b(root), b(rel)))
         for rel in case.get("read_only", []):
             path = os.path.join(work, rel)
             if not os.path.exists(path):
@@ -108,8 +125,8 @@ def main():
         # must be exactly that file.
         before_last_run = {}
         for _ in range(case.get("runs", 1)):
-            before_last_run = {name: open(os.path.join(prog, name), "rb").read()
-                               for name in os.listdir(prog) if name.endswith(".zip")}
+            before_last_run = {name: open(os.path.join(b(prog), name), "rb").read()
+                               for name in os.listdir(b(prog)) if name.endswith(b".zip")}
             ignore = case.get("parent_ignores_sigchld", False)
             bakrun = run([os.path.join(prog, "bakrun"), schedule], timeout=120,
                          preexec_fn=(lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN)) if ignore else None)
@@ -125,18 +142,18 @@ def main():
                     .replace("{prog}", dos(prog)))
 
         for text in expect.get("stderr", []):
-            if placed(text) not in stderr:
+            if b(placed(text)) not in bakrun.stderr:
                 fail("standard error lacks %r" % placed(text))
         if "log" in expect:
             with open(os.path.join(prog, "bakrun.log"), "rb") as log:
-                got = [line.split(" | ") for line in log.read().decode("utf-8").split("\r\n") if line]
-            want = [[placed(field) for field in entry] for entry in expect["log"]]
+                got = [line.split(b" | ") for line in log.read().split(b"\r\n") if line]
+            want = [[b(placed(field)) for field in entry] for entry in expect["log"]]
             if len(got) != len(want):
                 fail("bakrun.log holds %r, expected %d lines like %r" % (got, len(want), want))
             for fields, (result, directory, detail) in zip(got, want):
-                pattern = ".*".join(re.escape(part) for part in detail.split("..."))
+                pattern = b".*".join(re.escape(part) for part in detail.split(b"..."))
                 if len(fields) != 4 or fields[1:3] != [result, directory] or not re.fullmatch(pattern, fields[3]):
-                    fail("log line %r, expected %r" % (" | ".join(fields), [result, directory, detail]))
+                    fail("log line %r, expected %r" % (b" | ".join(fields), [result, directory, detail]))
 
         # Each archive is named after the last component of its directory; of two
         # directories with the same last name, the archive belongs to the first.
@@ -146,7 +163,7 @@ def main():
                 rel = line[len("{root}\\"):].replace("\\", "/")
                 archived_directories.setdefault(rel.split("/")[-1].lower() + ".zip", rel)
         for name, entries in expect.get("archives", {}).items():
-            archive = os.path.join(prog, name)
+            archive = os.path.join(b(prog), b(name))
             if not os.path.exists(archive):
                 fail("no archive " + name)
             test = run(["unzip", "-t", archive])
@@ -162,7 +179,7 @@ def main():
             if directory is None:
                 fail("%s is named after no directory of the schedule" % name)
             tree = case.get("tree", {})
-            with zipfile.ZipFile(archive) as z:
+            with zipfile.ZipFile(os.fsdecode(archive)) as z:
                 for entry in entries:
                     rel = directory + "/" + entry
                     data = z.read(entry)
@@ -170,23 +187,28 @@ def main():
                         if data != tree[rel].encode("utf-8"):
                             fail("%s: %s differs from %s" % (name, entry, rel))
                     elif entry == "bakrun.trk":
-                        if data != open(os.path.join(root, rel), "rb").read():
+                        if data != open(os.path.join(b(root), b(rel)), "rb").read():
                             fail("%s: bakrun.trk differs from the track file of %s" % (name, directory))
                     elif entry == name:
-                        if data != before_last_run.get(name):
+                        if data != before_last_run.get(b(name)):
                             fail("%s: %s is not the archive the last run found" % (name, entry))
                     else:
                         fail("%s: %s is no file of %s" % (name, entry, directory))
+        for name, comment in expect.get("archive_comments", {}).items():
+            with zipfile.ZipFile(os.fsdecode(os.path.join(b(prog), b(name)))) as z:
+                want = b(comment.replace("{root}", dos(root)))
+                if z.comment != want:
+                    fail("%s has the comment %r, expected %r" % (name, z.comment, want))
         for name in expect.get("no_archives", []):
-            if os.path.exists(os.path.join(prog, name)):
+            if os.path.exists(os.path.join(b(prog), b(name))):
                 fail("unexpected archive " + name)
 
         for rel in expect.get("absent", []):
-            if os.path.lexists(os.path.join(root, rel)):
+            if os.path.lexists(os.path.join(b(root), b(rel))):
                 fail("%s is still there" % rel)
 
         for rel, count in expect.get("track_lines", {}).items():
-            track = os.path.join(root, rel, "bakrun.trk")
+            track = os.path.join(b(root), b(rel), b"bakrun.trk")
             data = open(track, "rb").read() if os.path.exists(track) else b""
             got = [l for l in data.split(b"\r\n") if l]
             if len(got) != count or not data.endswith(b"\r\n") and count:
@@ -196,17 +218,17 @@ def main():
                     fail("track line %r is not YYYY-MM-DD HH:MM:SS" % line)
 
         if "script" in expect:
-            script = open(os.path.join(prog, "BAKRUN.bat"), "rb").read().decode("utf-8")
-            want = "".join(l.replace("{root}", dos(root)).replace("{prog}", dos(prog)) + "\r\n" for l in expect["script"])
+            script = open(os.path.join(prog, "BAKRUN.bat"), "rb").read()
+            want = b("".join(l.replace("{root}", dos(root)).replace("{prog}", dos(prog)) + "\r\n" for l in expect["script"]))
             if script != want:
                 fail("BAKRUN.bat is %r, expected %r" % (script, want))
         if "catalogue" in expect:
-            catalogue = open(os.path.join(prog, "bakrun.cat"), "rb").read().decode("utf-8")
-            want = "".join(l.replace("{root}", dos(root)) + "\r\n" for l in expect["catalogue"])
+            catalogue = open(os.path.join(prog, "bakrun.cat"), "rb").read()
+            want = b("".join(l.replace("{root}", dos(root)) + "\r\n" for l in expect["catalogue"]))
             if catalogue != want:
                 fail("bakrun.cat is %r, expected %r" % (catalogue, want))
         # The schedule file named on the command line is written back at exit.
-        if open(schedule, "rb").read().decode("utf-8") != "".join(l + "\r\n" for l in lines):
+        if open(schedule, "rb").read() != b("".join(l + "\r\n" for l in lines)):
             fail("the schedule file was not written back unchanged")
     print("PASS")
 
