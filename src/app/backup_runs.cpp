@@ -102,8 +102,9 @@ void pk::BuildAndRunScript() {
   } else {
     JobFailed(start, directory, outcome.reason);
   }
-  // The program is ending: its exit status counts this job's outcome too.
+  // The program is ending: its report and its exit status count this job's outcome too.
   if (end.stopped) {
+    ReportUnattendedRun();
     Host().EndProgram(ExitStatus());
     return;
   }
@@ -155,6 +156,7 @@ void pk::JobSucceeded(const std::tm& start, const std::string& directory,
               backup::ArchiveDetail(archive, facts->entries, facts->bytes,
                                     backup::SecondsBetween(start, Host().LocalTime())) +
                   note);
+  if (Unattended()) unattended_.backedUp.push_back(directory);
 }
 
 void pk::JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,
@@ -177,10 +179,13 @@ void pk::ReportFailedJobs() {
   if (failedJobs_.empty()) return;
   std::vector<backup::FailedJob> failed = std::move(failedJobs_);
   failedJobs_.clear();
+  if (Unattended())
+    unattended_.failed.insert(unattended_.failed.end(), failed.begin(), failed.end());
   ShowMessage(backup::FailedJobsMessage(failed));
 }
 
 void pk::FinishExitAfterJob() {
+  ReportUnattendedRun();
   Host().EndProgram(ExitStatus());
 }
 
@@ -211,12 +216,13 @@ int FindRunEntry(const std::vector<std::string>& list, const std::string& entry,
 
 }  // namespace
 
-int pk::LogEntriesNotRun(const std::string& reason) {
+int pk::LogEntriesNotRun(const std::string& reason, bool count) {
   int logged = 0;
   for (std::size_t i = runPosition_ + 1; i < runEntries_.size(); ++i) {
     const std::string& entry = runEntries_[i];
     if (backup::SkippedInSilence(Host().Files().Drives(), entry)) continue;
     ++logged;
+    if (count) failedJobs_.push_back({entry, reason});
     WriteRunLog(Host().LocalTime(), false, entry, reason);
   }
   runEntries_.resize(std::min(runEntries_.size(), runPosition_ + 1));
@@ -253,7 +259,7 @@ void pk::RunSchedule() {
     BuildAndRunScript();
     if (Host().Ending()) return;  // the exit sequence has seen the run unfinished
     if (CancelRequested) {
-      LogEntriesNotRun(backup::kRunCancelled);
+      LogEntriesNotRun(backup::kRunCancelled, false);  // as the user asked
       break;
     }
   }

@@ -16,8 +16,8 @@ void pk::OnUnload() {
   // The directories after the one that runs now each get their log line; the job that
   // runs says its own outcome when its session has ended.
   if (runningSchedule_) {
-    const int left =
-        LogEntriesNotRun(keepJob ? backup::kClosedBeforeItsTurn : backup::kEndedBeforeItsTurn);
+    const int left = LogEntriesNotRun(
+        keepJob ? backup::kClosedBeforeItsTurn : backup::kEndedBeforeItsTurn, true);
     const std::string directories =
         left == 1 ? "the directory after it is"
                   : "the " + std::to_string(left) + " directories after it are";
@@ -42,6 +42,9 @@ void pk::OnUnload() {
     exitAfterJob_ = true;
     return;
   }
+  // A job whose session is stopped now may still have made its backup (stopped at its
+  // PAUSE): the run is reported once that job's outcome is known.
+  if (!waitingForSession_) ReportUnattendedRun();
   Host().EndProgram(ExitStatus());
 }
 
@@ -51,11 +54,9 @@ void pk::Terminate() {
     Unload();
     return;
   }
-  // The exit sequence has run and a kept job still waits: it is stopped now.
-  if (exitAfterJob_ && !Host().Ending()) {
-    NoteProblem("The program was stopped while the backup of " + Caption() + " ran");
-    Host().EndProgram(ExitStatus());
-  }
+  // The exit sequence has run and a kept job still waits: it is stopped now, and says
+  // its own outcome (it may have finished at its PAUSE) when its session has ended.
+  if (exitAfterJob_ && !Host().Ending()) Host().EndProgram(ExitStatus());
 }
 
 void pk::SaveLists() {

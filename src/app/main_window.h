@@ -16,6 +16,7 @@
 
 #include "backup/backup_job.h"
 #include "backup/session_outcome.h"
+#include "backup/unattended_report.h"
 #include "common/shared_values.h"
 #include "forms/form.h"
 #include "schedules/settings_file.h"
@@ -186,10 +187,17 @@ class pk : public forms::Form {
   // After the beep of a run: one message naming each failed directory and why.
   void ReportFailedJobs();
   // The directories of the schedule run after the one that runs now: a log line each that
-  // says why it is not backed up; how many. They are no longer the run's to make.
-  int LogEntriesNotRun(const std::string& reason);
+  // says why it is not backed up; how many. They are no longer the run's to make. When
+  // they `count` as failures (the program ends), the run's report names them too.
+  int LogEntriesNotRun(const std::string& reason, bool count);
   // An exit during a job ends the program once that job is over.
   void FinishExitAfterJob();
+  // Before an unattended run ends the program (unattended_report.cpp): its record in
+  // bakrun.ini, and for a failed run the desktop's notification. Once per run.
+  void ReportUnattendedRun();
+  // At an interactive start: the failures of unattended runs that nobody has seen yet,
+  // said once, over the shown window.
+  void ShowPendingUnattendedFailures();
   int ExitStatus() const { return Unattended() && problems_ > 0 ? 1 : 0; }
   bool Unattended() const { return !Host().CommandLine().empty(); }
   std::string ProgramFile(const std::string& name) const;
@@ -222,6 +230,10 @@ class pk : public forms::Form {
   std::vector<std::string> runEntries_;
   std::size_t runPosition_ = 0;
   std::vector<backup::FailedJob> failedJobs_;  // of the run in progress
+  backup::UnattendedRun unattended_;           // what the unattended run did so far
+  std::string firstProblem_;                   // the first problem noted or shown unattended
+  bool unattendedReported_ = false;
+  std::unique_ptr<forms::Timer> pendingFailuresTimer_;  // shows them once the window is up
 
   std::unique_ptr<modlg> picker_;
   std::unique_ptr<ZSample> viewer_;

@@ -402,8 +402,10 @@ TEST_F(JobOutcomeTest, AnUnattendedBoxNobodyAnswersClosesAfterAMinute) {
   window.reset();
   temp.Write("prog/sch.cfg", "C:\\GONE\r\n");
   Start();
+  host.AdvanceTime(500);  // the start says once that the unattended run failed
   w().push4.Click();
-  EXPECT_EQ(host.boxWaitsMs, (std::vector<int>{3600 * 1000}));  // the fake's longest wait
+  // The fake's longest wait, for that message and for the run's own.
+  EXPECT_EQ(host.boxWaitsMs, (std::vector<int>{3600 * 1000, 3600 * 1000}));
 }
 
 // The first start's archiver question in a run nobody watches: without a display, or
