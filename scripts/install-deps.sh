@@ -25,6 +25,8 @@ packages=(
   rclone
   # libFuzzer and clang's sanitizers (scripts/fuzz.sh)
   libclang-rt-14-dev
+  # a real X server for the tests of the session's window (tests/e2e)
+  xvfb
 )
 
 missing=()

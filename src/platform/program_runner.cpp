@@ -113,6 +113,13 @@ Result<ProgramLaunch> ResolveHostProgram(const std::string& program,
   return launch;
 }
 
+void MakeSessionUnattended(ProgramLaunch& launch) {
+  if (launch.program.filename() != kSessionRunnerName) return;
+  launch.arguments.insert(
+      launch.arguments.begin(),
+      {"--quiet", "--pause-timeout=" + std::to_string(kUnattendedPauseSeconds)});
+}
+
 Result<pid_t> Spawn(const ProgramLaunch& launch) {
   std::vector<std::string> words{launch.program.string()};
   words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());

@@ -44,6 +44,13 @@ Result<ProgramLaunch> ResolveCommandLine(const std::string& commandLine, int sty
                                          const DosDrives& drives,
                                          const std::string& programDirectory);
 
+// A DOS session of a run that nobody watches (a schedule named on the command line):
+// its output is kept and shown only when it failed, and a PAUSE in it goes on by itself
+// when no key is pressed in a minute, as a message box nobody answers closes, so that the
+// run always ends. Nothing for a launch that is no session.
+inline constexpr int kUnattendedPauseSeconds = 60;
+void MakeSessionUnattended(ProgramLaunch& launch);
+
 // Works out what to run for a program and its argument list: a DOS path (it holds a
 // backslash) through the drive table, or a bare name on the search path. The working
 // directory is the current DOS directory.

@@ -34,34 +34,10 @@ void OnSignal(int) {
 
 }  // namespace
 
-namespace {
-
-QtMessageHandler defaultMessageHandler = nullptr;
-
-// Without a display, standard error is what cron mails: keep the offscreen platform's
-// remarks ("This plugin does not support raise()") and the runtime-directory note out.
-void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
-                            const QString& message) {
-  if (type != QtCriticalMsg && type != QtFatalMsg &&
-      (message.startsWith("This plugin does not support") ||
-       message.startsWith("QStandardPaths:"))) {
-    return;
-  }
-  if (defaultMessageHandler) defaultMessageHandler(type, context, message);
-}
-
-}  // namespace
-
 void ReturnFreedMemoryToSystem() {
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
-}
-
-void PrepareQtPlatform() {
-  if (DisplayAvailable()) return;
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  defaultMessageHandler = qInstallMessageHandler(QuietOffscreenMessages);
 }
 
 QtHost::QtHost(DosDrives& drives, Options options) : files_(drives), options_(std::move(options)) {}
@@ -164,9 +140,7 @@ TaskHandle QtHost::StartProgram(const std::string& commandLine, int style) {
     // The session holds the instance lock with us, and keeps it when we are killed, until
     // it has finished its archive.
     if (instanceLock_) launch->inheritedDescriptor = instanceLock_->Descriptor();
-    // An unattended run prints the session's output only for a job that failed.
-    if (!options_.commandLine.empty())
-      launch->arguments.insert(launch->arguments.begin(), "--quiet");
+    if (!options_.commandLine.empty()) MakeSessionUnattended(*launch);
   }
   auto pid = Spawn(*launch);
   if (!pid) return 0;
