@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QInputDialog>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/qt/message_box.h"
 #include "platform/qt/qt_text.h"
 
 namespace bakrun::platform {
@@ -77,7 +77,7 @@ void QtHost::MessageBox(const std::string& text) {
     std::fflush(stderr);
   }
   if (!options_.interactive) return;
-  QMessageBox box(QMessageBox::NoIcon, ToQString(ProgramTitle()), ToQString(text), QMessageBox::Ok);
+  ProgramMessageBox box(ToQString(ProgramTitle()), ToQString(text));
   box.exec();
 }
 
