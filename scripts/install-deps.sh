@@ -18,9 +18,12 @@ packages=(
   desktop-file-utils appstream
   # the package test runs lintian
   lintian
-  # the desktop tests: an X server and a window manager to place the windows, the tools
-  # that measure and press them, and the assistive-technology bus that pyatspi reads
-  xvfb openbox x11-utils xdotool dbus at-spi2-core python3-pyatspi
+  # a real notification server on a private session bus and a virtual display (the
+  # desktop notification's tests)
+  dunst dbus-daemon dbus-bin xvfb
+  # the desktop tests: a window manager to place the windows, the tools that measure
+  # and press them, and the assistive-technology bus that pyatspi reads
+  openbox x11-utils xdotool dbus at-spi2-core python3-pyatspi
   # libFuzzer and clang's sanitizers (scripts/fuzz.sh)
   libclang-rt-14-dev
 )

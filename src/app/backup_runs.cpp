@@ -122,6 +122,7 @@ void pk::JobSucceeded(const std::tm& start, const std::string& directory,
   WriteRunLog(start, true, directory,
               backup::ArchiveDetail(archive, facts->entries, facts->bytes,
                                     backup::SecondsBetween(start, Host().LocalTime())));
+  if (Unattended()) unattended_.backedUp.push_back(directory);
 }
 
 void pk::JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,
@@ -144,10 +145,13 @@ void pk::ReportFailedJobs() {
   if (failedJobs_.empty()) return;
   std::vector<backup::FailedJob> failed = std::move(failedJobs_);
   failedJobs_.clear();
+  if (Unattended())
+    unattended_.failed.insert(unattended_.failed.end(), failed.begin(), failed.end());
   ShowMessage(backup::FailedJobsMessage(failed));
 }
 
 void pk::FinishExitAfterJob() {
+  ReportUnattendedRun();
   Host().EndProgram(ExitStatus());
 }
 

@@ -16,16 +16,14 @@ std::optional<std::string> RecordedOwner(const platform::DosFiles& files,
   return components::RecordedDirectory(info.ArchiveComment());
 }
 
-bool SameDirectory(const platform::DosFiles& files, const std::string& a, const std::string& b) {
-  return platform::EqualsIgnoringCase(a, b) || files.SameFile(a, b);
-}
-
 platform::Status MayBackUpInto(const platform::DosFiles& files, const std::string& directory,
                                const std::string& archive) {
   auto owner = RecordedOwner(files, archive);
-  if (!owner || SameDirectory(files, *owner, directory)) return platform::Status::Ok();
+  if (!owner || components::RecordMeans(files.Drives(), *owner, directory))
+    return platform::Status::Ok();
+  // The archive by the name it has: "Photos.zip" is the archive of "...\photos" too.
   return platform::Status::Fail(
-      "its archive " + archive + " holds the backup of " + *owner +
+      "its archive " + files.Drives().HostSpelling(archive) + " holds the backup of " + *owner +
       " (one directory, one archive: back up their parent, or rename one of them)");
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "viewer/method_names.h"
+#include "components/method_names.h"
 
 namespace bakrun {
 namespace {
@@ -43,7 +43,7 @@ std::string AsReturned(std::string text) {
 }
 
 std::string MethodText(int code) {
-  return std::string(MethodName(code));
+  return std::string(components::MethodName(code));
 }
 
 // The text of a property that could be read; an entry whose data is broken shows what

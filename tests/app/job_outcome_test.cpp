@@ -90,37 +90,46 @@ TEST_P(JobLogLine, HoldsTheJobsFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, JobLogLine,
-    ::testing::Values(
-        LogCase{.name = "Ok",
-                .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.host.onYield = [&t](int) { t.host.now.tm_sec = 9; };  // 3 s later
-                    },
-                .result = "ok",
-                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 3 s",
-                .message = false},
-        LogCase{.name = "ArchiverFailed",
-                .arrange = [](JobOutcomeTest& t) { t.host.taskExitStatus = 3; },
-                .result = "failed",
-                .detail = "the archiver ended with status 3"},
-        LogCase{.name = "VanishedDirectory",
-                .arrange = [](JobOutcomeTest& t) { fs::remove_all(t.temp.path() / "DATA" / "A"); },
-                .result = "failed",
-                .detail = "the directory does not exist"},
-        LogCase{.name = "Stopped",
-                .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.host.onYield = [&t](int) { t.window->Terminate(); };  // a SIGTERM
-                    },
-                .result = "failed",
-                .detail = "stopped",
-                .message = false},  // the program is ending: nobody to tell
-        LogCase{
-            .name = "NoArchiverDirectory",
-            .arrange = [](JobOutcomeTest& t) { t.shared.Settings[kSlotArchiverDirectory] = ""; },
-            .result = "failed",
-            .detail = "no path to PKZIP.EXE"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(LogCase{.name = "Ok",
+                              .arrange =
+                                  [](JobOutcomeTest& fixture) {
+                                    fixture.host.onYield = [&fixture](int) {
+                                      fixture.host.now.tm_sec = 9;
+                                    };  // 3 s later
+                                  },
+                              .result = "ok",
+                              .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 3 s",
+                              .message = false},
+                      LogCase{.name = "ArchiverFailed",
+                              .arrange =
+                                  [](JobOutcomeTest& fixture) { fixture.host.taskExitStatus = 3; },
+                              .result = "failed",
+                              .detail = "the archiver ended with status 3"},
+                      LogCase{.name = "VanishedDirectory",
+                              .arrange =
+                                  [](JobOutcomeTest& fixture) {
+                                    fs::remove_all(fixture.temp.path() / "DATA" / "A");
+                                  },
+                              .result = "failed",
+                              .detail = "the directory does not exist"},
+                      LogCase{.name = "Stopped",
+                              .arrange =
+                                  [](JobOutcomeTest& fixture) {
+                                    fixture.host.onYield = [&fixture](int) {
+                                      fixture.window->Terminate();
+                                    };  // a SIGTERM
+                                  },
+                              .result = "failed",
+                              .detail = "stopped",
+                              .message = false},  // the program is ending: nobody to tell
+                      LogCase{.name = "NoArchiverDirectory",
+                              .arrange =
+                                  [](JobOutcomeTest& fixture) {
+                                    fixture.shared.Settings[kSlotArchiverDirectory] = "";
+                                  },
+                              .result = "failed",
+                              .detail = "no path to PKZIP.EXE"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(JobOutcomeTest, ARunWhereEverythingWorkedShowsNothingNewAndOneFailureIsNamed) {
   StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});
@@ -180,6 +189,60 @@ TEST_F(JobOutcomeTest, AnArchiveOfAnotherDirectoryIsNeverWrittenIntoAcrossSchedu
   EXPECT_EQ(LogLines().back()[1], "ok");
 }
 
+// Photos and photos are two directories that share one archive (Photos.zip): whichever
+// runs first owns it, and the other is refused and named, never mixed in.
+TEST_F(JobOutcomeTest, DirectoriesThatDifferInLetterCaseNeverShareTheArchive) {
+  struct Order {
+    std::string first, second;
+    std::string message;  // what the run says of the second
+  };
+  const std::vector<Order> orders = {
+      {"C:\\pics\\Photos", "C:\\pics\\photos",
+       "C:\\pics\\photos: its archive C:\\prog\\Photos.zip holds the backup of C:\\pics\\Photos "
+       "(one directory, one archive"},
+      {"C:\\pics\\photos", "C:\\pics\\Photos",
+       "C:\\pics\\Photos: its archive C:\\prog\\photos.zip holds the backup of C:\\pics\\photos "
+       "(one directory, one archive"},
+  };
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.first + " first");
+    fs::remove_all(temp.path() / "prog");
+    fs::create_directories(temp.path() / "prog");
+    host.messages.clear();
+    host.tasks.clear();
+    StartWith({order.first, order.second});
+    w().push4.Click();
+    EXPECT_EQ(host.tasks.size(), 1u);  // no session for the second
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find(order.message), std::string::npos) << host.messages[0];
+    EXPECT_EQ(LogLines().back()[1], "failed");
+    EXPECT_EQ(LogLines().back()[2], order.second);
+    EXPECT_FALSE(temp.Exists(order.second.substr(3) + "/bakrun.trk"));
+  }
+}
+
+// An archive that carries a comment of the user's own and no record is taken by the first
+// job, which keeps the comment; the other directory of that name is refused.
+TEST_F(JobOutcomeTest, AnArchiveWithAUsersCommentIsTakenByTheFirstJobOnly) {
+  const std::string own = "my notes, 2026";
+  std::string eocd("PK\x05\x06", 4);
+  eocd += std::string(16, '\0');
+  eocd += static_cast<char>(own.size());
+  eocd += '\0';
+  temp.Write("prog/notes.zip", eocd + own);
+  StartWith({"C:\\work\\notes", "C:\\home\\notes"});
+  w().push4.Click();
+  EXPECT_EQ(host.tasks.size(), 1u);
+  components::ZipInfo info(host.drives);
+  info.SetZipFile("C:\\prog\\notes.zip");
+  EXPECT_EQ(info.ArchiveComment(), own + "\r\nBackup of C:\\work\\notes");
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("C:\\home\\notes: its archive C:\\prog\\notes.zip holds the "
+                                  "backup of C:\\work\\notes"),
+            std::string::npos)
+      << host.messages[0];
+}
+
 // "a&dd" of a directory whose archive name the list already uses adds it all the same
 // (the user may mean to fix the other entry) and says what will happen.
 TEST_F(JobOutcomeTest, AddingADirectoryThatSharesAnArchiveNameSaysSoAndAddsIt) {
@@ -223,8 +286,10 @@ TEST_F(JobOutcomeTest, AnUnattendedBoxNobodyAnswersClosesAfterAMinute) {
   window.reset();
   temp.Write("prog/sch.cfg", "C:\\GONE\r\n");
   Start();
+  host.AdvanceTime(500);  // the start says once that the unattended run failed
   w().push4.Click();
-  EXPECT_EQ(host.boxWaitsMs, (std::vector<int>{3600 * 1000}));  // the fake's longest wait
+  // The fake's longest wait, for that message and for the run's own.
+  EXPECT_EQ(host.boxWaitsMs, (std::vector<int>{3600 * 1000, 3600 * 1000}));
 }
 
 // The first start's archiver question in a run nobody watches: without a display, or

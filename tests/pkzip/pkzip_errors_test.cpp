@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 .words = {"", "@OUT.zip", "@tree\\top.txt"},
                                 .status = 3,
                                 .message = "@OUT.zip"}),
-    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ErrorCase>& test) { return std::string(test.param.name); });
 
 TEST_F(PkzipTest, UnwritableArchiveDirectoryFailsWithoutAnyFileThere) {
   WriteTree();

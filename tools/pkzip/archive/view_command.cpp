@@ -2,49 +2,19 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "components/method_names.h"
 #include "components/zip_info.h"
 #include "pkzip/archive/entry_names.h"
 #include "pkzip/base/host_files.h"
 
 namespace bakrun::pkzip {
 namespace {
-
-std::string MethodName(int method) {
-  switch (method) {
-    case 0:
-      return "Stored";
-    case 1:
-      return "Shrunk";
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-      return "Reduced";
-    case 6:
-      return "Imploded";
-    case 8:
-      return "Deflated";
-    case 9:
-      return "Deflat64";
-    case 12:
-      return "BZip2";
-    case 14:
-      return "LZMA";
-    case 93:
-      return "Zstd";
-    case 95:
-      return "XZ";
-    case 99:
-      return "AES";
-    default:
-      return "Method" + std::to_string(method);
-  }
-}
 
 // Sizes that no entry can have: its compressed data reaches past the archive's end, or
 // its size (or the sum of the sizes so far) passes what a file can hold. libzip refuses
@@ -63,9 +33,13 @@ std::optional<std::string> ImpossibleSizes(std::uint64_t size, std::uint64_t com
   return std::nullopt;
 }
 
-std::string Format(const char* format, auto... values) {
+// printf's format checks every call's values, as it would snprintf's.
+[[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...) {
   char line[512];
-  std::snprintf(line, sizeof line, format, values...);
+  va_list values;
+  va_start(values, format);
+  std::vsnprintf(line, sizeof line, format, values);
+  va_end(values);
   return line;
 }
 
@@ -122,7 +96,7 @@ ExitCode RunView(const std::string& zipFile, const std::vector<std::string>& fil
       continue;
     }
     report.Line(Format("%8" PRIu64 "  %-8s  %8" PRIu64 "  %4d%%  %-10s  %-8s  %08" PRIX32 "  %s",
-                       *size, MethodName(*method).c_str(), *compressed,
+                       *size, components::ListingMethodName(*method).c_str(), *compressed,
                        SavedPercent(*size, *compressed), date->c_str(), time->c_str(), *crc,
                        name->c_str()));
     totalSize += *size;
