@@ -15,7 +15,6 @@ The viewer's value labels read as their field, with the value as their descripti
 Exit status 0 when all holds, 77 (skipped) without an X server.
 """
 import os
-import subprocess
 import sys
 import tempfile
 import time
@@ -221,9 +220,7 @@ class Reader:
     def click(self, node, count=1):
         """Clicks a control or item where the tool says it is on the screen."""
         box = node.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
-        subprocess.run(["xdotool", "mousemove", str(box.x + 4), str(box.y + box.height // 2),
-                        "click", "--repeat", str(count), "--delay", "60", "1"],
-                       env=self.desktop.env, check=True, timeout=10)
+        self.desktop.click(box.x + 4, box.y + box.height // 2, count)
 
 
 def check_window(reader, window, text, expected, what):

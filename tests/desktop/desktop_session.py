@@ -253,6 +253,11 @@ class DesktopSession:
     def activate(self, window):
         self.x(["xdotool", "windowactivate", "--sync", str(window)])
 
+    def click(self, x, y, count=1):
+        """Clicks the left button at a place of the screen."""
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(count),
+                        "--delay", "60", "1"], env=self.env, check=True, timeout=10)
+
     def keys(self, *keys):
         """Presses keys (xdotool names) on the window that has the focus."""
         subprocess.run(["xdotool", "key", "--delay", "80", *keys], env=self.env, check=True,

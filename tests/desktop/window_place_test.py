@@ -6,7 +6,8 @@
 Each window's frame, as the window manager placed it, must stand in the middle of the
 screen: the main window, the message box of a refused second start (no window of its
 own program is open), a message box of the main window (Help > Backup log with no log
-yet), the help viewer (Help > Index), and message boxes shown alone. A box also makes
+yet), the picker and the box it asks a new directory's name in, the help viewer (Help >
+Index), and message boxes shown alone. A box also makes
 room for its title: the title bar of a narrow box shows the whole program title, pixel
 for pixel as a wide box shows it. Exit status 0 when all holds, 77 (skipped) without an
 X server.
@@ -143,6 +144,23 @@ def real_program(desktop, programs, temp):
     check_centred(desktop, box, "the main window's box (Help > Backup log, no log yet)")
     desktop.keys("Return")
     desktop.wait_until_gone(box)
+
+    # "a&dd" opens the picker for a directory; its "MkDir" asks for the new directory's
+    # name in a box owned by the picker. The button stands at 76, 264 in the picker's
+    # client area, 53 x 21 pixels (1140, 3960, 795, 315 twips).
+    desktop.activate(main)
+    before = desktop.windows()
+    desktop.keys("alt+d")
+    picker = desktop.wait_for_new_window(before)
+    frame = check_centred(desktop, picker, "the picker")
+    before = desktop.windows()
+    desktop.click(frame.x + frame.extents[0] + 76 + 26, frame.y + frame.extents[2] + 264 + 10)
+    box = desktop.wait_for_new_window(before)
+    check_centred(desktop, box, "the picker's box (MkDir)")
+    desktop.keys("Escape")
+    desktop.wait_until_gone(box)
+    desktop.keys("alt+c")
+    desktop.wait_until_gone(picker)
 
     desktop.activate(main)
     before = desktop.windows()

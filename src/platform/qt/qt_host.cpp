@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "platform/desktop_notification.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/screen_centring.h"
 
 namespace bakrun::platform {
 namespace {
@@ -88,16 +90,23 @@ void QtHost::MessageBox(const std::string& text) {
 std::optional<std::string> QtHost::InputBox(const std::string& prompt, const std::string& title,
                                             const std::string& defaultText) {
   if (!options_.interactive) return std::nullopt;
-  bool ok = false;
   // A box asked without a title of its own ("save as", a new directory) bears the program
   // title, as every message box does; Qt would show the executable's name. Owned by the
-  // modal window that asks, which the picker keeps above other windows.
+  // modal window that asks, which the picker keeps above other windows, and centred as
+  // the program's windows are (Qt would put it a guessed title bar above the middle).
   const std::string& caption = title.empty() ? ProgramTitle() : title;
-  QString answer =
-      QInputDialog::getText(QApplication::activeModalWidget(), ToQString(caption),
-                            ToQString(prompt), QLineEdit::Normal, ToQString(defaultText), &ok);
-  if (!ok) return std::nullopt;
-  return Bytes(answer);
+  // On the heap, watched: the window that owns it may go, and take it along, while the
+  // box waits for its answer.
+  QPointer<QInputDialog> box = new QInputDialog(QApplication::activeModalWidget());
+  box->setWindowTitle(ToQString(caption));
+  box->setLabelText(ToQString(prompt));
+  box->setTextValue(ToQString(defaultText));
+  new ScreenCentring(*box);
+  const bool ok = box->exec() == QDialog::Accepted && box;
+  std::optional<std::string> answer;
+  if (ok) answer = Bytes(box->textValue());
+  delete box;
+  return answer;
 }
 
 void QtHost::Beep() {
