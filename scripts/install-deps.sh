@@ -26,6 +26,8 @@ packages=(
   openbox x11-utils xdotool dbus at-spi2-core python3-pyatspi
   # libFuzzer and clang's sanitizers (scripts/fuzz.sh)
   libclang-rt-14-dev
+  # a real X server for the tests of the session's window (tests/e2e)
+  xvfb
 )
 
 missing=()

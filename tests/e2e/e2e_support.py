@@ -39,7 +39,8 @@ def fail(message):
 def copy_program_dir(program_dir, target):
     """A copy of the built program directory without the state an earlier run left."""
     shutil.copytree(program_dir, target, ignore=shutil.ignore_patterns(
-        "bakrun.fil", "sch.cfg", "bakrun.cat", "BAKRUN.bat", "*.zip", "drives.cfg"))
+        "bakrun.fil", "sch.cfg", "bakrun.cat", "BAKRUN.bat", "BAKRUN.sts", "bakrun.log", "*.zip",
+        "drives.cfg"))
 
 
 def write_settings(prog, named_slots):

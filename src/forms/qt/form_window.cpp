@@ -13,8 +13,10 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "forms/qt/accessible_controls.h"
 #include "forms/qt/list_view.h"
 #include "forms/qt/program_icon.h"
+#include "forms/qt/tip_text.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/window_place.h"
 
@@ -404,7 +407,17 @@ void FormWindow::ShowLabelCaption(const Control& control, QLabel* label) {
   const Qt::TextElideMode cut = control.CutInMiddle() ? Qt::ElideMiddle : Qt::ElideRight;
   const QString shown = label->fontMetrics().elidedText(line, cut, std::max(room, 0));
   label->setText(shown);
-  label->setToolTip(shown == caption ? ToQString(control.ToolTip()) : caption);
+  if (shown == caption) {
+    label->setToolTip(ToQString(control.ToolTip()));
+  } else {
+    // The whole value, in lines no wider than half the screen: a long name must not run
+    // off its edge.
+    const QRect screen =
+        label->screen() ? label->screen()->availableGeometry() : QRect(0, 0, 800, 600);
+    const QFontMetrics metrics(QToolTip::font());
+    label->setToolTip(ValueTip(caption, metrics, std::max(screen.width() / 2, 200),
+                               std::max(screen.height() / metrics.lineSpacing() - 2, 3)));
+  }
   label->setAccessibleName(AccessibleNameOf(control));
   label->setAccessibleDescription(caption);  // the whole value for assistive tools
 }

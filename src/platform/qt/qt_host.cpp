@@ -173,9 +173,7 @@ TaskHandle QtHost::StartProgram(const std::string& commandLine, int style) {
     // The session holds the instance lock with us, and keeps it when we are killed, until
     // it has finished its archive.
     if (instanceLock_) launch->inheritedDescriptor = instanceLock_->Descriptor();
-    // An unattended run prints the session's output only for a job that failed.
-    if (!options_.commandLine.empty())
-      launch->arguments.insert(launch->arguments.begin(), "--quiet");
+    if (!options_.commandLine.empty()) MakeSessionUnattended(*launch);
   }
   auto pid = Spawn(*launch);
   if (!pid) return 0;
