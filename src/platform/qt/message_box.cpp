@@ -21,8 +21,9 @@ void ProgramMessageBox::showEvent(QShowEvent* event) {
 bool ProgramMessageBox::event(QEvent* event) {
   // On a new layout Qt sizes the box to its text again, narrower than its title needs;
   // once shown, the box keeps its size (its text does not change), and a resize would
-  // also send the window manager a place that Qt may not have caught up with yet.
-  if (event->type() == QEvent::LayoutRequest && isVisible()) return QDialog::event(event);
+  // also send the window manager a place that Qt may not have caught up with yet. The
+  // layout itself has had the request already: Qt hands it over before the box.
+  if (event->type() == QEvent::LayoutRequest && isVisible()) return true;
   return QMessageBox::event(event);
 }
 

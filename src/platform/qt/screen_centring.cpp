@@ -64,9 +64,9 @@ void ScreenCentring::Centre() {
   PlaceClientArea(frame);
 }
 
-// The client area goes where the centred frame leaves it: Qt places a window by its
-// frame only while it knows the frame (and one not yet made by its frame, as if it had
-// none), and the window manager puts the frame around the client area where that stands.
+// The client area is placed, inside the frame as known or taken: a shown window whose
+// frame Qt does not know yet it would place as if it had none, and the window manager
+// puts its frame around the client area where that stands.
 void ScreenCentring::PlaceClientArea(QMargins frame) {
   if (fit_) fit_(frame);
   const QRect screen = ScreenArea();
