@@ -30,6 +30,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_files.h"
 #include "platform/program_files.h"
+#include "platform/qt/qt_platform.h"
 #include "session/batch_interpreter.h"
 #include "session/console_session.h"
 #include "session/session_setup.h"
@@ -133,6 +134,7 @@ int RunWithWindow(bakrun::platform::DosFiles& files, SessionPlan plan,
   // Qt reads options such as -style from its arguments; ours are not for Qt.
   int qtArgc = 1;
   char* qtArgv[] = {programName, nullptr};
+  bakrun::platform::PrepareQtPlatform();
   QApplication app(qtArgc, qtArgv);
   app.setQuitOnLastWindowClosed(false);
   std::optional<std::chrono::milliseconds> patience;

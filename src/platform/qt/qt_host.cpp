@@ -36,34 +36,10 @@ void OnSignal(int) {
 
 }  // namespace
 
-namespace {
-
-QtMessageHandler defaultMessageHandler = nullptr;
-
-// Without a display, standard error is what cron mails: keep the offscreen platform's
-// remarks ("This plugin does not support raise()") and the runtime-directory note out.
-void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
-                            const QString& message) {
-  if (type != QtCriticalMsg && type != QtFatalMsg &&
-      (message.startsWith("This plugin does not support") ||
-       message.startsWith("QStandardPaths:"))) {
-    return;
-  }
-  if (defaultMessageHandler) defaultMessageHandler(type, context, message);
-}
-
-}  // namespace
-
 void ReturnFreedMemoryToSystem() {
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
-}
-
-void PrepareQtPlatform() {
-  if (DisplayAvailable()) return;
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  defaultMessageHandler = qInstallMessageHandler(QuietOffscreenMessages);
 }
 
 QtHost::QtHost(DosDrives& drives, Options options) : files_(drives), options_(std::move(options)) {}
