@@ -25,8 +25,8 @@
 #include "forms/qt/list_view.h"
 #include "forms/qt/program_icon.h"
 #include "forms/qt/tip_text.h"
-#include "forms/qt/window_place.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/window_place.h"
 
 namespace bakrun::forms::qt {
 
@@ -676,8 +676,8 @@ void FormWindow::CenterIfNowFramed() {
   centringAgain_ = false;
   const platform::ScreenSize screen = form_.Host().Screen();
   const QPoint placed(ToPixels(form_.Geometry().left), ToPixels(form_.Geometry().top));
-  if (auto place = RecentredPlace({ToPixels(screen.width), ToPixels(screen.height)}, inner.size(),
-                                  frame, placed, outer.topLeft()))
+  if (auto place = platform::RecentredPlace({ToPixels(screen.width), ToPixels(screen.height)},
+                                            inner.size(), frame, placed, outer.topLeft()))
     form_.Move(ToTwips(place->x()), ToTwips(place->y()));
 }
 
