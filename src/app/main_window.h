@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "backup/backup_job.h"
+#include "backup/offsite_copy.h"
+#include "backup/session_outcome.h"
 #include "backup/unattended_report.h"
 #include "common/shared_values.h"
 #include "forms/form.h"
@@ -65,19 +67,22 @@ class pk : public forms::Form {
   forms::Label& Label4;     // "Bakrun is running scheduled backups."
   forms::Timer& Timer1;
 
-  forms::MenuItem& menufile;     // "&File"
-  forms::MenuItem& menuconfig;   // "&Config"
-  forms::MenuItem& menurestore;  // "&Restore...": restores the archive selected in List1
-  forms::MenuItem& menuexit;     // "&Exit"
-  forms::MenuItem& menuopt;      // "O&ptions"
-  forms::MenuItem& menuinclude;  // "&Include old archive"
-  forms::MenuItem& menuback;     // "&Backup Subdirs"
-  forms::MenuItem& menuview;     // "&View Zip Activity"
-  forms::MenuItem& menupause;    // "&Pause between backups"
-  forms::MenuItem& menuhelp;     // "&Help"
-  forms::MenuItem& manuabout;    // "&About"
-  forms::MenuItem& manuindex;    // "&Index"
-  forms::MenuItem& manulog;      // "Backup &log": the run log in the help program
+  forms::MenuItem& menufile;        // "&File"
+  forms::MenuItem& menuconfig;      // "&Config"
+  forms::MenuItem& menurestore;     // "&Restore...": restores the archive selected in List1
+  forms::MenuItem& menuoldversion;  // "Open old &version...": an old version in the viewer
+  forms::MenuItem& menuexit;        // "&Exit"
+  forms::MenuItem& menuopt;         // "O&ptions"
+  forms::MenuItem& menuinclude;     // "&Include old archive"
+  forms::MenuItem& menuback;        // "&Backup Subdirs"
+  forms::MenuItem& menuview;        // "&View Zip Activity"
+  forms::MenuItem& menupause;       // "&Pause between backups"
+  forms::MenuItem& menuoffsite;     // "Off-site &copy...": where every new archive is copied
+  forms::MenuItem& menukeep;        // "Keep old ve&rsions...": old versions kept of each archive
+  forms::MenuItem& menuhelp;        // "&Help"
+  forms::MenuItem& manuabout;       // "&About"
+  forms::MenuItem& manuindex;       // "&Index"
+  forms::MenuItem& manulog;         // "Backup &log": the run log in the help program
 
   // --- State that is not in a control. ---
   std::string CatalogueFile;
@@ -112,6 +117,9 @@ class pk : public forms::Form {
   void ToggleViewZipActivity();
   void TogglePauseBetweenBackups();
   void PopUpOptions(int button);
+  // Options > "Off-site &copy..." and "Keep old ve&rsions...": the settings of bakrun.ini.
+  void ChooseOffsiteDestination();
+  void ChooseKeptVersions();
 
   // --- Schedule editing ---
   void AddToSchedule();
@@ -141,6 +149,9 @@ class pk : public forms::Form {
   // File > "&Restore...": restores the selected archive into a directory that the user
   // picks, through a DOS session as a backup runs, never overwriting a file.
   void RestoreSelectedArchive();
+  // File > "Open old &version...": one of the selected archive's old versions, chosen
+  // newest first, in the viewer.
+  void OpenOldVersion();
 
   // --- Other windows ---
   // Shows the picker modally with the request values already set.
@@ -176,13 +187,43 @@ class pk : public forms::Form {
   // The end of a job: its log line, and for a failed one the run's list of failures and
   // (unless a message already said it) a line on standard error that counts against an
   // unattended run.
-  void JobSucceeded(const std::tm& start, const std::string& directory, const std::string& archive);
+  // `note` follows the archive's facts on the log line (", ..." or empty).
+  void JobSucceeded(const std::tm& start, const std::string& directory, const std::string& archive,
+                    const std::string& note = {});
   void JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,
                  bool alreadyShown = false);
   void WriteRunLog(const std::tm& start, bool ok, const std::string& directory,
                    const std::string& detail);
+  // The copies that outlive the disk (offsite_commands.cpp). Before the archiver runs,
+  // the archive's present state is kept as its newest version when versions are kept;
+  // false when it cannot be, and the job has failed. After a good job the versions are
+  // pruned and the archive goes off-site, with a log line of its own; a failed copy is
+  // one of the run's failures. After a failed job the version is dropped when the archive
+  // was not replaced.
+  bool KeepVersionBeforeJob(const std::tm& start, const std::string& directory,
+                            const std::string& archive);
+  void AfterGoodJob(const std::string& directory, const std::string& archive);
+  void AfterFailedJob();
+  void CopiesFailed(const std::tm& start, const std::string& directory, const std::string& reason);
+  // The off-site copy to the destination as typed, through rclone and its configuration
+  // (rclone.conf beside the program when there is one); why not, when it cannot be made.
+  platform::Result<backup::OffsiteCopy> OffsiteCopyTo(const std::string& typed);
+  // Runs a host program (rclone, PKUNZIP's test) to its end, the window handling input
+  // meanwhile and refusing a second job.
+  backup::RcloneRun RunHostProgram(const std::string& program,
+                                   const std::vector<std::string>& arguments);
+  // File > "&Restore...": which archive to restore. The selected one, or when there is a
+  // choice (old versions, an off-site copy for an archive that is missing or fails its
+  // test) the one the user picks, fetched from off-site first when need be; none when
+  // there is nothing to restore or the user cancelled (restore_choice.cpp).
+  std::optional<std::string> ChooseArchiveToRestore();
+  bool OffsiteCopySet() const;
   // After the beep of a run: one message naming each failed directory and why.
   void ReportFailedJobs();
+  // The directories of the schedule run after the one that runs now: a log line each that
+  // says why it is not backed up; how many. They are no longer the run's to make. When
+  // they `count` as failures (the program ends), the run's report names them too.
+  int LogEntriesNotRun(const std::string& reason, bool count);
   // An exit during a job ends the program once that job is over.
   void FinishExitAfterJob();
   // Before an unattended run ends the program (unattended_report.cpp): its record in
@@ -195,33 +236,40 @@ class pk : public forms::Form {
   bool Unattended() const { return !Host().CommandLine().empty(); }
   std::string ProgramFile(const std::string& name) const;
   // Starts the DOS session on the script just written, minimised or in a window as
-  // "&View Zip Activity" says; 0 when it cannot be started.
+  // "&View Zip Activity" says; 0 when it cannot be started. A report that an earlier
+  // session left beside the script is removed first, so that it never passes for this
+  // session's.
   platform::TaskHandle StartScriptSession();
   // Waits for the session's end, the window handling input meanwhile (and refusing a
-  // second job: BackupRunning). A program that ends meanwhile stops the session.
-  struct SessionEnd {
-    bool stopped = false;           // the program ended while the session ran
-    std::optional<int> exitStatus;  // when known
-  };
-  SessionEnd WaitForScriptSession(platform::TaskHandle session);
+  // second job: BackupRunning), and reads its report. A program that ends meanwhile
+  // stops the session.
+  backup::SessionEnd WaitForScriptSession(platform::TaskHandle session);
+  std::string ScriptReportPath() const;
 
   SharedValues& shared_;
   std::string programDirectory_;
   bool startupDone_ = false;
   std::optional<schedules::SettingsFile> settingsFile_;
   bool waitingForSession_ = false;
-  bool runningSchedule_ = false;  // from the first job of "&run schedule" to its end
+  bool staleScriptReport_ = false;  // an old report beside the script could not be removed
+  bool runningSchedule_ = false;    // from the first job of "&run schedule" to its end
   int problems_ = 0;
   bool exitStarted_ = false;
-  bool terminating_ = false;                   // a signal or the session manager ends the program
-  bool exitAfterJob_ = false;                  // the window has closed; the job's session runs on
-  bool pickerUnanswered_ = false;              // the last picker closed by itself, unanswered
-  int jobsLeftInRun_ = 0;                      // entries of the schedule run after the current one
+  bool terminating_ = false;       // a signal or the session manager ends the program
+  bool exitAfterJob_ = false;      // the window has closed; the job's session runs on
+  bool pickerUnanswered_ = false;  // the last picker closed by itself, unanswered
+  // The schedule as it stood when "&run schedule" started, and the entry of it that runs
+  // now: every directory of it runs or gets a log line that says why not, whatever the
+  // list becomes meanwhile.
+  std::vector<std::string> runEntries_;
+  std::size_t runPosition_ = 0;
   std::vector<backup::FailedJob> failedJobs_;  // of the run in progress
   backup::UnattendedRun unattended_;           // what the unattended run did so far
   std::string firstProblem_;                   // the first problem noted or shown unattended
   bool unattendedReported_ = false;
   std::unique_ptr<forms::Timer> pendingFailuresTimer_;  // shows them once the window is up
+  std::string keptVersion_;    // the version the job in progress kept, if any
+  std::string keptVersionOf_;  // and the archive it is a version of
 
   std::unique_ptr<modlg> picker_;
   std::unique_ptr<ZSample> viewer_;

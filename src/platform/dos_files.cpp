@@ -204,17 +204,25 @@ Status WriteInPlace(const fs::path& target, std::string_view dosPath, const stru
   return Status::Ok();
 }
 
+enum class Links { Follow, Replace };
+
 // Writes the bytes to a temporary file beside the target and renames it over the target.
-// A symbolic link is followed, so the file it names is replaced and the link stays; the
-// new file keeps the old one's owner and mode.
+// A symbolic link is followed, so the file it names is replaced and the link stays (or,
+// with Links::Replace, the link itself is replaced); the new file keeps the old one's
+// owner and mode.
 Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
-                         const ModeRule& rule, const std::function<bool(int)>& writeBody) {
+                         const ModeRule& rule, const std::function<bool(int)>& writeBody,
+                         Links links = Links::Follow) {
   std::error_code ec;
-  fs::path target =
-      fs::is_symlink(linkOrTarget, ec) ? fs::weakly_canonical(linkOrTarget, ec) : linkOrTarget;
+  fs::path target = links == Links::Follow && fs::is_symlink(linkOrTarget, ec)
+                        ? fs::weakly_canonical(linkOrTarget, ec)
+                        : linkOrTarget;
   if (ec) target = linkOrTarget;
   struct stat old {};
-  bool replacing = ::stat(target.c_str(), &old) == 0;
+  // A link that is to be replaced passes on nothing of the file it may name.
+  bool replacing = links == Links::Follow
+                       ? ::stat(target.c_str(), &old) == 0
+                       : ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   if (replacing && IsReadOnlyFile(old)) return Failure("Cannot write", dosPath, EACCES);
   RemoveLeftoverTemporaries(target);
   // Appended piece by piece: GCC 12 at -O2 warns falsely (-Wrestrict) on "." + string.
@@ -227,7 +235,7 @@ Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
   FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
   if (fd.get() < 0) {
     int error = errno;
-    if (replacing && (error == EACCES || error == EPERM) &&
+    if (replacing && links == Links::Follow && (error == EACCES || error == EPERM) &&
         DirectoryRefusesNewFiles(target.parent_path())) {
       return WriteInPlace(target, dosPath, old, rule, writeBody);
     }
@@ -379,7 +387,10 @@ Result<TextLines> DosFiles::ReadLines(std::string_view path) const {
   return SplitLines(text);
 }
 
-Status DosFiles::WriteLines(std::string_view path, const TextLines& lines) const {
+namespace {
+
+// The bytes of a list file: every line with CR LF.
+Result<std::string> LinesText(std::string_view path, const TextLines& lines) {
   std::string bytes;
   for (const std::string& line : lines) {
     // A line break inside an entry would make two entries of it when read back.
@@ -390,7 +401,36 @@ Status DosFiles::WriteLines(std::string_view path, const TextLines& lines) const
     bytes += line;
     bytes += "\r\n";
   }
-  return WriteAll(path, bytes);
+  return bytes;
+}
+
+}  // namespace
+
+Status DosFiles::WriteLines(std::string_view path, const TextLines& lines) const {
+  auto bytes = LinesText(path, lines);
+  if (!bytes) return bytes.status();
+  return WriteAll(path, *bytes);
+}
+
+Status DosFiles::ReplaceLines(std::string_view path, const TextLines& lines) const {
+  auto bytes = LinesText(path, lines);
+  if (!bytes) return bytes.status();
+  auto host = drives_.ToHost(path);
+  if (!host) return host.status();
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(*host, ec))) return Failure("Cannot write", path, EISDIR);
+  return ReplaceAtomically(
+      *host, path, ModeRule{}, [&](int fd) { return WriteFully(fd, *bytes); }, Links::Replace);
+}
+
+Status DosFiles::UpdateLines(std::string_view path, const TextLines& lines) const {
+  auto bytes = LinesText(path, lines);
+  if (!bytes) return bytes.status();
+  auto length = FileLength(path);
+  if (length && *length == bytes->size()) {
+    if (auto old = ReadAll(path); old && *old == *bytes) return Status::Ok();
+  }
+  return WriteAll(path, *bytes);
 }
 
 Status DosFiles::WriteAll(std::string_view path, std::string_view bytes) const {
@@ -500,6 +540,48 @@ Status DosFiles::Copy(std::string_view source, std::string_view destination) con
   });
   if (readError) return Failure("Cannot read", source, readError);
   return written;
+}
+
+Status DosFiles::LinkOrCopy(std::string_view source, std::string_view destination) const {
+  auto from = drives_.ToHost(source);
+  if (!from) return from.status();
+  auto to = drives_.ToHost(destination);
+  if (!to) return to.status();
+  struct stat st {};
+  if (::lstat(from->c_str(), &st) != 0) return Failure("Cannot open", source, errno);
+  if (!S_ISREG(st.st_mode)) return Failure("Cannot copy", source, EINVAL);
+  if (::link(from->c_str(), to->c_str()) == 0) return Status::Ok();
+  const int error = errno;
+  // File systems without hard links (FAT on a USB disk, some network shares) refuse
+  // with one of these; every other error is the destination's own.
+  if (error != EPERM && error != EXDEV && error != EMLINK && error != ENOTSUP &&
+      error != EOPNOTSUPP) {
+    return Failure("Cannot write", destination, error);
+  }
+  struct stat target {};
+  if (::lstat(to->c_str(), &target) == 0) return Failure("Cannot write", destination, EEXIST);
+  return Copy(source, destination);
+}
+
+Status DosFiles::Rename(std::string_view from, std::string_view to) const {
+  auto hostFrom = drives_.ToHost(from);
+  if (!hostFrom) return hostFrom.status();
+  auto hostTo = drives_.ToHost(to);
+  if (!hostTo) return hostTo.status();
+  if (::rename(hostFrom->c_str(), hostTo->c_str()) != 0) {
+    return Failure("Cannot rename", from, errno);
+  }
+  return Status::Ok();
+}
+
+Result<std::tm> DosFiles::ModifiedTime(std::string_view path) const {
+  auto host = drives_.ToHost(path);
+  if (!host) return host.status();
+  struct stat st {};
+  if (::stat(host->c_str(), &st) != 0) return Failure("Cannot read", path, errno);
+  std::tm local{};
+  if (!localtime_r(&st.st_mtime, &local)) return Failure("Cannot read", path, EINVAL);
+  return local;
 }
 
 Status DosFiles::Delete(std::string_view path) const {

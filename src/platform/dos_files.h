@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,15 @@ class DosFiles {
   // but the file itself may be written (a shared schedule in another user's directory),
   // the file is rewritten in place instead.
   Status WriteLines(std::string_view path, const TextLines& lines) const;
+  // As WriteLines, but a regular file that holds exactly these lines already is left
+  // alone: an unchanged list or settings file that the user may read but not write never
+  // fails, and its time stays that of its last change.
+  Status UpdateLines(std::string_view path, const TextLines& lines) const;
+  // As WriteLines, but a symbolic link under the name is replaced by the new file, never
+  // written through, and the file is never rewritten in place: for a file that only the
+  // program writes, where a link planted in its place must not turn the write (perhaps
+  // root's) into one elsewhere.
+  Status ReplaceLines(std::string_view path, const TextLines& lines) const;
   Status WriteAll(std::string_view path, std::string_view bytes) const;
   // Appends lines, each with CR LF, in one write; the file is created when missing. A
   // last line without its end gets one first, so the new lines stand on their own.
@@ -83,6 +93,14 @@ class DosFiles {
   // file onto itself does nothing. The copy has the source's permission bits (less the umask
   // for a new file; never more than the replaced file's), so a private archive stays so.
   Status Copy(std::string_view source, std::string_view destination) const;
+  // A second name for a file: a hard link where the file system allows one, so that
+  // keeping an old archive costs no copy; otherwise a copy as Copy makes it. An existing
+  // destination is never replaced. A file replaced later by rename leaves the link alone.
+  Status LinkOrCopy(std::string_view source, std::string_view destination) const;
+  // Renames a file within its file system, replacing a file of the destination's name.
+  Status Rename(std::string_view from, std::string_view to) const;
+  // When the file was last written, in local time.
+  Result<std::tm> ModifiedTime(std::string_view path) const;
   // Deletes a file (not a directory).
   Status Delete(std::string_view path) const;
   Status MakeDirectory(std::string_view path) const;

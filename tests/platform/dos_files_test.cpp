@@ -1,5 +1,6 @@
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -308,6 +309,75 @@ TEST_F(DosFilesTest, ReadOnlyFilesAreNotReplaced) {
       << "no temporary file is left behind";
 }
 
+// UpdateLines leaves a file that holds the lines already as it is (the same inode, no
+// temporary file, no failure where the file is read-only) and replaces one that differs.
+TEST_F(DosFilesTest, UpdateLinesWritesOnlyWhatChanged) {
+  struct Case {
+    const char* name;
+    std::string before;
+    TextLines lines;
+    mode_t mode;
+    bool ok;
+    bool sameFile;  // the old file is still there, not replaced
+    std::string after;
+  };
+  const Case cases[] = {
+      {.name = "unchanged and read-only",
+       .before = "C:\\A\r\n\r\n",
+       .lines = {"C:\\A", ""},
+       .mode = 0444,
+       .ok = true,
+       .sameFile = true,
+       .after = "C:\\A\r\n\r\n"},
+      {.name = "unchanged and writable",
+       .before = "C:\\A\r\n",
+       .lines = {"C:\\A"},
+       .mode = 0644,
+       .ok = true,
+       .sameFile = true,
+       .after = "C:\\A\r\n"},
+      {.name = "the same entries with other line ends",
+       .before = "C:\\A\n",
+       .lines = {"C:\\A"},
+       .mode = 0644,
+       .ok = true,
+       .sameFile = false,
+       .after = "C:\\A\r\n"},
+      {.name = "one more entry",
+       .before = "C:\\A\r\n",
+       .lines = {"C:\\A", "C:\\B"},
+       .mode = 0644,
+       .ok = true,
+       .sameFile = false,
+       .after = "C:\\A\r\nC:\\B\r\n"},
+      {.name = "changed but read-only",
+       .before = "C:\\A\r\n",
+       .lines = {"C:\\B"},
+       .mode = 0444,
+       .ok = false,
+       .sameFile = true,
+       .after = "C:\\A\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path file = temp.path() / "list.cfg";
+    fs::remove(file);
+    temp.Write("list.cfg", c.before);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    EXPECT_EQ(static_cast<bool>(files.UpdateLines("C:\\list.cfg", c.lines)), c.ok);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
+    EXPECT_EQ(temp.Read("list.cfg"), c.after);
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+  }
+  // A missing file is created, as WriteLines does.
+  ASSERT_TRUE(files.UpdateLines("C:\\new.cfg", {}));
+  EXPECT_TRUE(temp.Exists("new.cfg"));
+}
+
 TEST_F(DosFilesTest, AnEntryWithALineBreakIsNotWrittenAsTwo) {
   temp.Write("sch.cfg", "C:\\A\r\n");
   auto status = files.WriteLines("C:\\sch.cfg", {"C:\\A", "C:\\x\ndel *.*"});
@@ -322,6 +392,55 @@ TEST_F(DosFilesTest, SearchSkipsNamesThatHoldABackslash) {
   auto names = files.Search("C:\\*.zip", EntryKind::Files);
   ASSERT_TRUE(names);
   EXPECT_EQ(*names, (std::vector<std::string>{"good.zip"}));
+}
+
+TEST_F(DosFilesTest, ALinkKeepsTheOldBytesWhenTheFileIsReplacedByRename) {
+  temp.Write("a.zip", "old archive");
+  ::chmod((temp.path() / "a.zip").c_str(), 0600);
+  ASSERT_TRUE(files.LinkOrCopy("C:\\a.zip", "C:\\kept.zip"));
+  EXPECT_EQ(fs::hard_link_count(temp.path() / "a.zip"), 2u);  // no copy was made
+  // The archiver writes a new file and renames it over the old one.
+  ASSERT_TRUE(files.WriteAll("C:\\a.zip", "new archive"));
+  EXPECT_EQ(temp.Read("kept.zip"), "old archive");
+  EXPECT_EQ(temp.Read("a.zip"), "new archive");
+  EXPECT_EQ(fs::status(temp.path() / "kept.zip").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(DosFilesTest, ALinkNeverReplacesAFileOrLeadsOutOfADirectory) {
+  temp.Write("a.zip", "archive");
+  temp.Write("taken.zip", "someone else's");
+  fs::create_directory(temp.path() / "dir");
+  EXPECT_FALSE(files.LinkOrCopy("C:\\a.zip", "C:\\taken.zip"));
+  EXPECT_EQ(temp.Read("taken.zip"), "someone else's");
+  EXPECT_FALSE(files.LinkOrCopy("C:\\dir", "C:\\dir2"));        // not a file
+  EXPECT_FALSE(files.LinkOrCopy("C:\\gone.zip", "C:\\b.zip"));  // no source
+  EXPECT_FALSE(fs::exists(temp.path() / "b.zip"));
+}
+
+TEST_F(DosFilesTest, RenameReplacesAndModifiedTimeIsTheFilesOwn) {
+  temp.Write("new.partial", "fetched");
+  temp.Write("a.zip", "broken");
+  ASSERT_TRUE(files.Rename("C:\\new.partial", "C:\\a.zip"));
+  EXPECT_EQ(temp.Read("a.zip"), "fetched");
+  EXPECT_FALSE(fs::exists(temp.path() / "new.partial"));
+  EXPECT_FALSE(files.Rename("C:\\new.partial", "C:\\b.zip"));
+
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 30;
+  when.tm_hour = 4;
+  when.tm_min = 5;
+  when.tm_sec = 6;
+  when.tm_isdst = -1;
+  const std::time_t seconds = std::mktime(&when);
+  struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (temp.path() / "a.zip").c_str(), times, 0), 0);
+  auto modified = files.ModifiedTime("C:\\A.ZIP");
+  ASSERT_TRUE(modified) << modified.error();
+  EXPECT_EQ(std::mktime(&*modified), seconds);
+  EXPECT_FALSE(files.ModifiedTime("C:\\none.zip"));
 }
 
 }  // namespace
