@@ -20,8 +20,24 @@ bool SameDirectory(const platform::DosFiles& files, const std::string& a, const 
   return platform::EqualsIgnoringCase(a, b) || files.SameFile(a, b);
 }
 
+namespace {
+
+// An archive whose end was damaged lost the end of its record with it: when what survives
+// begins this directory's record, the job writes the archive anew, record and all.
+bool HoldsThisRecordCutShort(const platform::DosFiles& files, const std::string& directory,
+                             const std::string& archive) {
+  if (!files.Exists(archive)) return false;
+  components::ZipInfo info(files.Drives());
+  info.SetZipFile(archive);
+  auto stated = info.StatedCommentLength();
+  return stated && components::IsCutRecordOf(info.ArchiveComment(), *stated, directory);
+}
+
+}  // namespace
+
 platform::Status MayBackUpInto(const platform::DosFiles& files, const std::string& directory,
                                const std::string& archive) {
+  if (HoldsThisRecordCutShort(files, directory, archive)) return platform::Status::Ok();
   auto owner = RecordedOwner(files, archive);
   if (!owner || SameDirectory(files, *owner, directory)) return platform::Status::Ok();
   return platform::Status::Fail(

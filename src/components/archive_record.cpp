@@ -20,4 +20,11 @@ std::optional<std::string> RecordedDirectory(std::string_view comment) {
   return std::string(directory);
 }
 
+bool IsCutRecordOf(std::string_view surviving, std::size_t statedLength,
+                   std::string_view dosDirectory) {
+  const std::string record = DirectoryRecord(dosDirectory);
+  return record.size() == statedLength && surviving.size() < statedLength &&
+         std::string_view(record).starts_with(surviving);
+}
+
 }  // namespace bakrun::components

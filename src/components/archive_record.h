@@ -17,4 +17,10 @@ std::string DirectoryRecord(std::string_view dosDirectory);
 // or another program's).
 std::optional<std::string> RecordedDirectory(std::string_view comment);
 
+// Whether a comment that an archive's damaged end cut short (what survives of it, and the
+// length its end record states) was the record of the directory: the surviving bytes
+// begin that record, and the stated length is its length.
+bool IsCutRecordOf(std::string_view surviving, std::size_t statedLength,
+                   std::string_view dosDirectory);
+
 }  // namespace bakrun::components

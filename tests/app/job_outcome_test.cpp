@@ -180,6 +180,32 @@ TEST_F(JobOutcomeTest, AnArchiveOfAnotherDirectoryIsNeverWrittenIntoAcrossSchedu
   EXPECT_EQ(LogLines().back()[1], "ok");
 }
 
+// An archive that lost its last byte (a full disk) lost the end of its record with it: its
+// own directory goes on backing up into it, and another directory of that name does not.
+TEST_F(JobOutcomeTest, AnArchiveWhoseRecordIsCutShortStaysItsDirectorys) {
+  StartWith({"C:\\work\\notes"});
+  w().push4.Click();
+  ASSERT_EQ(host.tasks.size(), 1u);
+  std::string archive = Read("prog/notes.zip");
+  ASSERT_NE(archive.find("Backup of C:\\work\\notes"), std::string::npos);
+  archive.pop_back();
+  temp.Write("prog/notes.zip", archive);
+
+  w().push4.Click();
+  EXPECT_EQ(host.tasks.size(), 2u);
+  EXPECT_TRUE(host.messages.empty()) << host.messages[0];
+  EXPECT_EQ(LogLines().back()[1], "ok");
+
+  MakeDirectory("C:\\home\\notes");
+  w().Combo2.AddItem("C:\\home\\notes");
+  w().Combo2.SetListIndex(1);
+  w().push13.Click();
+  EXPECT_EQ(host.tasks.size(), 2u);  // no session for it
+  EXPECT_EQ(LogLines().back()[1], "failed");
+  EXPECT_NE(LogLines().back()[3].find("holds the backup of C:\\work\\note"), std::string::npos)
+      << LogLines().back()[3];
+}
+
 // "a&dd" of a directory whose archive name the list already uses adds it all the same
 // (the user may mean to fix the other entry) and says what will happen.
 TEST_F(JobOutcomeTest, AddingADirectoryThatSharesAnArchiveNameSaysSoAndAddsIt) {

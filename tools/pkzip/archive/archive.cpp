@@ -66,13 +66,14 @@ Result<Archive> Archive::Open(ArchiveAccess access, bool create) {
   zip_t* zip = zip_open_from_source(*file, create ? ZIP_CREATE : 0, &details);
   if (zip == nullptr) {
     zip_source_free(*file);
-    std::string text = zip_error_strerror(&details);
+    std::string text = exchange->refusal.empty() ? zip_error_strerror(&details) : exchange->refusal;
     zip_error_fini(&details);
     return Status::Fail(text);
   }
   zip_error_fini(&details);
   zip_register_cancel_callback_with_state(zip, CancelOnInterrupt, nullptr, nullptr);
   Archive archive(zip, std::move(access.path), access.replaced, std::move(access.lock));
+  archive.survey_ = exchange->survey;
   archive.exchange_ = std::move(exchange);
   archive.FindNamesWithNul();
   return archive;
@@ -246,6 +247,17 @@ std::vector<EntrySummary> Archive::Summaries() const {
   return summaries;
 }
 
+std::vector<BrokenEntry> Archive::BrokenEntries() const {
+  std::vector<BrokenEntry> broken;
+  if (survey_) {
+    for (const components::SurveyedEntry& damaged : survey_->damagedEntries)
+      broken.push_back({damaged.ordinal, damaged.name, "its record is damaged: " + damaged.why});
+  }
+  std::sort(broken.begin(), broken.end(),
+            [](const BrokenEntry& a, const BrokenEntry& b) { return a.index < b.index; });
+  return broken;
+}
+
 const char* Archive::StoredName(std::uint64_t index) const {
   const char* name = zip_get_name(zip_, index, ZIP_FL_ENC_RAW);
   return name == nullptr ? "" : name;
@@ -309,6 +321,7 @@ Status Archive::SetComment(const std::string& comment) {
   if (comment.size() > 0xFFFF) return Status::Fail("Can't set the archive comment: it is too long");
   if (zip_set_archive_comment(zip_, comment.data(), static_cast<zip_uint16_t>(comment.size())) != 0)
     return Failure("Can't set the archive comment");
+  commentSet_ = true;
   return Status::Ok();
 }
 
@@ -362,6 +375,14 @@ zip_source_t* Archive::NewSource(zip_source_callback callback, void* userData) {
 
 Status Archive::Close() {
   if (zip_ == nullptr) return Status::Fail("The archive is closed");
+  // libzip was shown a placeholder for the comment of a damaged end: setting the true one
+  // is a change, so the archive is written anew, whole.
+  if (survey_ && !survey_->damagedEnd.empty() && !commentSet_) {
+    if (Status set = SetComment(Comment()); !set) {
+      Discard();
+      return set;
+    }
+  }
   if (exchange_ && !namesWithNul_.empty()) {
     // libzip writes the entries that remain in index order: the ordinal of each in the
     // new central directory.

@@ -41,6 +41,13 @@ struct StoredEntry : EntrySummary {
 // What a piece of an entry's data is handed to; a failure stops the reading.
 using DataSink = std::function<platform::Status(const char* bytes, std::size_t length)>;
 
+// An entry that no run may carry into a new archive as it stands: its record is damaged.
+struct BrokenEntry {
+  std::uint64_t index = 0;
+  std::string name;
+  std::string why;
+};
+
 // The owner and mode of the archive file that a run replaces, given back to the new file.
 struct ReplacedFile {
   bool exists = false;
@@ -78,7 +85,8 @@ class Archive {
         replaced_(other.replaced_),
         exchange_(std::move(other.exchange_)),
         namesWithNul_(std::move(other.namesWithNul_)),
-        survey_(std::move(other.survey_)) {
+        survey_(std::move(other.survey_)),
+        commentSet_(other.commentSet_) {
     other.zip_ = nullptr;
   }
   Archive& operator=(Archive&&) = delete;
@@ -91,6 +99,9 @@ class Archive {
 
   // The same entries in short, as an update needs them.
   std::vector<EntrySummary> Summaries() const;
+  // The entries that an update must leave out (and say so): libzip would carry them into
+  // the new archive as they stand, and the archive would be broken again.
+  std::vector<BrokenEntry> BrokenEntries() const;
   // An entry's stored name as libzip keeps it: valid until the entry is changed.
   const char* StoredName(std::uint64_t index) const;
 
@@ -140,8 +151,10 @@ class Archive {
   // A data source that libzip calls back, for Add and Replace.
   zip_source_t* NewSource(zip_source_callback callback, void* userData);
 
-  // Writes the archive when anything changed; an archive left without entries is removed.
-  // On failure the old archive stays and no temporary file is left behind.
+  // Writes the archive when anything changed, and always when its end was damaged (then
+  // with the comment a run set, or what survives of the old one); an archive left without
+  // entries is removed. On failure the old archive stays and no temporary file is left
+  // behind.
   platform::Status Close();
   void Discard();
 
@@ -163,6 +176,7 @@ class Archive {
   std::map<std::uint64_t, std::string> namesWithNul_;
   // What the survey of the archive's file found, when it was read through one.
   std::shared_ptr<const components::ZipSurvey> survey_;
+  bool commentSet_ = false;  // by this run
 };
 
 }  // namespace bakrun::pkzip

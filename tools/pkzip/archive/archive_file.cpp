@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "components/zip_survey.h"
+
 namespace bakrun::pkzip {
 
 bool IsTemporaryName(const std::string& name) {
@@ -65,6 +67,8 @@ class ArchiveFile {
   }
 
   // Reading the old archive.
+  zip_int64_t OpenOld();  // the descriptor and its survey, once
+  std::uint64_t ShownSize() const;
   zip_int64_t Stat(zip_stat_t* st);
   zip_int64_t OpenForReading();
   zip_int64_t Read(unsigned char* data, std::size_t length);
@@ -152,24 +156,57 @@ zip_int64_t ArchiveFile::Handle(void* data, zip_uint64_t length, zip_source_cmd_
   }
 }
 
-zip_int64_t ArchiveFile::Stat(zip_stat_t* st) {
-  struct stat facts {};
-  int result = readFd_ >= 0 ? ::fstat(readFd_, &facts) : ::stat(path_.c_str(), &facts);
+zip_int64_t ArchiveFile::OpenOld() {
+  if (readFd_ >= 0) return 0;
+  // Never blocks on a FIFO in the archive's place; only a regular file is read.
+  readFd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   // libzip takes ZIP_ER_READ with ENOENT for "no archive yet".
-  if (result != 0) return Fail(ZIP_ER_READ, errno);
+  if (readFd_ < 0) return Fail(errno == ENOENT ? ZIP_ER_READ : ZIP_ER_OPEN, errno);
+  struct stat facts {};
+  if (::fstat(readFd_, &facts) != 0) return Fail(ZIP_ER_READ, errno);
+  if (!S_ISREG(facts.st_mode)) {
+    exchange_->refusal = "it is not a regular file";
+    return Fail(ZIP_ER_OPEN, EINVAL);
+  }
+  readSize_ = static_cast<std::uint64_t>(facts.st_size);
+  const int fd = readFd_;
+  auto survey = std::make_shared<components::ZipSurvey>(
+      components::SurveyZip(readSize_, [fd](std::uint64_t offset, char* into, std::size_t length) {
+        std::size_t done = 0;
+        while (done < length) {
+          ssize_t n = ::pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) return false;
+          done += static_cast<std::size_t>(n);
+        }
+        return true;
+      }));
+  exchange_->survey = survey;
+  if (!survey->unsafe.empty()) {
+    exchange_->refusal = "it is unsafe: " + survey->unsafe;
+    return Fail(ZIP_ER_INCONS);
+  }
+  return 0;
+}
+
+std::uint64_t ArchiveFile::ShownSize() const {
+  return exchange_->survey && exchange_->survey->Mended() ? exchange_->survey->shownSize
+                                                          : readSize_;
+}
+
+zip_int64_t ArchiveFile::Stat(zip_stat_t* st) {
+  if (zip_int64_t opened = OpenOld(); opened < 0) return opened;
+  struct stat facts {};
+  if (::fstat(readFd_, &facts) != 0) return Fail(ZIP_ER_READ, errno);
   zip_stat_init(st);
   st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-  st->size = static_cast<zip_uint64_t>(facts.st_size);
+  st->size = ShownSize();
   st->mtime = facts.st_mtime;
   return sizeof(*st);
 }
 
 zip_int64_t ArchiveFile::OpenForReading() {
-  if (readFd_ < 0) readFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (readFd_ < 0) return Fail(ZIP_ER_OPEN, errno);
-  struct stat facts {};
-  if (::fstat(readFd_, &facts) != 0) return Fail(ZIP_ER_READ, errno);
-  readSize_ = static_cast<std::uint64_t>(facts.st_size);
+  if (zip_int64_t opened = OpenOld(); opened < 0) return opened;
   exchange_->opened = StampOf(readFd_);
   exchange_->foundMark = ReadCheckedMark(readFd_);
   readPosition_ = 0;
@@ -179,6 +216,7 @@ zip_int64_t ArchiveFile::OpenForReading() {
 
 zip_int64_t ArchiveFile::Read(unsigned char* data, std::size_t length) {
   if (readFd_ < 0) return Fail(ZIP_ER_INTERNAL);
+  const std::uint64_t shown = ShownSize();
   std::size_t copied = 0;
   while (copied < length) {
     const std::uint64_t at = readPosition_;
@@ -190,20 +228,30 @@ zip_int64_t ArchiveFile::Read(unsigned char* data, std::size_t length) {
       readPosition_ += n;
       continue;
     }
-    if (copied > 0) break;  // what is in memory now; the next call reads on
+    if (copied > 0 || at >= shown) break;  // what is in memory now; the next call reads on
     if (!readAhead_) readAhead_ = std::make_unique_for_overwrite<unsigned char[]>(kReadAhead);
     ssize_t n = ::pread(readFd_, readAhead_.get(), kReadAhead, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fail(ZIP_ER_READ, errno);
-    if (n == 0) break;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kReadAhead, shown - at));
+    auto have = std::min(static_cast<std::size_t>(n), wanted);
+    // Past the file's end, a mended end record: zeros under its patches.
+    if (have < wanted && at + have >= readSize_) {
+      std::memset(readAhead_.get() + have, 0, wanted - have);
+      have = wanted;
+    }
+    if (have == 0) break;
+    if (exchange_->survey)
+      exchange_->survey->Overlay(at, reinterpret_cast<char*>(readAhead_.get()), have);
     readAheadStart_ = at;
-    readAheadLength_ = static_cast<std::size_t>(n);
+    readAheadLength_ = have;
   }
   return static_cast<zip_int64_t>(copied);
 }
 
 zip_int64_t ArchiveFile::Seek(void* data, zip_uint64_t length) {
-  zip_int64_t to = zip_source_seek_compute_offset(readPosition_, readSize_, data, length, &error_);
+  zip_int64_t to =
+      zip_source_seek_compute_offset(readPosition_, ShownSize(), data, length, &error_);
   if (to < 0) return -1;
   readPosition_ = static_cast<std::uint64_t>(to);
   return 0;

@@ -21,6 +21,11 @@
 //   (archive_lock.h).
 // - The checked mark (checked_mark.h): read from the archive as opened, left on the new
 //   file before it is flushed.
+// - The survey (components/zip_survey.h): when the old archive is first opened, its central
+//   directory is surveyed on the same descriptor. An archive whose entries overlap (a ZIP
+//   bomb) is refused; one whose end or one record is damaged is shown to libzip mended. Only
+//   a regular file is read: the archive's name may be that of a FIFO or a device, which is
+//   opened without blocking and refused.
 //
 // Only bytes pass through here; the ZIP format stays libzip's.
 
@@ -35,6 +40,10 @@
 #include "pkzip/archive/central_names.h"
 #include "pkzip/archive/checked_mark.h"
 #include "platform/status.h"
+
+namespace bakrun::components {
+struct ZipSurvey;  // components/zip_survey.h
+}
 
 namespace bakrun::pkzip {
 
@@ -54,6 +63,10 @@ struct ArchiveFileExchange {
   std::optional<CheckedMark> foundMark;    // on that file
   std::optional<CheckedMark> markToLeave;  // left on the new file before it is flushed
   bool written = false;                    // a new file took the archive's place
+  // What the survey of the old archive found, once it is opened.
+  std::shared_ptr<const components::ZipSurvey> survey;
+  // Why the old archive was refused before libzip read it (not a regular file, unsafe).
+  std::string refusal;
 };
 
 platform::Result<zip_source_t*> OpenArchiveFile(const std::filesystem::path& path,

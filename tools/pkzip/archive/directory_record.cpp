@@ -51,6 +51,13 @@ platform::Result<std::optional<std::string>> DirectoryClaim(
 platform::Status ClaimArchiveForDirectory(Archive& archive,
                                           const std::vector<std::string>& filePatterns,
                                           const platform::DosDrives& drives) {
+  // The record lost its end with the archive's: when what survives is this run's record cut
+  // short, the archive is this directory's, and gets its record whole again.
+  if (auto stated = archive.StatedCommentLength()) {
+    auto directory = PatternDirectory(filePatterns, drives);
+    if (directory && components::IsCutRecordOf(archive.Comment(), *stated, *directory))
+      return archive.SetComment(components::DirectoryRecord(*directory));
+  }
   auto claim = DirectoryClaim(archive.Comment(), filePatterns, drives);
   if (!claim) return claim.status();
   if (*claim) return archive.SetComment(**claim);

@@ -87,6 +87,11 @@ ExitCode RunView(const std::string& zipFile, const std::vector<std::string>& fil
     return kExitZipFileError;
   }
 
+  if (std::string damaged = info.DamagedEnd(); !damaged.empty()) {
+    report.Problem("Warning: the end of ZIP file " + zipDos + " is damaged: " + damaged +
+                   "; its entries are read from its central directory");
+  }
+
   RunOutcome outcome;
   report.Line("Archive: " + zipDos);
   report.Line("");
@@ -103,6 +108,11 @@ ExitCode RunView(const std::string& zipFile, const std::vector<std::string>& fil
     if (!filePatterns.empty() &&
         std::none_of(filePatterns.begin(), filePatterns.end(),
                      [&](const std::string& pattern) { return EntryMatches(pattern, *name); })) {
+      continue;
+    }
+    if (std::string damage = info.ItemDamage(i); !damage.empty()) {
+      report.Problem(*name + ": its record is damaged: " + damage + ": the archive is broken");
+      outcome.Fail(kExitZipFileError);
       continue;
     }
     auto size = info.ItemUncompressed(i);

@@ -25,6 +25,7 @@
 #include "pkzip/scan/name_hash.h"
 #include "pkzip/scan/scanned_files.h"
 #include "pkzip/scan/unchanged_check.h"
+#include "pkzip/zip/damaged_archive.h"
 #include "platform/dos_text.h"
 
 namespace bakrun::pkzip {
@@ -461,6 +462,8 @@ AddRun::Ended AddRun::TakeEntries() {
     Archive& archive = **opened_;
     if (auto claimed = ClaimArchiveForDirectory(archive, options_.filePatterns, drives_); !claimed)
       return Refused(claimed.error());
+    if (auto left = LeaveOutTheDamage(archive, zipDos_, report_, outcome_); !left)
+      return CantOpen(left.error());
     entries_ = archive.Summaries();
     nameOf_ = [this](std::size_t i) { return (*opened_)->StoredName(entries_[i].index); };
     // The mark counts if the file libzip read bears the same one and it covered this scan.
