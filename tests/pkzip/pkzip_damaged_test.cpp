@@ -74,13 +74,13 @@ TEST_P(PkzipDamagedUpdateTest, WritesTheArchiveAnewWholeAndSaysWhatWasDamaged) {
   ProgramRun run = Pkzip(words);
   EXPECT_EQ(run.status, c.status) << run.out << run.err;
   if (!c.warning.empty()) {
-    EXPECT_NE(view.err.find("Warning: the end of ZIP file " + Dos("w.zip") + " is damaged: " +
-                            c.warning),
-              std::string::npos)
+    EXPECT_NE(
+        view.err.find("Warning: the end of ZIP file " + Dos("w.zip") + " is damaged: " + c.warning),
+        std::string::npos)
         << view.err;
-    EXPECT_NE(run.err.find("Warning: the end of ZIP file " + Dos("w.zip") + " is damaged: " +
-                           c.warning),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("Warning: the end of ZIP file " + Dos("w.zip") + " is damaged: " + c.warning),
+        std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("; it is written anew from its central directory"), std::string::npos)
         << run.err;
@@ -125,6 +125,41 @@ INSTANTIATE_TEST_SUITE_P(
                    .damage = AesWithoutItsField,
                    .leftOut = "b.txt: its record is damaged: its method is AES encryption (99)",
                    .status = 3}));
+
+// An entry of ZIP64 size 2^63 is carried into no new archive: the update leaves it out in
+// the words -v uses, and the archive it writes is one its own reading takes.
+TEST_F(PkzipTest, AnUpdateLeavesOutAnEntryOfImpossibleSizeAndSaysSo) {
+  std::string zip64(4, '\0');
+  zip64[0] = 1;   // ZIP64 extra field
+  zip64[2] = 16;  // two values
+  for (std::uint64_t value : {std::uint64_t{1} << 63, std::uint64_t{5}})
+    for (int i = 0; i < 8; ++i) zip64.push_back(static_cast<char>(value >> (8 * i)));
+  temp.Write(
+      "w.zip",
+      RawZip(
+          {{.name = "huge.bin", .data = "small", .centralExtra = zip64, .statedSizes = 0xFFFFFFFF},
+           {.name = "kept.txt", .data = "kept"}}));
+  const std::string words = "its size (9223372036854775808 bytes) passes what a file can hold";
+
+  ProgramRun view = Pkzip({"-v", Dos("w.zip")});
+  EXPECT_EQ(view.status, 3);
+  EXPECT_NE(view.err.find("huge.bin: " + words + ": the archive is broken"), std::string::npos)
+      << view.err;
+
+  temp.Write("tree/new.txt", "new");
+  ProgramRun run = Pkzip({Dos("w.zip"), Dos("tree\\new.txt")});
+  EXPECT_EQ(run.status, 3) << run.out << run.err;
+  EXPECT_NE(run.err.find("huge.bin: " + words + ": the archive is broken; the entry is left out"),
+            std::string::npos)
+      << run.err;
+  ProgramRun after = Pkzip({"-v", Dos("w.zip")});
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_TRUE(UnzipTestPasses(Host("w.zip")));
+  auto entries = ZipEntries(Host("w.zip"));
+  EXPECT_EQ(entries.count("huge.bin"), 0u);
+  EXPECT_EQ(entries.count("kept.txt"), 1u);
+  EXPECT_EQ(entries.count("new.txt"), 1u);
+}
 
 }  // namespace
 }  // namespace bakrun::testing

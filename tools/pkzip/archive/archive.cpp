@@ -11,6 +11,7 @@
 
 #include "components/zip_survey.h"
 #include "pkzip/archive/archive_file.h"
+#include "pkzip/archive/impossible_sizes.h"
 #include "pkzip/base/dos_time.h"
 #include "pkzip/base/host_files.h"
 #include "platform/dos_files.h"
@@ -253,6 +254,23 @@ std::vector<BrokenEntry> Archive::BrokenEntries() const {
     for (const components::SurveyedEntry& damaged : survey_->damagedEntries)
       broken.push_back({damaged.ordinal, damaged.name, "its record is damaged: " + damaged.why});
   }
+  std::uint64_t archiveSize = 0;
+  if (survey_) {
+    archiveSize = survey_->fileSize;
+  } else if (auto opened = OpenedStamp()) {
+    archiveSize = opened->size;
+  } else {
+    return broken;  // a new archive
+  }
+  std::uint64_t total = 0;
+  ForEachReadableEntry(zip_, survey_.get(), nullptr, [&](const EntryRecord& record) {
+    const zip_stat_t& st = *record.stat;
+    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return;
+    if (auto impossible = ImpossibleSizes(st.size, st.comp_size, archiveSize, total))
+      broken.push_back({record.index, record.name, *impossible});
+    else
+      total += st.size;
+  });
   std::sort(broken.begin(), broken.end(),
             [](const BrokenEntry& a, const BrokenEntry& b) { return a.index < b.index; });
   return broken;

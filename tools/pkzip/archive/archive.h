@@ -41,7 +41,8 @@ struct StoredEntry : EntrySummary {
 // What a piece of an entry's data is handed to; a failure stops the reading.
 using DataSink = std::function<platform::Status(const char* bytes, std::size_t length)>;
 
-// An entry that no run may carry into a new archive as it stands: its record is damaged.
+// An entry that no run may carry into a new archive as it stands: its record is damaged,
+// or its sizes are impossible (impossible_sizes.h).
 struct BrokenEntry {
   std::uint64_t index = 0;
   std::string name;

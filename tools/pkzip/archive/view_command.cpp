@@ -9,6 +9,7 @@
 
 #include "components/zip_info.h"
 #include "pkzip/archive/entry_names.h"
+#include "pkzip/archive/impossible_sizes.h"
 #include "pkzip/base/host_files.h"
 
 namespace bakrun::pkzip {
@@ -44,23 +45,6 @@ std::string MethodName(int method) {
     default:
       return "Method" + std::to_string(method);
   }
-}
-
-// Sizes that no entry can have: its compressed data reaches past the archive's end, or
-// its size (or the sum of the sizes so far) passes what a file can hold. libzip refuses
-// to copy such an entry, so the listing must not show it as an ordinary one (ZIP64
-// fields of all ones showed as 18446744073709551615 bytes).
-std::optional<std::string> ImpossibleSizes(std::uint64_t size, std::uint64_t compressed,
-                                           std::uint64_t archiveSize, std::uint64_t totalSoFar) {
-  constexpr std::uint64_t kLargestFile = std::numeric_limits<std::int64_t>::max();
-  if (compressed > archiveSize) {
-    return "its compressed size (" + std::to_string(compressed) + " bytes) passes the archive's " +
-           std::to_string(archiveSize) + " bytes";
-  }
-  if (size > kLargestFile || totalSoFar > kLargestFile - size) {
-    return "its size (" + std::to_string(size) + " bytes) passes what a file can hold";
-  }
-  return std::nullopt;
 }
 
 std::string Format(const char* format, auto... values) {

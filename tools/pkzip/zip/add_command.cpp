@@ -16,6 +16,7 @@
 #include "pkzip/archive/checked_mark.h"
 #include "pkzip/archive/directory_record.h"
 #include "pkzip/archive/entry_source.h"
+#include "pkzip/archive/impossible_sizes.h"
 #include "pkzip/archive/link_source.h"
 #include "pkzip/base/dos_time.h"
 #include "pkzip/base/host_files.h"
@@ -249,6 +250,17 @@ platform::Result<ArchiveInShort> ReadInShort(const std::filesystem::path& archiv
   return read;
 }
 
+// Whether an entry of the central directory read in short has sizes no entry can have: then
+// libzip reads the archive, and the run leaves such entries out (damaged_archive.h).
+bool AnyImpossibleSizes(const std::vector<EntrySummary>& entries, std::uint64_t archiveSize) {
+  std::uint64_t total = 0;
+  for (const EntrySummary& entry : entries) {
+    if (ImpossibleSizes(entry.size, entry.compressedSize, archiveSize, total)) return true;
+    total += entry.size;
+  }
+  return false;
+}
+
 // Whether the plan writes anything: an entry added or replaced.
 bool WritesEntries(const std::vector<PlannedFile>& plan) {
   return std::any_of(plan.begin(), plan.end(), [](const PlannedFile& planned) {
@@ -447,6 +459,10 @@ AddRun::Ended AddRun::TakeEntries() {
   }
   if (opened_ && !*opened_) return CantOpen(opened_->error());
 
+  if (central_ && AnyImpossibleSizes(central_->directory.entries, plannedFrom_->size) &&
+      !OpenWithLibzip()) {
+    return CantOpen(opened_->error());
+  }
   if (central_) {
     auto claim = DirectoryClaim(central_->directory.comment, options_.filePatterns, drives_);
     if (!claim) return Refused(claim.error());

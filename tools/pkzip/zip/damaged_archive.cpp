@@ -10,7 +10,8 @@ platform::Status LeaveOutTheDamage(Archive& archive, const std::string& zipDos, 
   }
   for (const BrokenEntry& broken : archive.BrokenEntries()) {
     if (platform::Status deleted = archive.Delete(broken.index); !deleted) return deleted;
-    report.Problem(broken.name + ": " + broken.why + ": the archive is broken; the entry is left out");
+    report.Problem(broken.name + ": " + broken.why +
+                   ": the archive is broken; the entry is left out");
     outcome.Fail(kExitZipFileError);
   }
   return platform::Status::Ok();
