@@ -2,6 +2,7 @@
 // broken or partial archive in place of the old one.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -151,6 +152,37 @@ INSTANTIATE_TEST_SUITE_P(
                                 .status = 3,
                                 .message = "@OUT.zip"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+// A FIFO under the archive's name blocked an add in open() for ever (and with it an
+// unattended run). Whatever is not a regular file is refused by name, at once, by every
+// command, and left as it is.
+TEST_F(PkzipTest, AFifoOrADeviceNamedLikeTheArchiveIsRefusedAtOnce) {
+  WriteTree();
+  ASSERT_EQ(::mkfifo(Host("fifo.zip").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", Host("device.zip"));
+  for (const char* special : {"fifo.zip", "device.zip"}) {
+    const std::string zip = Dos(special);
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{zip, Dos("tree") + "\\*.*"},
+                                               {"-u", zip, Dos("tree") + "\\*.*"},
+                                               {"-f", zip, Dos("tree") + "\\*.*"},
+                                               {"-d", zip, "*.*"},
+                                               {"-v", zip}}) {
+      SCOPED_TRACE(words[0] + " " + special);
+      std::vector<std::string> argv{"timeout", "20"};
+      for (const std::string& word : PkzipCommand(words)) argv.push_back(word);
+      const auto start = std::chrono::steady_clock::now();
+      ProgramRun run = RunProgram({argv, temp.path()});
+      const auto took = std::chrono::steady_clock::now() - start;
+      EXPECT_LT(took, std::chrono::seconds(5));
+      EXPECT_NE(run.status, 0);
+      EXPECT_NE(run.status, 124) << "still waiting after 20 s";
+      EXPECT_NE(run.err.find(zip), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(Host("fifo.zip")));
+  EXPECT_TRUE(fs::is_symlink(Host("device.zip")));
+}
 
 TEST_F(PkzipTest, UnwritableArchiveDirectoryFailsWithoutAnyFileThere) {
   WriteTree();

@@ -44,6 +44,7 @@ Result<ArchiveAccess> ArchiveAccess::Take(const std::filesystem::path& hostPath,
   ReplacedFile replaced;
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode)) return Status::Fail("it is not a regular file");
     if (platform::IsReadOnlyFile(old)) return Status::Fail("it is read-only");
     replaced = {true, old.st_uid, old.st_gid, static_cast<unsigned>(old.st_mode & 07777)};
   }
@@ -81,7 +82,7 @@ Result<Archive> Archive::Open(ArchiveAccess access, bool create) {
 }
 
 void Archive::FindNamesWithNul() {
-  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;  // a new archive
   auto names = ReadCentralNames(fd, [](std::size_t, std::string_view name) {
     return name.find('\0') != std::string_view::npos;

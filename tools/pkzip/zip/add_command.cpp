@@ -403,6 +403,12 @@ AddRun::Ended AddRun::CheckArchivePath() {
     report_.Problem("Can't open ZIP file " + zipDos_ + ": it is a directory");
     return kExitZipFileError;
   }
+  // A FIFO or a device under the archive's name is never opened to be read: a FIFO would
+  // block the run for ever. (The file is checked again where it is opened.)
+  if (Exists() && !archiveFacts_->regular) {
+    report_.Problem("Can't open ZIP file " + zipDos_ + ": it is not a regular file");
+    return kExitZipFileError;
+  }
   if (!Exists() && options_.action == Action::Freshen) {
     report_.Problem("Can't find ZIP file " + zipDos_);
     return kExitZipNotFound;
