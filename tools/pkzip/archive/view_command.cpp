@@ -47,9 +47,12 @@ std::string MethodName(int method) {
   }
 }
 
+// The columns of a line, however long they come out.
 std::string Format(const char* format, auto... values) {
-  char line[512];
-  std::snprintf(line, sizeof line, format, values...);
+  const int length = std::snprintf(nullptr, 0, format, values...);
+  if (length <= 0) return {};
+  std::string line(static_cast<std::size_t>(length), '\0');
+  std::snprintf(line.data(), line.size() + 1, format, values...);
   return line;
 }
 
@@ -115,10 +118,11 @@ ExitCode RunView(const std::string& zipFile, const std::vector<std::string>& fil
       outcome.Fail(kExitZipFileError);
       continue;
     }
-    report.Line(Format("%8" PRIu64 "  %-8s  %8" PRIu64 "  %4d%%  %-10s  %-8s  %08" PRIX32 "  %s",
+    // The name follows the columns whole: it may be 65,535 bytes long.
+    report.Line(Format("%8" PRIu64 "  %-8s  %8" PRIu64 "  %4d%%  %-10s  %-8s  %08" PRIX32 "  ",
                        *size, MethodName(*method).c_str(), *compressed,
-                       SavedPercent(*size, *compressed), date->c_str(), time->c_str(), *crc,
-                       name->c_str()));
+                       SavedPercent(*size, *compressed), date->c_str(), time->c_str(), *crc) +
+                *name);
     totalSize += *size;
     totalCompressed += *compressed;
     ++files;
