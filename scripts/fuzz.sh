@@ -17,7 +17,8 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(zip_info list_reader pif batch_words pkzip_command_line)
+  targets=(zip_info list_reader pif batch_words pkzip_command_line central_names
+           pkunzip_entry_path pkunzip_command_line pkzip_round_trip)
 fi
 
 CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -16,6 +16,8 @@ packages=(
   p7zip-full linux-perf valgrind
   # validators of the installed desktop entry and AppStream metainfo (install tests)
   desktop-file-utils appstream
+  # the man pages are made from each program's --help; the package test runs lintian
+  help2man lintian
   # libFuzzer and clang's sanitizers (scripts/fuzz.sh)
   libclang-rt-14-dev
 )

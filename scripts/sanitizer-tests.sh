@@ -3,7 +3,8 @@
 # with clang, AddressSanitizer and UndefinedBehaviorSanitizer, in a build directory of
 # their own, and runs them with leak detection on: the ZIP reader (the archives made at
 # test time and every archive of the ZIP corpus, odd and broken ones included), the
-# archiver (PKZIP.EXE, PKUNZIP.EXE and their library) and the DOS session.
+# archiver (PKZIP.EXE and its library; PKUNZIP.EXE on hostile and restored archives) and
+# the DOS session.
 #
 #   scripts/sanitizer-tests.sh [build-dir]     (default: build-asan in the source tree)
 #
@@ -13,7 +14,7 @@ set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$source_dir/build-asan}
-targets=(components_tests pkzip_tests session_tests)
+targets=(components_tests pkzip_tests pkunzip_tests session_tests)
 
 CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -29,6 +30,7 @@ export LSAN_OPTIONS=suppressions=$source_dir/scripts/lsan-suppressions.txt
 status=0
 for target in "${targets[@]}"; do
   binary=$(find "$build_dir/tests" -type f -name "$target" -perm -u+x | head -n 1)
+  [ -n "$binary" ] || { echo "== $target: not built" >&2; status=1; continue; }
   echo "== $target (clang, AddressSanitizer, UndefinedBehaviorSanitizer)"
   QT_QPA_PLATFORM=offscreen "$binary" || status=1
 done

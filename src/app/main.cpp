@@ -38,6 +38,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::PrepareQtPlatform();
+  // The window's class on X11 comes from the application name, which would otherwise be
+  // the name the program was started by; the desktop entry names the class
+  // (StartupWMClass) and Wayland takes the desktop id, so docks match the window to it.
+  QCoreApplication::setApplicationName("bakrun");
+  QGuiApplication::setDesktopFileName(BAKRUN_DESKTOP_ID);
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);  // the main window's exit sequence ends the program
   forms::qt::ApplyWindowLook(app);

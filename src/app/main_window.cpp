@@ -90,6 +90,8 @@ pk::pk(forms::WindowSystem& windows, SharedValues& shared)
   Styled(schedule, "", "Current schedule name");
   schedule.SetBackColor(kPanelGrey);
   schedule.SetBorder(true);
+  // A long path, or one with a space, stays on its line: its middle gives way.
+  schedule.SetOneLine(true, /*cutInMiddle=*/true);
   Styled(Combo2, "", "Current schedule list");
   Styled(push2, "a&dd", "add a directory to schedule");
   Styled(push13, "run one", "run current selected directory");

@@ -236,9 +236,10 @@ Status EntryError(const std::string& zipFile, int index, zip_t* zip) {
   return Status::Fail(zipFile + ": entry " + std::to_string(index) + ": " + zip_strerror(zip));
 }
 
-std::string ThreeFieldText(const char* format, unsigned a, unsigned b, unsigned c) {
+// Three numbers split by `separator`, the first `firstWidth` digits wide, the others two.
+std::string ThreeFieldText(int firstWidth, char separator, unsigned a, unsigned b, unsigned c) {
   char text[32];
-  std::snprintf(text, sizeof text, format, a, b, c);
+  std::snprintf(text, sizeof text, "%0*u%c%02u%c%02u", firstWidth, a, separator, b, separator, c);
   return text;
 }
 
@@ -311,14 +312,14 @@ Result<std::string> ZipInfo::ItemDate(int index) const {
   auto stamp = StoredDosStamp(index);
   if (!stamp) return stamp.status();
   unsigned date = *stamp >> 16;
-  return ThreeFieldText("%04u-%02u-%02u", 1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F);
+  return ThreeFieldText(4, '-', 1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F);
 }
 
 Result<std::string> ZipInfo::ItemTime(int index) const {
   auto stamp = StoredDosStamp(index);
   if (!stamp) return stamp.status();
   unsigned time = *stamp & 0xFFFF;
-  return ThreeFieldText("%02u:%02u:%02u", time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+  return ThreeFieldText(2, ':', time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
 }
 
 Result<std::uint32_t> ZipInfo::StoredDosStamp(int index) const {

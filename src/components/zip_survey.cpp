@@ -209,10 +209,10 @@ Examined ExamineDirectory(const ReadAt& read, std::uint64_t fileSize, const EndR
       // Never read, a damaged entry's data does not count; every other entry's does.
       const std::uint64_t start = localOffset;
       const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-      const std::uint64_t end = compressedSize > most - start - kLocalHeaderSize
-                                    ? most
-                                    : start + kLocalHeaderSize + compressedSize;
-      result.spans.push_back({start, end, ordinal, recordInFile + kCentralRecordSize,
+      const std::uint64_t spanEnd = compressedSize > most - start - kLocalHeaderSize
+                                        ? most
+                                        : start + kLocalHeaderSize + compressedSize;
+      result.spans.push_back({start, spanEnd, ordinal, recordInFile + kCentralRecordSize,
                               static_cast<std::uint16_t>(nameLength)});
     }
     at += record->size();

@@ -66,10 +66,13 @@ class Control {
   void SetAccessibleName(std::string name) { accessibleName_ = std::move(name); }
 
   // A caption shown on one line: line breaks as spaces, cut short with an ellipsis when
-  // it does not fit, the whole caption as the tool tip.
+  // it does not fit (at its end, or in its middle, which keeps a path's drive and last
+  // name), the whole caption as the tool tip.
   bool OneLine() const { return oneLine_; }
-  void SetOneLine(bool oneLine) {
+  bool CutInMiddle() const { return cutInMiddle_; }
+  void SetOneLine(bool oneLine, bool cutInMiddle = false) {
     oneLine_ = oneLine;
+    cutInMiddle_ = cutInMiddle;
     Notify(Change::Look);
   }
 
@@ -129,6 +132,7 @@ class Control {
   bool border_ = false;
   bool tabStop_ = true;
   bool oneLine_ = false;
+  bool cutInMiddle_ = false;
   Observer observer_;
 };
 

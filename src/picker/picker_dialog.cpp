@@ -48,6 +48,13 @@ modlg::modlg(forms::WindowSystem& windows, SharedValues& shared)
   cncl.SetCaption("&Cancel");
   mdir.SetCaption("MkDir");
   Cmd_Disp.SetCaption("&Ok");
+  // Named for what they are: the labels beside them change with the mode ("Files:" or
+  // "Enter directory path:") and would name the wrong list.
+  pat.SetAccessibleName("File name");
+  Drive1.SetAccessibleName("Drives");
+  Dir1.SetAccessibleName("Directories");
+  File1.SetAccessibleName("Files");
+  Combo1.SetAccessibleName("History");
   SetTabOrder({&pat, &Drive1, &Dir1, &File1, &cncl, &mdir, &Cmd_Disp, &Combo1});
   forms::CenterForm(*this);
 

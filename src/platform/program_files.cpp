@@ -1,7 +1,9 @@
 #include "platform/program_files.h"
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,11 +13,49 @@
 
 namespace bakrun::platform {
 
-std::filesystem::path ExecutablePath() {
+namespace {
+
+constexpr const char* kProgramInformationFile = "bakrun.pif";
+constexpr const char* kInstanceLockName = ".bakrun.lock";
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat sa = {};
+  struct stat sb = {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+std::filesystem::path ProgramFileStartedAs(const std::filesystem::path& started,
+                                           const std::filesystem::path& running) {
   std::error_code ec;
-  // Linux names the running program file here; other hosts need their own answer.
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : path;
+  if (started.empty() || !std::filesystem::is_symlink(started, ec)) return running;
+  const std::filesystem::path absolute = std::filesystem::absolute(started, ec);
+  if (ec) return running;
+  // The directory's own links are resolved, as they are for the running file; the
+  // program's link is kept.
+  const std::filesystem::path directory =
+      std::filesystem::weakly_canonical(absolute.parent_path(), ec);
+  if (ec || !std::filesystem::exists(directory / kProgramInformationFile, ec)) return running;
+  // The name must still lead to the running file: never a link changed since the start.
+  if (!SameFile(absolute, running)) return running;
+  return directory / absolute.filename();
+}
+
+std::filesystem::path ExecutablePath() {
+  // Taken once, at the first call, early in main: the name the program was started by is
+  // relative to the working directory of that moment.
+  static const std::filesystem::path path = [] {
+    std::error_code ec;
+    // Linux names the running program file here, and the name it was started by in the
+    // auxiliary vector; other hosts need their own answers.
+    std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::filesystem::path();
+    const char* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    return ProgramFileStartedAs(started ? started : "", running);
+  }();
+  return path;
 }
 
 Status LoadProgramDriveTable(DosDrives& drives) {
@@ -50,7 +90,13 @@ std::string ProgramDirectoryOf(const std::filesystem::path& executable, const Do
 }
 
 InstanceLock::InstanceLock(const std::filesystem::path& programFile) {
-  fd_ = ::open(programFile.c_str(), O_RDONLY | O_CLOEXEC);
+  std::error_code ec;
+  if (std::filesystem::is_symlink(programFile, ec)) {
+    const std::filesystem::path lockFile = programFile.parent_path() / kInstanceLockName;
+    fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } else {
+    fd_ = ::open(programFile.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (fd_ < 0) return;
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) alreadyHeld_ = true;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "viewer/method_names.h"
+#include "components/method_names.h"
 
 namespace bakrun {
 namespace {
@@ -43,7 +43,7 @@ std::string AsReturned(std::string text) {
 }
 
 std::string MethodText(int code) {
-  return std::string(MethodName(code));
+  return std::string(components::MethodName(code));
 }
 
 // The text of a property that could be read; an entry whose data is broken shows what
@@ -93,11 +93,20 @@ ZSample::ZSample(forms::WindowSystem& windows, ArchivePathSource selectedArchive
       {&Label5, "ItemFileComment:"}, {&Label2, "ItemFileName:"},    {&Label12, "ItemMethod:"},
       {&Label10, "ItemTime:"},       {&Label8, "ItemUncompressed:"}};
   for (const auto& [label, text] : captions) label->SetCaption(text);
-  for (forms::Label* value : ValueLabels()) {
+  // Assistive tools name each value label after its field; its text is the value.
+  const std::pair<forms::Label*, const char*> fields[] = {{&ItemCompressed, "Compressed size"},
+                                                          {&ItemCRC, "CRC"},
+                                                          {&ItemDate, "Date"},
+                                                          {&ItemFileComment, "File comment"},
+                                                          {&ItemFileName, "File name"},
+                                                          {&ItemMethod, "Method"},
+                                                          {&ItemTime, "Time"},
+                                                          {&ItemUncompressed, "Uncompressed size"}};
+  for (const auto& [value, field] : fields) {
     value->SetAlignment(forms::Alignment::Right);
     // A long name or a comment with line breaks stays in its one-line row.
     value->SetOneLine(true);
-    value->SetAccessibleName(value->Name());
+    value->SetAccessibleName(field);
   }
 
   SetTabOrder({&List1, &push1});

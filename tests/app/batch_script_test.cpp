@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/local_time.h"
+
 namespace bakrun::backup {
 namespace {
 
@@ -122,14 +124,7 @@ TEST(BatchScript, ArchiveNameIsTheLastComponent) {
 }
 
 TEST(BatchScript, TrackLine) {
-  std::tm when{};
-  when.tm_year = 126;
-  when.tm_mon = 0;
-  when.tm_mday = 2;
-  when.tm_hour = 3;
-  when.tm_min = 4;
-  when.tm_sec = 5;
-  EXPECT_EQ(TrackLine(when), "2026-01-02 03:04:05");
+  EXPECT_EQ(TrackLine(testing::ToTm({2026, 1, 2, 3, 4, 5})), "2026-01-02 03:04:05");
 }
 
 }  // namespace

@@ -90,37 +90,46 @@ TEST_P(JobLogLine, HoldsTheJobsFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, JobLogLine,
-    ::testing::Values(
-        LogCase{.name = "Ok",
-                .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.host.onYield = [&t](int) { t.host.now.tm_sec = 9; };  // 3 s later
-                    },
-                .result = "ok",
-                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 3 s",
-                .message = false},
-        LogCase{.name = "ArchiverFailed",
-                .arrange = [](JobOutcomeTest& t) { t.host.taskExitStatus = 3; },
-                .result = "failed",
-                .detail = "the archiver ended with status 3"},
-        LogCase{.name = "VanishedDirectory",
-                .arrange = [](JobOutcomeTest& t) { fs::remove_all(t.temp.path() / "DATA" / "A"); },
-                .result = "failed",
-                .detail = "the directory does not exist"},
-        LogCase{.name = "Stopped",
-                .arrange =
-                    [](JobOutcomeTest& t) {
-                      t.host.onYield = [&t](int) { t.window->Terminate(); };  // a SIGTERM
-                    },
-                .result = "failed",
-                .detail = "stopped",
-                .message = false},  // the program is ending: nobody to tell
-        LogCase{
-            .name = "NoArchiverDirectory",
-            .arrange = [](JobOutcomeTest& t) { t.shared.Settings[kSlotArchiverDirectory] = ""; },
-            .result = "failed",
-            .detail = "no path to PKZIP.EXE"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(LogCase{.name = "Ok",
+                              .arrange =
+                                  [](JobOutcomeTest& fixture) {
+                                    fixture.host.onYield = [&fixture](int) {
+                                      fixture.host.now.tm_sec = 9;
+                                    };  // 3 s later
+                                  },
+                              .result = "ok",
+                              .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 3 s",
+                              .message = false},
+                      LogCase{.name = "ArchiverFailed",
+                              .arrange =
+                                  [](JobOutcomeTest& fixture) { fixture.host.taskExitStatus = 3; },
+                              .result = "failed",
+                              .detail = "the archiver ended with status 3"},
+                      LogCase{.name = "VanishedDirectory",
+                              .arrange =
+                                  [](JobOutcomeTest& fixture) {
+                                    fs::remove_all(fixture.temp.path() / "DATA" / "A");
+                                  },
+                              .result = "failed",
+                              .detail = "the directory does not exist"},
+                      LogCase{.name = "Stopped",
+                              .arrange =
+                                  [](JobOutcomeTest& fixture) {
+                                    fixture.host.onYield = [&fixture](int) {
+                                      fixture.window->Terminate();
+                                    };  // a SIGTERM
+                                  },
+                              .result = "failed",
+                              .detail = "stopped",
+                              .message = false},  // the program is ending: nobody to tell
+                      LogCase{.name = "NoArchiverDirectory",
+                              .arrange =
+                                  [](JobOutcomeTest& fixture) {
+                                    fixture.shared.Settings[kSlotArchiverDirectory] = "";
+                                  },
+                              .result = "failed",
+                              .detail = "no path to PKZIP.EXE"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(JobOutcomeTest, ARunWhereEverythingWorkedShowsNothingNewAndOneFailureIsNamed) {
   StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});

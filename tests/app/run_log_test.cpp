@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_host.h"
+#include "support/local_time.h"
 #include "support/temp_dir.h"
 
 namespace bakrun::testing {
@@ -14,15 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 using backup::RunLogEntry;
 
+// A time on 2026-12-30.
 std::tm At(int hour, int minute, int second) {
-  std::tm when{};
-  when.tm_year = 2026 - 1900;
-  when.tm_mon = 11;
-  when.tm_mday = 30;
-  when.tm_hour = hour;
-  when.tm_min = minute;
-  when.tm_sec = second;
-  return when;
+  return ToTm({2026, 12, 30, hour, minute, second});
 }
 
 TEST(RunLogLine, HoldsTimeResultDirectoryAndDetailAndStaysOneLine) {
@@ -38,9 +33,7 @@ TEST(RunLogLine, HoldsTimeResultDirectoryAndDetailAndStaysOneLine) {
 }
 
 TEST(RunLogLine, SecondsBetweenCountsAcrossMidnightAndNeverBackwards) {
-  std::tm next = At(0, 0, 1);
-  next.tm_mday = 31;
-  EXPECT_EQ(backup::SecondsBetween(At(23, 59, 59), next), 2);
+  EXPECT_EQ(backup::SecondsBetween(At(23, 59, 59), ToTm({2026, 12, 31, 0, 0, 1})), 2);
   EXPECT_EQ(backup::SecondsBetween(At(4, 5, 6), At(4, 7, 6)), 120);
   EXPECT_EQ(backup::SecondsBetween(At(4, 5, 6), At(4, 5, 0)), 0);
 }

@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "app/main_window.h"
 #include "forms/qt/form_window.h"
@@ -72,10 +73,20 @@ class LookAndAccessTest : public ::testing::Test {
   }
   ~LookAndAccessTest() override { QApplication::setPalette(saved_); }
 
-  // Checks every control of a shown form; returns how many were checked.
+  // Every object an assistive tool reaches from the window, child by child.
+  static void Reachable(QAccessibleInterface* node, std::set<QObject*>& found, int depth = 0) {
+    if (!node || depth > 40) return;
+    if (node->object()) found.insert(node->object());
+    for (int i = 0; i < node->childCount(); ++i) Reachable(node->child(i), found, depth + 1);
+  }
+
+  // Checks every control of a shown form: a control that is shown is in the tree that
+  // assistive tools walk, named; one that nobody sees is not in it.
   void CheckForm(forms::Form& form) {
     forms::qt::FormWindow* frame = windows->WindowOf(form);
     ASSERT_NE(frame, nullptr) << form.Name();
+    std::set<QObject*> tree;
+    Reachable(QAccessible::queryAccessibleInterface(frame), tree);
     int shown = 0;
     for (const auto& control : form.Controls()) {
       QWidget* widget = frame->WidgetOf(*control);
@@ -83,14 +94,13 @@ class LookAndAccessTest : public ::testing::Test {
       const std::string where = form.Name() + "." + control->Name();
       QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
       ASSERT_NE(access, nullptr) << where;
-      if (!control->ShownOnForm() || control->Kind() == forms::ControlKind::Timer) {
-        EXPECT_TRUE(access->state().invisible) << where << " is offered to assistive tools";
-        continue;
-      }
-      if (!widget->isVisible()) {  // a holder of state outside the window's area
+      if (!control->ShownOnForm() || control->Kind() == forms::ControlKind::Timer ||
+          !widget->isVisible()) {  // hidden, outside the window's area, covered, a pixel wide
         EXPECT_TRUE(access->state().invisible) << where;
+        EXPECT_EQ(tree.count(widget), 0u) << where << " is offered to assistive tools";
         continue;
       }
+      EXPECT_EQ(tree.count(widget), 1u) << where << " is shown but not offered";
       ++shown;
       if (control->Kind() == forms::ControlKind::Panel) continue;  // a surface, no text
       EXPECT_FALSE(access->text(QAccessible::Name).isEmpty()) << where << " has no name";
@@ -127,12 +137,39 @@ TEST_F(LookAndAccessTest, TheMainWindowReadsUnderADarkPaletteAndNamesEveryContro
   EXPECT_EQ(frame->WidgetOf(window.push2)->accessibleName(), "add");
   // The directory label lies wholly under the grey panel: nobody sees it, so no
   // assistive tool offers it; in an unattended run the blue panel covers it as well.
-  EXPECT_TRUE(frame->WidgetOf(window.Label2)->isHidden());
+  // The lists and the check box below the window's edge and the label a pixel wide are
+  // not offered either (CheckForm); the directory label is once no panel covers it.
+  for (const forms::Control* unseen : std::initializer_list<const forms::Control*>{
+           &window.Label2, &window.Label5, &window.Combo1, &window.List2, &window.Check1})
+    EXPECT_TRUE(frame->WidgetOf(*unseen)->isHidden()) << unseen->Name();
   window.Panel1.SetVisible(false);
   window.Panel2.SetVisible(true);
   EXPECT_TRUE(frame->WidgetOf(window.Label2)->isHidden());
   window.Panel2.SetVisible(false);
   EXPECT_FALSE(frame->WidgetOf(window.Label2)->isHidden());
+  CheckForm(window);
+}
+
+// The schedule's path stays on its one line: a long one, or one with spaces, is cut in
+// its middle (its drive and file name stay in sight), the whole path its tool tip.
+TEST_F(LookAndAccessTest, TheScheduleLabelCutsALongPathInItsMiddle) {
+  pk window(*windows, shared);
+  window.Load();
+  window.Show();
+  auto* label = qobject_cast<QLabel*>(windows->WindowOf(window)->WidgetOf(window.schedule));
+  ASSERT_NE(label, nullptr);
+  const std::string path = R"(C:\home\ann\my documents\backup schedules\the weekly one.cfg)";
+  window.schedule.SetCaption(path);
+  const QString shown = label->text();
+  EXPECT_FALSE(label->wordWrap());
+  EXPECT_TRUE(shown.startsWith(R"(C:\)")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("one.cfg")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+  EXPECT_EQ(label->toolTip().toStdString(), path);
+  window.schedule.SetCaption(R"(C:\sch.cfg)");  // fits: shown whole, the tip of the layout
+  EXPECT_EQ(label->text(), R"(C:\sch.cfg)");
+  EXPECT_EQ(label->toolTip(), "Current schedule name");
 }
 
 TEST_F(LookAndAccessTest, ThePickerTheAboutBoxAndTheViewerDoToo) {
@@ -140,7 +177,14 @@ TEST_F(LookAndAccessTest, ThePickerTheAboutBoxAndTheViewerDoToo) {
   shared.PickerRequest = "?dir";
   picker.Show();
   CheckForm(picker);
+  // The second "&Files" label lies wholly under the directory list.
+  EXPECT_TRUE(windows->WindowOf(picker)->WidgetOf(picker.Label1_1)->isHidden());
   picker.Hide();
+  shared.PickerRequest = "*.cfg";
+  picker::modlg filePicker(*windows, shared);
+  filePicker.Show();
+  CheckForm(filePicker);
+  filePicker.Hide();
 
   about box(*windows);
   box.Load();
@@ -151,6 +195,56 @@ TEST_F(LookAndAccessTest, ThePickerTheAboutBoxAndTheViewerDoToo) {
   viewer.Load();
   viewer.Show();
   CheckForm(viewer);
+}
+
+QString AccessibleName(forms::qt::QtWindowSystem& windows, const forms::Form& form,
+                       const forms::Control& control) {
+  QWidget* widget = windows.WindowOf(form)->WidgetOf(control);
+  return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+// Each list and box of the picker is named for what it is, not by a label near it (which
+// says "Files:" over the directory list too) nor by its value (a drive, a pattern).
+TEST_F(LookAndAccessTest, ThePickerNamesEachControlForWhatItIs) {
+  picker::modlg picker(*windows, shared);
+  shared.PickerRequest = "*.cfg";
+  picker.Show();
+  struct Case {
+    const forms::Control* control;
+    const char* name;
+  } cases[] = {{&picker.pat, "File name"},    {&picker.Drive1, "Drives"},
+               {&picker.Dir1, "Directories"}, {&picker.File1, "Files"},
+               {&picker.Combo1, "History"},   {&picker.Cmd_Disp, "Ok"},
+               {&picker.cncl, "Cancel"},      {&picker.mdir, "MkDir"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(AccessibleName(*windows, picker, *c.control).toStdString(), c.name)
+        << c.control->Name();
+}
+
+// A value label of the viewer is named after its field; its value is what it shows.
+TEST_F(LookAndAccessTest, TheViewersValueLabelsAreNamedAfterTheirFields) {
+  ZSample viewer(*windows, [] { return std::string(); });
+  viewer.Load();
+  viewer.Show();
+  struct Case {
+    forms::Label* label;
+    const char* field;
+  } cases[] = {{&viewer.ItemCompressed, "Compressed size"},
+               {&viewer.ItemCRC, "CRC"},
+               {&viewer.ItemDate, "Date"},
+               {&viewer.ItemFileComment, "File comment"},
+               {&viewer.ItemFileName, "File name"},
+               {&viewer.ItemMethod, "Method"},
+               {&viewer.ItemTime, "Time"},
+               {&viewer.ItemUncompressed, "Uncompressed size"}};
+  for (const Case& c : cases) {
+    c.label->SetCaption("value of " + std::string(c.field));
+    QAccessibleInterface* access =
+        QAccessible::queryAccessibleInterface(windows->WindowOf(viewer)->WidgetOf(*c.label));
+    EXPECT_EQ(access->text(QAccessible::Name).toStdString(), c.field);
+    EXPECT_EQ(access->text(QAccessible::Value).toStdString(), c.label->Caption());
+    EXPECT_EQ(access->text(QAccessible::Description).toStdString(), c.label->Caption());
+  }
 }
 
 }  // namespace

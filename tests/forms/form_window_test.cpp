@@ -15,6 +15,7 @@
 #include "forms/form.h"
 #include "platform/qt/qt_host.h"
 #include "support/fake_host.h"
+#include "support/gui_wait.h"
 
 namespace bakrun::forms {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(FormWindowTest, ATimerNeverTicksBeforeItsInterval) {
   platform::TimerId id = host.StartTimer(kIntervalMs, [&] {
     if (tickedAfter < 0) tickedAfter = clock.elapsed();
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tickedAfter >= 0; }, 5000));
+  QTRY_ASSERT_TRUE(tickedAfter >= 0);
   host.StopTimer(id);
   EXPECT_GE(tickedAfter, kIntervalMs);
 }

@@ -2,7 +2,10 @@
 directory under lib/bakrun, the launcher, the desktop entry, the icons, the AppStream
 metainfo, the man pages and the systemd user units, each through its validator where
 that is installed (a missing one is named and skipped). Then the installed launcher
-runs a real schedule unattended from the user's own copy of the program directory."""
+runs a real schedule unattended from the user's own program directory of links, on a
+home mounted noexec (as root, in a mount namespace of its own), and once the installed
+files are removed nothing in that directory runs."""
+import gzip
 import os
 import shutil
 import stat
@@ -28,7 +31,8 @@ def expected_files(with_pkunzip):
     files["share/metainfo/%s.metainfo.xml" % APP_ID] = 0o644
     files.update({"share/icons/hicolor/%dx%d/apps/bakrun.png" % (s, s): 0o644 for s in ICON_SIZES})
     pages = ["bakrun", "PKZIP.EXE"] + (["PKUNZIP.EXE"] if with_pkunzip else [])
-    files.update({"share/man/man1/%s.1" % p: 0o644 for p in pages})
+    files.update({"share/man/man1/%s.1.gz" % p: 0o644 for p in pages})
+    files["share/doc/bakrun/copyright"] = 0o644
     files["lib/systemd/user/bakrun@.service"] = 0o644
     files["lib/systemd/user/bakrun@.timer"] = 0o644
     return files, programs, pages
@@ -82,7 +86,9 @@ def check_icons(prefix):
 def check_desktop_and_metainfo(prefix):
     desktop = os.path.join(prefix, "share/applications/%s.desktop" % APP_ID)
     text = open(desktop).read()
-    for line in ("Exec=bakrun", "Icon=bakrun", "Type=Application"):
+    # StartupWMClass is the class of the window on X11 (the application name bakrun
+    # sets); the window names the desktop id on Wayland (setDesktopFileName).
+    for line in ("Exec=bakrun", "Icon=bakrun", "Type=Application", "StartupWMClass=bakrun"):
         if line + "\n" not in text:
             fail("the desktop entry lacks %s" % line)
     result = run_tool("desktop-file-validate", [desktop])
@@ -98,8 +104,9 @@ def check_desktop_and_metainfo(prefix):
 
 def check_man_pages(prefix, pages):
     for page in pages:
-        path = os.path.join(prefix, "share/man/man1/%s.1" % page)
-        text = open(path).read()
+        path = os.path.join(prefix, "share/man/man1/%s.1.gz" % page)
+        with gzip.open(path, "rt") as f:
+            text = f.read()
         if not text.startswith(".TH") or ".SH SYNOPSIS" not in text or ".SH DESCRIPTION" not in text:
             fail("%s is not a man page" % path)
         env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
@@ -110,8 +117,9 @@ def check_man_pages(prefix, pages):
 
 def check_units(prefix):
     service = open(os.path.join(prefix, "lib/systemd/user/bakrun@.service")).read()
-    if "ExecStart=%s %%I\n" % os.path.join(prefix, "bin/bakrun") not in service:
-        fail("the service does not start the installed launcher: %s" % service)
+    if "ExecStart=%s\n" % os.path.join(prefix, "bin/bakrun") not in service or \
+            "Environment=BAKRUN_UNIT_INSTANCE=%i\n" not in service:
+        fail("the service does not hand its instance to the installed launcher: %s" % service)
     if "RestartForceExitStatus=75\n" not in service:
         fail("the service does not try a refused run again")
     timer = open(os.path.join(prefix, "lib/systemd/user/bakrun@.timer")).read()
@@ -124,10 +132,10 @@ def check_units(prefix):
         fail("systemd-analyze verify: %s %s" % (result.stdout.decode(), result.stderr.decode()))
 
 
-def run_installed(work, prefix):
-    """The installed launcher, as a new user: --version, then a real unattended run."""
-    home = os.path.join(work, "home", "ann")
-    os.makedirs(home)
+def run_installed(work, prefix, home):
+    """The installed launcher, as a new user: --version, then a real unattended run from
+    the user's program directory, which holds links to the installed programs and no
+    program of its own; once the installed files are gone, nothing there runs."""
     env = environment()
     env.pop("XDG_DATA_HOME", None)
     env["HOME"] = home
@@ -136,8 +144,8 @@ def run_installed(work, prefix):
     if version.returncode != 0 or version.stdout != b"bakrun (Bakrun) 2.30\n":
         fail("installed bakrun --version: %d %r %r" % (version.returncode, version.stdout, version.stderr))
     own = os.path.join(home, ".local/share/bakrun")
-    if not os.path.isfile(os.path.join(own, "PKZIP.EXE")):
-        fail("the first start made no program directory for the user")
+    if os.readlink(os.path.join(own, "PKZIP.EXE")) != os.path.join(prefix, "lib/bakrun/PKZIP.EXE"):
+        fail("the first start made no link to the installed archiver")
 
     data = os.path.join(work, "data", "letters")
     os.makedirs(data)
@@ -156,9 +164,42 @@ def run_installed(work, prefix):
         fail("the archive holds %r" % listing.stdout)
     if any(n.endswith(".zip") for n in os.listdir(os.path.join(prefix, "lib/bakrun"))):
         fail("the run wrote into the installed program directory")
+    for name in os.listdir(own):
+        path = os.path.join(own, name)
+        if not os.path.islink(path) and stat.S_IMODE(os.stat(path).st_mode) & 0o111:
+            fail("the user's directory holds a program: %s" % name)
+
+    shutil.rmtree(os.path.join(prefix, "lib/bakrun"))
+    for name in os.listdir(own):
+        path = os.path.join(own, name)
+        if os.path.exists(path) and os.access(path, os.X_OK):
+            fail("%s still runs once the installed files are gone" % path)
+
+
+def run_on_a_noexec_home(work, prefix):
+    """In a mount namespace of its own (it ends with this process), the home is a file
+    system mounted noexec, where no program of the user's could start."""
+    home = os.path.join(work, "home", "ann")
+    os.makedirs(home)
+    mount = run(["mount", "-t", "tmpfs", "-o", "noexec,nosuid,mode=0755", "tmpfs", home])
+    if mount.returncode != 0:
+        fail("cannot mount a noexec home: %s" % mount.stderr.decode())
+    probe = os.path.join(home, "probe")
+    shutil.copy("/bin/true", probe)
+    try:
+        run([probe])
+        fail("the home is not mounted noexec")
+    except PermissionError:
+        pass
+    os.remove(probe)
+    run_installed(work, prefix, home)
 
 
 def main():
+    if sys.argv[1] == "--noexec-home":
+        run_on_a_noexec_home(sys.argv[2], sys.argv[3])
+        print("PASS")
+        return
     build_dir = sys.argv[1]
     with_pkunzip = os.path.exists(os.path.join(build_dir, "bakrun", "PKUNZIP.EXE"))
     with tempfile.TemporaryDirectory() as work:
@@ -173,7 +214,17 @@ def main():
         check_desktop_and_metainfo(prefix)
         check_man_pages(prefix, pages)
         check_units(prefix)
-        run_installed(work, prefix)
+        if os.getuid() == 0 and shutil.which("unshare"):
+            result = run(["unshare", "--mount", "--propagation", "private", sys.executable,
+                          os.path.abspath(__file__), "--noexec-home", work, prefix], timeout=180)
+            sys.stdout.write(result.stdout.decode())
+            if result.returncode != 0:
+                fail("the run on a noexec home failed: %s" % result.stderr.decode())
+        else:
+            print("note: not root, the home is not mounted noexec")
+            home = os.path.join(work, "home", "ann")
+            os.makedirs(home)
+            run_installed(work, prefix, home)
     print("PASS")
 
 

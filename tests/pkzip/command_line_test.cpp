@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{.name = "SwitchesAndEmptyWordsWithoutAnArchive",
                   .words = {"-pr", "", "  "},
                   .error = "No ZIP file name given"}),
-    [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ParseCase>& test) { return std::string(test.param.name); });
 
 // The usage text names every switch that the parser takes.
 TEST(UsageTextTest, NamesEverySwitch) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/local_time.h"
 #include "support/time_zone.h"
 
 namespace bakrun::pkzip {
@@ -20,21 +21,8 @@ namespace {
 
 using bakrun::testing::TimeZone;
 
-struct Moment {
-  int year, month, day, hour, minute, second;
-};
-
-std::time_t Local(const Moment& m) {
-  std::tm local{};
-  local.tm_year = m.year - 1900;
-  local.tm_mon = m.month - 1;
-  local.tm_mday = m.day;
-  local.tm_hour = m.hour;
-  local.tm_min = m.minute;
-  local.tm_sec = m.second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
+using bakrun::testing::CalendarTime;
+using bakrun::testing::ToLocalTime;
 
 std::string Text(int year, int month, int day, int hour, int minute, int second) {
   char text[80];
@@ -43,7 +31,7 @@ std::string Text(int year, int month, int day, int hour, int minute, int second)
   return text;
 }
 
-std::string Text(const Moment& m) {
+std::string Text(const CalendarTime& m) {
   return Text(m.year, m.month, m.day, m.hour, m.minute, m.second);
 }
 
@@ -63,8 +51,8 @@ std::string LocalText(std::time_t time) {
 
 struct ClampCase {
   const char* name;
-  Moment file;
-  Moment stored;  // the DOS time, in two-second steps
+  CalendarTime file;
+  CalendarTime stored;  // the DOS time, in two-second steps
 };
 
 void PrintTo(const ClampCase& c, std::ostream* os) {
@@ -75,12 +63,12 @@ class DosTimeTest : public ::testing::TestWithParam<ClampCase> {};
 
 TEST_P(DosTimeTest, FileTimeIsStoredAsThisDosTime) {
   const ClampCase& c = GetParam();
-  std::time_t file = Local(c.file);
+  std::time_t file = ToLocalTime(c.file);
   EXPECT_EQ(DosText(DosTimestamp(file)), Text(c.stored));
   // What libzip is given converts to the same DOS time, seconds and all.
   std::time_t handed = ClampToDosRange(file);
   EXPECT_EQ(DosText(DosTimestamp(handed)), Text(c.stored));
-  Moment seconds = c.stored;
+  CalendarTime seconds = c.stored;
   if (c.file.year >= 1980 && c.file.year <= 2107) seconds.second = c.file.second;
   EXPECT_EQ(LocalText(handed), Text(seconds));
 }
@@ -111,14 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ClampCase{.name = "AnOrdinaryTimeKeepsItsEvenSecond",
                                 .file = {2026, 12, 30, 10, 20, 31},
                                 .stored = {2026, 12, 30, 10, 20, 30}}),
-    [](const ::testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ClampCase>& test) { return std::string(test.param.name); });
 
 // DosTimestamp as it reads in its header, one localtime_r per time: the clamp to the DOS
 // range of the zone in force, then the local time packed into its fields.
 class ReferenceDosTime {
  public:
   ReferenceDosTime()
-      : first_(Local({1980, 1, 1, 0, 0, 0})), last_(Local({2107, 12, 31, 23, 59, 58})) {}
+      : first_(ToLocalTime({1980, 1, 1, 0, 0, 0})),
+        last_(ToLocalTime({2107, 12, 31, 23, 59, 58})) {}
 
   std::time_t Clamp(std::time_t time) const {
     if (time < first_) return first_;
@@ -217,7 +206,8 @@ TEST(DosTimeZoneTest, EverySecondAroundTheZonesChangesIsAsLocaltimeSaysInEveryZo
     for (int year : {1980, 1981, 1986, 1996, 2011, 2014, 2026, 2107}) {
       // From a day early: Kathmandu's change fell on 1986-01-01 00:00, a local time that
       // does not exist, which mktime may put on either side of it.
-      auto found = Changes(Local({year, 1, 1, 0, 0, 0}) - 86400, Local({year + 1, 1, 1, 0, 0, 0}));
+      auto found = Changes(ToLocalTime({year, 1, 1, 0, 0, 0}) - 86400,
+                           ToLocalTime({year + 1, 1, 1, 0, 0, 0}));
       changes.insert(changes.end(), found.begin(), found.end());
     }
     if (std::string(zone) != "UTC") {
@@ -241,7 +231,8 @@ TEST(DosTimeZoneTest, ScatteredTimesAcrossTheWholeRangeAreAsLocaltimeSaysInEvery
     const ReferenceDosTime& range = comparison.reference();
     // Files of one tree cluster in time: a few near each other, then a jump anywhere in
     // 1979..2108, so that both the cached and the first conversion of a stretch are seen.
-    const std::time_t from = Local({1979, 1, 1, 0, 0, 0}), to = Local({2109, 1, 1, 0, 0, 0});
+    const std::time_t from = ToLocalTime({1979, 1, 1, 0, 0, 0}),
+                      to = ToLocalTime({2109, 1, 1, 0, 0, 0});
     std::uniform_int_distribution<std::time_t> anywhere(from, to),
         near(std::time_t{-4} * 3600, std::time_t{4} * 3600);
     for (int cluster = 0; cluster < 4000; ++cluster) {
@@ -256,9 +247,9 @@ TEST(DosTimeZoneTest, ScatteredTimesAcrossTheWholeRangeAreAsLocaltimeSaysInEvery
                                  range.last(),
                                  range.last() + 1,
                                  range.last() + 2,
-                                 Local({2107, 12, 31, 23, 59, 59}),
-                                 Local({2108, 1, 1, 0, 0, 0}),
-                                 Local({1979, 12, 31, 23, 59, 59}),
+                                 ToLocalTime({2107, 12, 31, 23, 59, 59}),
+                                 ToLocalTime({2108, 1, 1, 0, 0, 0}),
+                                 ToLocalTime({1979, 12, 31, 23, 59, 59}),
                                  0,
                                  -1,
                                  std::time_t{1} << 40,
@@ -267,7 +258,8 @@ TEST(DosTimeZoneTest, ScatteredTimesAcrossTheWholeRangeAreAsLocaltimeSaysInEvery
       comparison.Check(edge);
       EXPECT_EQ(ClampToDosRange(edge), range.Clamp(edge)) << edge;
     }
-    EXPECT_EQ(DosText(DosTimestamp(Local({2107, 12, 31, 23, 59, 59}))), "2107-12-31 23:59:58");
+    EXPECT_EQ(DosText(DosTimestamp(ToLocalTime({2107, 12, 31, 23, 59, 59}))),
+              "2107-12-31 23:59:58");
   }
 }
 
@@ -286,17 +278,19 @@ TEST(DosTimeZoneTest, AnotherTzIsNotAnsweredFromTheZoneBefore) {
     comparison.CheckEverySecond(summer, summer + 1800);
     EXPECT_NE(DosTimestamp(summer), previous) << "the zones should differ here";
     previous = DosTimestamp(summer);
-    const std::time_t lastSecond = Local({2107, 12, 31, 23, 59, 59});
+    const std::time_t lastSecond = ToLocalTime({2107, 12, 31, 23, 59, 59});
     EXPECT_EQ(DosText(DosTimestamp(lastSecond + 1)), "2107-12-31 23:59:58");
     EXPECT_EQ(ClampToDosRange(lastSecond + 1), lastSecond - 1);
   }
 }
 
 TEST(DosTimeOrderTest, LaterTimesCompareGreaterAcrossTheRange) {
-  EXPECT_LT(DosTimestamp(Local({1980, 1, 1, 0, 0, 0})), DosTimestamp(Local({1980, 1, 1, 0, 0, 2})));
-  EXPECT_LT(DosTimestamp(Local({2026, 12, 31, 23, 59, 58})),
-            DosTimestamp(Local({2027, 1, 1, 0, 0, 0})));
-  EXPECT_EQ(DosTimestamp(Local({2150, 1, 1, 0, 0, 0})), DosTimestamp(Local({2108, 1, 1, 0, 0, 0})));
+  EXPECT_LT(DosTimestamp(ToLocalTime({1980, 1, 1, 0, 0, 0})),
+            DosTimestamp(ToLocalTime({1980, 1, 1, 0, 0, 2})));
+  EXPECT_LT(DosTimestamp(ToLocalTime({2026, 12, 31, 23, 59, 58})),
+            DosTimestamp(ToLocalTime({2027, 1, 1, 0, 0, 0})));
+  EXPECT_EQ(DosTimestamp(ToLocalTime({2150, 1, 1, 0, 0, 0})),
+            DosTimestamp(ToLocalTime({2108, 1, 1, 0, 0, 0})));
 }
 
 }  // namespace

@@ -14,23 +14,12 @@
 #include <thread>
 
 #include "pkunzip_fixture.h"
+#include "support/local_time.h"
 
 namespace bakrun::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::time_t LocalTime(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return std::mktime(&t);
-}
 
 void SetTime(const fs::path& path, std::time_t when) {
   const timespec times[2] = {{when, 0}, {when, 0}};
@@ -60,14 +49,14 @@ class PkunzipExistingTest : public PkunzipTest,
 // a.txt on disk is older than the archive's, b.txt newer; new.txt is not on disk.
 TEST_P(PkunzipExistingTest, KeepsReplacesOrUpdatesExistingFilesAndListsTheKeptOnes) {
   const ExistingCase& c = GetParam();
-  std::time_t archived = LocalTime(2001, 1, 1);
+  std::time_t archived = ToLocalTime({2001, 1, 1, 12});
   WriteArchive(Host("w.zip"), {{"a.txt", "archive a", kFileMode | 0644, archived},
                                {"b.txt", "archive b", kFileMode | 0644, archived},
                                {"new.txt", "archive new", kFileMode | 0644, archived}});
   temp.Write("target/a.txt", "disk a");
-  SetTime(Host("target/a.txt"), LocalTime(1999, 1, 1));
+  SetTime(Host("target/a.txt"), ToLocalTime({1999, 1, 1, 12}));
   temp.Write("target/b.txt", "disk b");
-  SetTime(Host("target/b.txt"), LocalTime(2020, 1, 1));
+  SetTime(Host("target/b.txt"), ToLocalTime({2020, 1, 1, 12}));
 
   std::vector<std::string> words;
   if (!c.option.empty()) words.push_back(c.option);
@@ -107,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Options, PkunzipExistingTest,
                                                         .kept = {"b.txt"}}));
 
 TEST_F(PkunzipTest, RestoresTimesPermissionBitsLinksAndDirectories) {
-  std::time_t old = LocalTime(1999, 5, 5, 12, 30, 44);
-  std::time_t dirTime = LocalTime(2003, 3, 3);
+  std::time_t old = ToLocalTime({1999, 5, 5, 12, 30, 44});
+  std::time_t dirTime = ToLocalTime({2003, 3, 3, 12});
   WriteArchive(Host("w.zip"),
                {{"private.txt", "mine", kFileMode | 0640, old},
                 {"tool", "#!/bin/sh\n", kFileMode | 04755, old},  // set-user-ID is dropped

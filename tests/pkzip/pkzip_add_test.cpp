@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                               .workingDirectory = "tree",
                               .expected = kWholeTreeWithPaths,
                               .sourcePrefix = "tree/"}),
-    [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AddCase>& test) { return std::string(test.param.name); });
 
 TEST_F(PkzipTest, DeflatesTextAndStoresWhatDeflateCannotShrink) {
   WriteTree();

@@ -289,8 +289,8 @@ TEST_F(PkzipTest, AnArchiveTheShortReaderLeavesIsPlannedByLibzip) {
   std::string read;
   for (const pkzip::StoredEntry& entry : archive->Entries()) {
     if (entry.name != "top.txt") continue;
-    ASSERT_TRUE(archive->ReadData(entry, [&](const char* data, std::size_t length) {
-      read.append(data, length);
+    ASSERT_TRUE(archive->ReadData(entry, [&](const char* data, std::size_t count) {
+      read.append(data, count);
       return platform::Status::Ok();
     }));
   }

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 .words = {"", "@OUT.zip", "@tree\\top.txt"},
                                 .status = 3,
                                 .message = "@OUT.zip"}),
-    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ErrorCase>& test) { return std::string(test.param.name); });
 
 // A FIFO under the archive's name blocked an add in open() for ever (and with it an
 // unattended run). Whatever is not a regular file is refused by name, at once, by every

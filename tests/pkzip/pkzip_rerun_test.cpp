@@ -10,6 +10,7 @@
 #include <set>
 
 #include "pkzip_fixture.h"
+#include "support/local_time.h"
 
 namespace bakrun::testing {
 namespace {
@@ -269,12 +270,8 @@ TEST_F(PkzipTest, TimesOutsideTheDosRangeAreClampedAndNotStoredAgain) {
   };
   for (const Dated& d : dated) {
     temp.Write(std::string("tree/") + d.file, d.file);
-    std::tm local{};
-    local.tm_year = d.year - 1900;
-    local.tm_mon = d.month - 1;
-    local.tm_mday = d.day;
-    local.tm_isdst = -1;
-    struct timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+    const std::time_t local = ToLocalTime({d.year, d.month, d.day});
+    struct timespec times[2] = {{local, 0}, {local, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, Host(std::string("tree/") + d.file).c_str(), times, 0), 0);
   }
   ASSERT_EQ(Pkzip({"-p", Dos("OUT.zip"), Dos("tree")}).status, 0);

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 .bytes = Bytes::Random,
                                 .over = Over::MiddleSample,
                                 .method = "defN"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace bakrun::testing

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
             .name = "WholeFileUpdate", .file = "small.txt", .size = 20000, .oldArchive = true},
         BrokenUnitCase{
             .name = "ChunkedFileUpdate", .file = "large.txt", .size = 9 << 20, .oldArchive = true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace bakrun::testing

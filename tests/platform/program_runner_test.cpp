@@ -118,13 +118,64 @@ TEST(ProgramFiles, DirectoryWithoutTrailingBackslashExceptAtRoot) {
   EXPECT_EQ(ProgramDirectoryOf("/bakrun", drives), "C:\\");
 }
 
-TEST(InstanceLock, SecondHolderSeesTheFirst) {
+// One holder per program directory: the program file's, or in a directory of links to
+// a shared program file, the directory's own lock file.
+TEST(InstanceLock, OneHolderPerProgramDirectory) {
   TempDir temp;
-  auto file = temp.Write("bakrun", "program");
-  InstanceLock first(file);
-  EXPECT_FALSE(first.AlreadyHeld());
-  InstanceLock second(file);  // flock locks belong to open files, so this sees the first
-  EXPECT_TRUE(second.AlreadyHeld());
+  const fs::path installed = temp.Write("lib/bakrun", "program");
+  fs::create_directories(temp.path() / "ann");
+  fs::create_directories(temp.path() / "bob");
+  fs::create_symlink(installed, temp.path() / "ann/bakrun");
+  fs::create_symlink(installed, temp.path() / "bob/bakrun");
+  for (const fs::path& program : {installed, temp.path() / "ann/bakrun"}) {
+    InstanceLock first(program);
+    EXPECT_FALSE(first.AlreadyHeld()) << program;
+    InstanceLock second(program);  // flock locks belong to open files
+    EXPECT_TRUE(second.AlreadyHeld()) << program;
+  }
+  InstanceLock ann(temp.path() / "ann/bakrun");
+  InstanceLock bob(temp.path() / "bob/bakrun");
+  InstanceLock installedCopy(installed);
+  EXPECT_FALSE(bob.AlreadyHeld());
+  EXPECT_FALSE(installedCopy.AlreadyHeld());
+  EXPECT_TRUE(fs::is_regular_file(temp.path() / "ann/.bakrun.lock"));
+}
+
+// The program directory of a program started through a link: the link's directory when
+// it is a program directory (it holds bakrun.pif), else the one the link leads into.
+TEST(ProgramFiles, ALinkBesideAProgramInformationFileRunsInItsDirectory) {
+  TempDir temp;
+  const fs::path installed = temp.Write("usr/lib/bakrun/bakrun", "program");
+  temp.Write("usr/lib/bakrun/bakrun.pif", "pif");
+  temp.Write("other", "another program");
+  fs::create_directories(temp.path() / "ann");
+  fs::create_directories(temp.path() / "bin");
+  fs::create_symlink(installed, temp.path() / "ann/bakrun");
+  fs::create_symlink(temp.path() / "usr/lib/bakrun/bakrun.pif", temp.path() / "ann/bakrun.pif");
+  fs::create_symlink(installed, temp.path() / "bin/bakrun");
+  fs::create_symlink(temp.path() / "other", temp.path() / "ann/stale");
+  fs::create_symlink(temp.path() / "ann", temp.path() / "ann-link");
+  const fs::path canonicalAnn = fs::canonical(temp.path() / "ann");
+  struct Case {
+    fs::path started;
+    fs::path expected;
+  } cases[] = {
+      {.started = installed, .expected = installed},
+      {.started = temp.path() / "ann/bakrun", .expected = canonicalAnn / "bakrun"},
+      {.started = temp.path() / "ann-link/bakrun", .expected = canonicalAnn / "bakrun"},
+      {.started = temp.path() / "bin/bakrun", .expected = installed},
+      {.started = temp.path() / "ann/stale", .expected = installed},
+      {.started = "", .expected = installed},
+      {.started = temp.path() / "ann/missing", .expected = installed},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProgramFileStartedAs(c.started, installed), c.expected) << c.started;
+
+  // A relative name counts from the working directory.
+  const fs::path before = fs::current_path();
+  fs::current_path(temp.path() / "ann");
+  EXPECT_EQ(ProgramFileStartedAs("./bakrun", installed), canonicalAnn / "bakrun");
+  fs::current_path(before);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "1f"},
                       ValueCase{"at_sign_first", "@ByteArray(x)"},
                       ValueCase{"utf8", "sftp:Sicherungen/K\xC3\xB6ln \xE2\x82\xAC"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProgramIniTest, ReadsAHandEditedFile) {
   temp_.Write("bakrun.ini",

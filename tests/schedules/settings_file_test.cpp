@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   .file = ".main\na\nb\n",
                                   .found = true,
                                   .expected = {{0, "a"}, {1, "b"}, {2, ""}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 class SettingsWriteTest : public ::testing::Test {
  protected:

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{.name = "PauseWithoutKeyboardGoesOn",
                    .script = "@ECHO OFF\r\nPAUSE\r\nECHO after\r\n",
                    .output = "Press any key to continue . . .\nafter\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // COPY and DEL on real files: what is printed, and what the tree holds afterwards.
 struct FileCase {
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .script = "DEL T:\\D\r\nDEL\r\n",
                  .output = "Access denied - T:\\D\nRequired parameter missing\n",
                  .after = {{"D/a.txt", "1"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Programs get exactly the words of the line, with nothing a shell would make of them.
 struct ProgramCase {
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{.name = "FileThatCannotRun",
                     .line = "T:\\TEXT",
                     .output = "Cannot execute T:\\TEXT.EXE: Permission denied\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The copy line of a backup job writes into the backed-up directory, which another user
 // may own: a link placed there under the archive's name must not lead the copy elsewhere.

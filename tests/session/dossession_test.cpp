@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Dossession,
     ::testing::Values(
         SessionCase{.name = "BackupJobWithOldArchive",
-                    .setup = [](const TempTree& t) { BakrunJob(t, true); },
+                    .setup = [](const TempTree& tree) { BakrunJob(tree, true); },
                     // Started as "BAKRUN.pif": the file on disk is bakrun.pif.
                     .arguments = {"--style=1", "{ROOT}/BAKRUN.pif"},
                     .status = 0,
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .present = {"WORK.zip", "DATA/WORK/a.txt"},
                     .gone = {"DATA/WORK/WORK.zip"}},
         SessionCase{.name = "FirstBackupWithoutOldArchive",
-                    .setup = [](const TempTree& t) { BakrunJob(t, false); },
+                    .setup = [](const TempTree& tree) { BakrunJob(tree, false); },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = 0,
                     .out = "\n{DOS}>copy {DOS}\\WORK.zip {DOS}\\DATA\\WORK\n"
@@ -126,14 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                     .errContains = ""},
         SessionCase{.name = "StartupDirectoryOfThePif",
                     .setup =
-                        [](const TempTree& t) {
+                        [](const TempTree& tree) {
                           Pif pif = BakrunPif();
-                          pif.startupDirectory = DosPathOf(t.Path("JOB"));
+                          pif.startupDirectory = DosPathOf(tree.Path("JOB"));
                           pif.programFile = "RUN.BAT";
                           pif.closeOnExit = false;
-                          ASSERT_TRUE(WritePif(t.Path("job.pif"), pif));
-                          t.Put("JOB/RUN.BAT", "@ECHO OFF\r\nARGS x\r\n");
-                          t.PutProgram("JOB/ARGS.EXE", SESSION_ARGV_HELPER);
+                          ASSERT_TRUE(WritePif(tree.Path("job.pif"), pif));
+                          tree.Put("JOB/RUN.BAT", "@ECHO OFF\r\nARGS x\r\n");
+                          tree.PutProgram("JOB/ARGS.EXE", SESSION_ARGV_HELPER);
                         },
                     .arguments = {"{ROOT}/job.pif"},
                     .status = 0,
@@ -141,10 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                     .errContains = ""},
         SessionCase{.name = "AFailingProgramMarksTheSessionButTheScriptGoesOn",
                     .setup =
-                        [](const TempTree& t) {
-                          PutBuiltPif(t);
-                          t.Put("BAKRUN.bat", "@ECHO OFF\r\nARGS --exit 4\r\nECHO after\r\n");
-                          t.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
+                        [](const TempTree& tree) {
+                          PutBuiltPif(tree);
+                          tree.Put("BAKRUN.bat", "@ECHO OFF\r\nARGS --exit 4\r\nECHO after\r\n");
+                          tree.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
                         },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = kProgramFailedStatus,
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Quiet: a good session says nothing at all (cron sends no mail); a failed one
         // shows all its output once it has ended.
         SessionCase{.name = "QuietSessionThatWorkedPrintsNothing",
-                    .setup = [](const TempTree& t) { BakrunJob(t, true); },
+                    .setup = [](const TempTree& tree) { BakrunJob(tree, true); },
                     .arguments = {"--quiet", "--style=2", "{ROOT}/bakrun.pif"},
                     .status = 0,
                     .out = "",
@@ -162,11 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
                     .gone = {"DATA/WORK/WORK.zip"}},
         SessionCase{.name = "QuietSessionThatFailedShowsItsOutput",
                     .setup =
-                        [](const TempTree& t) {
-                          PutBuiltPif(t);
-                          t.Put("BAKRUN.bat",
-                                "@ECHO OFF\r\nECHO before\r\nARGS --exit 4\r\nECHO after\r\n");
-                          t.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
+                        [](const TempTree& tree) {
+                          PutBuiltPif(tree);
+                          tree.Put("BAKRUN.bat",
+                                   "@ECHO OFF\r\nECHO before\r\nARGS --exit 4\r\nECHO after\r\n");
+                          tree.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
                         },
                     .arguments = {"--style=2", "--quiet", "{ROOT}/bakrun.pif"},
                     .status = kProgramFailedStatus,
@@ -174,10 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
                     .errContains = ""},
         SessionCase{.name = "TheScriptJustWrittenWinsOverAStaleTwinInOtherCase",
                     .setup =
-                        [](const TempTree& t) {
-                          PutBuiltPif(t);
-                          t.Put("BAKRUN.BAT", "@ECHO stale\r\n");
-                          t.Put("BAKRUN.bat", "@ECHO fresh\r\n");
+                        [](const TempTree& tree) {
+                          PutBuiltPif(tree);
+                          tree.Put("BAKRUN.BAT", "@ECHO stale\r\n");
+                          tree.Put("BAKRUN.bat", "@ECHO fresh\r\n");
                         },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = 0,
@@ -185,22 +185,22 @@ INSTANTIATE_TEST_SUITE_P(
                     .errContains = ""},
         SessionCase{.name = "AMissingProgramMarksTheSessionToo",
                     .setup =
-                        [](const TempTree& t) {
-                          PutBuiltPif(t);
-                          t.Put("BAKRUN.bat", "@ECHO OFF\r\nNOSUCH x\r\nECHO after\r\n");
+                        [](const TempTree& tree) {
+                          PutBuiltPif(tree);
+                          tree.Put("BAKRUN.bat", "@ECHO OFF\r\nNOSUCH x\r\nECHO after\r\n");
                         },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = kProgramFailedStatus,
                     .out = "Bad command or file name\nafter\n",
                     .errContains = ""},
         SessionCase{.name = "MissingBatchFile",
-                    .setup = [](const TempTree& t) { PutBuiltPif(t); },
+                    .setup = [](const TempTree& tree) { PutBuiltPif(tree); },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = 1,
                     .out = "",
                     .errContains = "cannot find BAKRUN.bat"},
         SessionCase{.name = "BrokenPif",
-                    .setup = [](const TempTree& t) { t.Put("bakrun.pif", "hello"); },
+                    .setup = [](const TempTree& tree) { tree.Put("bakrun.pif", "hello"); },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = 1,
                     .out = "",
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .out = "",
                     .errContains = "cannot open"},
         SessionCase{.name = "WrongStyle",
-                    .setup = [](const TempTree& t) { PutBuiltPif(t); },
+                    .setup = [](const TempTree& tree) { PutBuiltPif(tree); },
                     .arguments = {"--style=3", "{ROOT}/bakrun.pif"},
                     .status = 2,
                     .out = "",
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = 2,
                     .out = "",
                     .errContains = "usage"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace bakrun::session

@@ -1,5 +1,7 @@
 #include "support/fake_host.h"
 
+#include "support/local_time.h"
+
 namespace fs = std::filesystem;
 
 namespace bakrun::testing {
@@ -7,12 +9,7 @@ namespace bakrun::testing {
 FakeHost::FakeHost(const fs::path& driveC)
     : forms::WindowSystem(static_cast<platform::Host&>(*this)), files_(drives) {
   drives.MapDrive('C', driveC);
-  now.tm_year = 2026 - 1900;
-  now.tm_mon = 11;
-  now.tm_mday = 30;
-  now.tm_hour = 4;
-  now.tm_min = 5;
-  now.tm_sec = 6;
+  now = ToTm({2026, 12, 30, 4, 5, 6});
 }
 
 void FakeHost::MessageBox(const std::string& text) {

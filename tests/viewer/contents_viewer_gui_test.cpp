@@ -12,6 +12,7 @@
 #include "forms/qt/form_window.h"
 #include "forms/qt/qt_window_system.h"
 #include "platform/qt/qt_host.h"
+#include "support/gui_wait.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "viewer/contents_viewer.h"
@@ -42,7 +43,7 @@ TEST(ZSampleWindow, ListsAfterTheTimerAndShowsTheClickedEntry) {
   auto* list = WidgetOf<QListView>(windows, *viewer, viewer->List1);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->model()->rowCount(), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 2; }, 5000));
+  QTRY_ASSERT_EQ(list->model()->rowCount(), 2);
   EXPECT_EQ(list->model()->index(0, 0).data().toString(), "A.txt");
   EXPECT_EQ(list->model()->index(1, 0).data().toString(), "b.txt");
 
@@ -85,7 +86,7 @@ TEST(ZSampleWindow, LongValuesStayOnTheirRowWithTheWholeTextAsTip) {
   OpenViewer(viewer, windows, [] { return std::string("C:\\long.zip"); });
   auto* list = WidgetOf<QListView>(windows, *viewer, viewer->List1);
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }, 5000));
+  QTRY_ASSERT_EQ(list->model()->rowCount(), 1);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualRect(list->model()->index(0, 0)).center());
 

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "forms/qt/accessible_controls.h"
 #include "forms/qt/list_view.h"
 #include "forms/qt/program_icon.h"
 #include "forms/qt/window_place.h"
@@ -187,8 +188,10 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form) {
     layout->setMenuBar(menuBar_);
     BuildMenus();
   }
+  InstallAccessibleControls();
   client_ = new QWidget(this);
   client_->setObjectName("client");
+  MarkAsHolder(client_);
   client_->setFixedSize(ToPixels(form.Geometry().width), ToPixels(form.Geometry().height));
   if (form.BackColor()) {
     client_->setAutoFillBackground(true);
@@ -318,6 +321,7 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
     case ControlKind::ComboBox: {
       auto* combo = new ComboWidget(parent);
       combo->setEditable(false);
+      MarkAsNamedList(combo);
       auto& model = static_cast<ListControl&>(control);
       connect(combo, &QComboBox::activated, this,
               [&model](int index) { model.SetListIndex(index); });
@@ -327,6 +331,7 @@ QWidget* FormWindow::CreateWidget(Control& control, QWidget* parent) {
     case ControlKind::Panel: {
       widget = new PanelWidget(static_cast<Panel&>(control), parent);
       widget->setFocusPolicy(Qt::NoFocus);
+      MarkAsHolder(widget);
       break;
     }
     case ControlKind::Timer:
@@ -383,6 +388,8 @@ void FormWindow::ApplyLook(Control& control, QWidget* widget) {
 
 void FormWindow::ShowLabelCaption(const Control& control, QLabel* label) {
   const QString caption = ToQString(control.Caption());
+  // A label named apart from its caption shows the value of what it is named after.
+  if (!control.AccessibleName().empty()) MarkAsValueLabel(label, caption);
   if (!control.OneLine()) {
     label->setWordWrap(true);
     label->setText(caption);
@@ -394,7 +401,8 @@ void FormWindow::ShowLabelCaption(const Control& control, QLabel* label) {
   line.replace(QLatin1Char('\r'), QLatin1Char(' '));
   line.replace(QLatin1Char('\n'), QLatin1Char(' '));
   const int room = label->contentsRect().width() - 2 * label->margin();
-  const QString shown = label->fontMetrics().elidedText(line, Qt::ElideRight, std::max(room, 0));
+  const Qt::TextElideMode cut = control.CutInMiddle() ? Qt::ElideMiddle : Qt::ElideRight;
+  const QString shown = label->fontMetrics().elidedText(line, cut, std::max(room, 0));
   label->setText(shown);
   label->setToolTip(shown == caption ? ToQString(control.ToolTip()) : caption);
   label->setAccessibleName(AccessibleNameOf(control));
@@ -437,15 +445,18 @@ bool FormWindow::LiesOutsideItsHolder(const Control& control) const {
 }
 
 // A timer is no window; a holder of state placed outside its window's area, or wholly
-// under a coloured panel drawn over it, is never seen. None is shown, so assistive tools
-// do not offer them either.
+// under a coloured panel drawn over it, is never seen, nor is a control a pixel wide or
+// high, of which nothing can be read. None is shown, so assistive tools do not offer
+// them either.
 bool FormWindow::Seen(const Control& control) const {
-  return control.Visible() && control.Kind() != ControlKind::Timer &&
-         !LiesOutsideItsHolder(control) && !CoveredByALaterPanel(control);
+  const Rect& r = control.Geometry();
+  return control.Visible() && control.Kind() != ControlKind::Timer && ToPixels(r.width) > 1 &&
+         ToPixels(r.height) > 1 && !LiesOutsideItsHolder(control) && !CoveredByALaterPanel(control);
 }
 
 // Controls of one holder are drawn in the order they were added, each over the earlier
-// ones; a panel with a colour of its own hides what lies wholly under it.
+// ones; a list box, or a panel with a colour of its own, hides what lies wholly under it
+// (the picker's second "&Files" label lies under the directory list).
 bool FormWindow::CoveredByALaterPanel(const Control& control) const {
   const auto& controls = form_.Controls();
   auto it = std::find_if(controls.begin(), controls.end(),
@@ -454,9 +465,9 @@ bool FormWindow::CoveredByALaterPanel(const Control& control) const {
   const Rect& r = control.Geometry();
   for (++it; it != controls.end(); ++it) {
     const Control& over = **it;
-    if (over.Kind() != ControlKind::Panel || over.Holder() != control.Holder() ||
-        !over.BackColor() || !over.Visible())
-      continue;
+    const bool opaque = over.Kind() == ControlKind::ListBox ||
+                        (over.Kind() == ControlKind::Panel && over.BackColor());
+    if (!opaque || over.Holder() != control.Holder() || !over.Visible()) continue;
     const Rect& p = over.Geometry();
     if (p.left <= r.left && p.top <= r.top && r.left + r.width <= p.left + p.width &&
         r.top + r.height <= p.top + p.height)
@@ -485,12 +496,14 @@ void FormWindow::Sync(Control& control, Change change, int index) {
       widget->setGeometry(ToPixels(r.left), ToPixels(r.top), ToPixels(r.width), ToPixels(r.height));
       if (auto* label = qobject_cast<QLabel*>(widget)) ShowLabelCaption(control, label);
       widget->setVisible(Seen(control));
-      if (control.Kind() == ControlKind::Panel) ShowWhatPanelsLeaveSeen(control);
+      if (control.Kind() == ControlKind::Panel || control.Kind() == ControlKind::ListBox)
+        ShowWhatPanelsLeaveSeen(control);
       break;
     }
     case Change::Visible:
       widget->setVisible(Seen(control));
-      if (control.Kind() == ControlKind::Panel) ShowWhatPanelsLeaveSeen(control);
+      if (control.Kind() == ControlKind::Panel || control.Kind() == ControlKind::ListBox)
+        ShowWhatPanelsLeaveSeen(control);
       break;
     case Change::Enabled:
       widget->setEnabled(control.Enabled());

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "components/method_names.h"
 #include "components/zip_info.h"
 #include "pkzip/archive/entry_names.h"
 #include "pkzip/archive/impossible_sizes.h"
@@ -15,44 +17,18 @@
 namespace bakrun::pkzip {
 namespace {
 
-std::string MethodName(int method) {
-  switch (method) {
-    case 0:
-      return "Stored";
-    case 1:
-      return "Shrunk";
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-      return "Reduced";
-    case 6:
-      return "Imploded";
-    case 8:
-      return "Deflated";
-    case 9:
-      return "Deflat64";
-    case 12:
-      return "BZip2";
-    case 14:
-      return "LZMA";
-    case 93:
-      return "Zstd";
-    case 95:
-      return "XZ";
-    case 99:
-      return "AES";
-    default:
-      return "Method" + std::to_string(method);
-  }
-}
-
-// The columns of a line, however long they come out.
-std::string Format(const char* format, auto... values) {
-  const int length = std::snprintf(nullptr, 0, format, values...);
-  if (length <= 0) return {};
-  std::string line(static_cast<std::size_t>(length), '\0');
-  std::snprintf(line.data(), line.size() + 1, format, values...);
+// The columns of a line, however long they come out. printf's format checks every call's
+// values, as it would snprintf's.
+[[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...) {
+  va_list values;
+  va_start(values, format);
+  va_list measured;
+  va_copy(measured, values);
+  const int length = std::vsnprintf(nullptr, 0, format, measured);
+  va_end(measured);
+  std::string line(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(line.data(), line.size() + 1, format, values);
+  va_end(values);
   return line;
 }
 
@@ -120,7 +96,7 @@ ExitCode RunView(const std::string& zipFile, const std::vector<std::string>& fil
     }
     // The name follows the columns whole: it may be 65,535 bytes long.
     report.Line(Format("%8" PRIu64 "  %-8s  %8" PRIu64 "  %4d%%  %-10s  %-8s  %08" PRIX32 "  ",
-                       *size, MethodName(*method).c_str(), *compressed,
+                       *size, components::ListingMethodName(*method).c_str(), *compressed,
                        SavedPercent(*size, *compressed), date->c_str(), time->c_str(), *crc) +
                 *name);
     totalSize += *size;
