@@ -39,12 +39,24 @@ std::string StatingComment(std::string bytes, std::uint16_t length) {
   return bytes;
 }
 
-ZipSurvey Survey(const std::string& bytes) {
-  return SurveyZip(bytes.size(), [&](std::uint64_t offset, char* into, std::size_t length) {
-    if (offset > bytes.size() || length > bytes.size() - offset) return false;
-    std::memcpy(into, bytes.data() + offset, length);
+// An archive's bytes held in memory.
+class MemoryBytes : public ArchiveBytes {
+ public:
+  explicit MemoryBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(std::uint64_t offset, char* into, std::size_t length) override {
+    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
+    std::memcpy(into, bytes_.data() + offset, length);
     return true;
-  });
+  }
+
+ private:
+  std::string bytes_;
+};
+
+ZipSurvey Survey(const std::string& bytes) {
+  MemoryBytes file(bytes);
+  return SurveyZip(file);
 }
 
 struct DamageCase {
@@ -232,28 +244,23 @@ TEST(SurveyOfNames, KnowsTheStoredBytesOfNamesWithNul) {
 
 // What libzip is shown of a mended archive: its entries' data as stored.
 TEST(SurveyedSource, ShowsLibzipTheMendedFile) {
-  const std::string bytes = WithoutLast(TwoEntries(), 1);
-  auto read = [&](std::uint64_t offset, char* into, std::size_t length) {
-    if (offset > bytes.size() || length > bytes.size() - offset) return false;
-    std::memcpy(into, bytes.data() + offset, length);
-    return true;
-  };
-  ZipSurvey survey = SurveyZip(bytes.size(), read);
+  auto file = std::make_shared<MemoryBytes>(WithoutLast(TwoEntries(), 1));
+  ZipSurvey survey = SurveyZip(*file);
   ASSERT_TRUE(survey.Mended());
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = NewSurveyedSource(read, survey, &error);
+  zip_source_t* source = NewSurveyedSource(file, survey, &error);
   ASSERT_NE(source, nullptr);
   zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
   ASSERT_NE(zip, nullptr) << zip_error_strerror(&error);
   zip_error_fini(&error);
   for (const auto& [index, data] : {std::pair{0, "alpha"}, std::pair{1, "bravo"}}) {
-    zip_file_t* file = zip_fopen_index(zip, index, 0);
-    ASSERT_NE(file, nullptr);
+    zip_file_t* entry = zip_fopen_index(zip, index, 0);
+    ASSERT_NE(entry, nullptr);
     char buffer[16] = {};
-    EXPECT_EQ(zip_fread(file, buffer, sizeof buffer), 5);
+    EXPECT_EQ(zip_fread(entry, buffer, sizeof buffer), 5);
     EXPECT_STREQ(buffer, data);
-    zip_fclose(file);
+    zip_fclose(entry);
   }
   zip_discard(zip);
 }

@@ -11,6 +11,7 @@
 
 #include "components/zip_survey.h"
 #include "pkzip/archive/archive_file.h"
+#include "pkzip/archive/descriptor_bytes.h"
 #include "pkzip/archive/impossible_sizes.h"
 #include "pkzip/base/dos_time.h"
 #include "pkzip/base/host_files.h"
@@ -96,47 +97,19 @@ void Archive::FindNamesWithNul() {
   }
 }
 
-namespace {
-
-// A descriptor that the survey and the source libzip reads from share, closed with the last.
-struct SharedDescriptor {
-  explicit SharedDescriptor(int descriptor) : fd(descriptor) {}
-  SharedDescriptor(const SharedDescriptor&) = delete;
-  SharedDescriptor& operator=(const SharedDescriptor&) = delete;
-  ~SharedDescriptor() { ::close(fd); }
-  int fd;
-};
-
-components::ReadAt ReaderOf(std::shared_ptr<SharedDescriptor> file) {
-  return [file = std::move(file)](std::uint64_t offset, char* into, std::size_t length) {
-    std::size_t done = 0;
-    while (done < length) {
-      ssize_t n = ::pread(file->fd, into + done, length - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
-  };
-}
-
-}  // namespace
-
 Result<Archive> Archive::OpenForReading(const std::filesystem::path& hostPath) {
   // Never blocks on a FIFO put in the archive's place: only a regular file is read.
   int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Status::Fail(LastErrorText());
-  auto file = std::make_shared<SharedDescriptor>(fd);
+  auto file = std::make_shared<DescriptorBytes>(fd, true);
   struct stat facts {};
   if (::fstat(fd, &facts) != 0) return Status::Fail(LastErrorText());
   if (!S_ISREG(facts.st_mode)) return Status::Fail("it is not a regular file");
-  components::ReadAt read = ReaderOf(file);
-  auto survey = std::make_shared<components::ZipSurvey>(
-      components::SurveyZip(static_cast<std::uint64_t>(facts.st_size), read));
+  auto survey = std::make_shared<components::ZipSurvey>(components::SurveyZip(*file));
   if (!survey->unsafe.empty()) return Status::Fail("it is unsafe: " + survey->unsafe);
   zip_error_t details;
   zip_error_init(&details);
-  zip_source_t* source = components::NewSurveyedSource(read, *survey, &details);
+  zip_source_t* source = components::NewSurveyedSource(file, *survey, &details);
   zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &details) : nullptr;
   if (zip == nullptr) {
     if (source != nullptr) zip_source_free(source);

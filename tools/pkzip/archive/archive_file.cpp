@@ -11,6 +11,7 @@
 #include <string>
 
 #include "components/zip_survey.h"
+#include "pkzip/archive/descriptor_bytes.h"
 
 namespace bakrun::pkzip {
 
@@ -169,18 +170,8 @@ zip_int64_t ArchiveFile::OpenOld() {
     return Fail(ZIP_ER_OPEN, EINVAL);
   }
   readSize_ = static_cast<std::uint64_t>(facts.st_size);
-  const int fd = readFd_;
-  auto survey = std::make_shared<components::ZipSurvey>(
-      components::SurveyZip(readSize_, [fd](std::uint64_t offset, char* into, std::size_t length) {
-        std::size_t done = 0;
-        while (done < length) {
-          ssize_t n = ::pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
-          if (n < 0 && errno == EINTR) continue;
-          if (n <= 0) return false;
-          done += static_cast<std::size_t>(n);
-        }
-        return true;
-      }));
+  DescriptorBytes file(readFd_, false);
+  auto survey = std::make_shared<components::ZipSurvey>(components::SurveyZip(file));
   exchange_->survey = survey;
   if (!survey->unsafe.empty()) {
     exchange_->refusal = "it is unsafe: " + survey->unsafe;
