@@ -121,7 +121,8 @@ void pk::JobSucceeded(const std::tm& start, const std::string& directory,
   }
   WriteRunLog(start, true, directory,
               backup::ArchiveDetail(archive, facts->entries, facts->bytes,
-                                    backup::SecondsBetween(start, Host().LocalTime())));
+                                    backup::SecondsBetween(start, Host().LocalTime()),
+                                    facts->specialFilesLeftOut));
 }
 
 void pk::JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,

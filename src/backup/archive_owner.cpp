@@ -2,6 +2,7 @@
 
 #include "backup/batch_script.h"
 
+#include "components/archive_note.h"
 #include "components/archive_record.h"
 #include "components/zip_info.h"
 #include "platform/dos_text.h"
@@ -74,7 +75,10 @@ std::optional<ArchiveFacts> ReadArchiveFacts(const platform::DosFiles& files,
   components::ZipInfo info(files.Drives());
   info.SetZipFile(archive);
   if (!info.LastError().empty()) return std::nullopt;
-  return ArchiveFacts{info.ItemCount(), *length};
+  std::uint64_t leftOut = 0;
+  if (auto note = files.ReadNote(archive, components::kLeftOutNoteName))
+    leftOut = components::SpecialFilesInNote(*note).value_or(0);
+  return ArchiveFacts{info.ItemCount(), *length, leftOut};
 }
 
 platform::Status ArchiveNameFits(const std::string& name) {

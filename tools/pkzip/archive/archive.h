@@ -141,6 +141,8 @@ class Archive {
   // entries it held: what tells whether it is the file that a run planned from.
   std::optional<FileStamp> OpenedStamp() const;
   std::uint64_t Count() const;
+  // The archive's file, past any symbolic link.
+  const std::filesystem::path& Path() const { return path_; }
 
   // The checked mark on the archive file as it was opened, when it has one that counts.
   std::optional<CheckedMark> FoundMark() const;

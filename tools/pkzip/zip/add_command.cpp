@@ -17,6 +17,7 @@
 #include "pkzip/archive/directory_record.h"
 #include "pkzip/archive/entry_source.h"
 #include "pkzip/archive/impossible_sizes.h"
+#include "pkzip/archive/left_out_note.h"
 #include "pkzip/archive/link_source.h"
 #include "pkzip/base/dos_time.h"
 #include "pkzip/base/host_files.h"
@@ -440,6 +441,11 @@ AddRun::Ended AddRun::ScanBesideTheArchive() {
     report_.Problem(problem.message);
     outcome_.Fail(problem.code);
   }
+  if (scan_.specialFiles > 0) {
+    report_.Line("Left out: " + std::to_string(scan_.specialFiles) +
+                 (scan_.specialFiles == 1 ? " special file" : " special files") +
+                 " (FIFOs, sockets, devices), which hold no data to store");
+  }
   if (scan_.files.empty()) {
     report_.Problem("Nothing to do!");
     outcome_.Fail(kExitNothingToDo);
@@ -511,6 +517,7 @@ AddRun::Ended AddRun::PlanEntries() {
     report_.Archive(false, zipDos_);
     if (outcome_.Code() == kExitOk)
       RenewCheckedMark((*inShort_)->access.path, *plannedFrom_, {scanStartNs_, scan_.coverage});
+    LeaveLeftOutNote((*inShort_)->access.path, scan_.specialFiles);
     return outcome_.Code();
   }
   nameOf_ = nullptr;  // the names go with the central directory: libzip has its own
@@ -590,7 +597,10 @@ ExitCode AddRun::CloseAndReport() {
   if (options_.action == Action::Add && outcome_.Code() == kExitOk)
     archive.LeaveMark({scanStartNs_, scan_.coverage});
   platform::Status closed = archive.Close();
-  if (closed) return outcome_.Code();
+  if (closed) {
+    LeaveLeftOutNote(archive.Path(), scan_.specialFiles);
+    return outcome_.Code();
+  }
   if (Interrupted()) {
     report_.Problem("Interrupted; " + zipDos_ + " is not changed");
     return kExitInterrupted;
