@@ -45,6 +45,7 @@ void ExpectTerminalSafe(const ProgramRun& run, bool namesShown) {
 
 TEST_F(PkunzipTest, NamesReachTheTerminalEscapedAndTheFilesKeepTheirBytes) {
   std::vector<RawEntry> entries;
+  entries.reserve(kNames.size());
   for (const auto& [stored, shown] : kNames) entries.push_back({.name = stored, .data = "x"});
   temp.Write("names.zip", RawZip(entries));
 
