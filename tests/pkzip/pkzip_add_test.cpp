@@ -268,18 +268,29 @@ void RemoveDeepChain(int parent, int levelsLeft) {
   ::unlinkat(parent, kDeepName.c_str(), AT_REMOVEDIR);
 }
 
-// A file the scan cannot look at (here: below a path too long for the system) must not
-// be left out of a backup in silence.
-TEST_F(PkzipTest, AFileTheScanCannotExamineFailsTheRun) {
+// PKUNZIP restores a tree of any depth; PKZIP failed on a directory whose path passed
+// the system's 4,096 bytes (exit 18). It walks such a path by directory handle, so both
+// reach the same depth, and an update of the archive reads the files again.
+TEST_F(PkzipTest, ADirectoryDeeperThanThePathLimitIsBackedUp) {
   temp.Write("tree/top.txt", "top\r\n");
   MakeDeepChain(temp.path() / "tree");
+  std::string stored;
+  for (int level = 0; level < kDeepLevels; ++level) stored += kDeepName + "/";
+  stored += "deep.txt";
   ProgramRun run = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")});
+  temp.Write("tree/top.txt", "changed\r\n");
+  ProgramRun again = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")});
   int top = ::open((temp.path() / "tree").c_str(), O_RDONLY | O_DIRECTORY);
   RemoveDeepChain(top, kDeepLevels);
   ::close(top);
-  EXPECT_EQ(run.status, 18) << run.err;
-  EXPECT_NE(run.err.find("Can't read"), std::string::npos) << run.err;
-  EXPECT_EQ(ZipEntries(Host("OUT.zip")).count("top.txt"), 1u);
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 300);
+  EXPECT_EQ(again.status, 0) << again.err.substr(0, 300);
+  // Python reads names of any length (unzip cuts them).
+  ProgramRun read = RunPython(
+      "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+      "for n in sorted(z.namelist()): print(len(n), z.read(n).decode().strip())",
+      {Host("OUT.zip").string()});
+  EXPECT_EQ(read.out, std::to_string(stored.size()) + " deep\n7 changed\n");
 }
 
 // The archive file is replaced as DOS would write it: a read-only archive is refused and
