@@ -26,7 +26,8 @@ double MedianMs(int runs, const Work& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -51,9 +52,10 @@ int main(int argc, char** argv) {
     entries = static_cast<std::uint64_t>(zip_get_num_entries(zip, 0));
     zip_discard(zip);
   });
-  std::printf("entries %llu: survey %.2f ms, libzip open %.2f ms (medians of %d); whole %d, "
-              "unsafe \"%s\"\n",
-              static_cast<unsigned long long>(entries), surveyMs, openMs, runs,
-              survey.directoryWhole ? 1 : 0, survey.unsafe.c_str());
+  std::printf(
+      "entries %llu: survey %.2f ms, libzip open %.2f ms (medians of %d); whole %d, "
+      "unsafe \"%s\"\n",
+      static_cast<unsigned long long>(entries), surveyMs, openMs, runs,
+      survey.directoryWhole ? 1 : 0, survey.unsafe.c_str());
   return 0;
 }
