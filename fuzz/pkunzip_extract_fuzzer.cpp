@@ -61,9 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove_all(target);
   fs::create_directories(outside);
   fs::create_directories(target);
-  {
-    std::ofstream(outside / "precious.txt", std::ios::binary | std::ios::trunc) << "precious";
-  }
+  { std::ofstream(outside / "precious.txt", std::ios::binary | std::ios::trunc) << "precious"; }
   fs::create_directory_symlink(outside, target / "planted");
   bakrun::fuzz::WriteInput("in.zip", data, size);
 
