@@ -308,6 +308,7 @@ TEST_F(PkzipTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
     temp.Write("tree/big" + std::to_string(i) + ".txt", CompressibleText(6 << 20, 40 + i));
   temp.Write("OUT.zip.backup", "the user's own file");
   temp.Write(".pkzip-notes.txt", "not a temporary name either");
+  temp.Write(".pkzip-Ab12Cd", "the user's own, named like a temporary file");
   std::random_device seed;
   std::mt19937 random(seed());
   for (int round = 0; round < 3; ++round) {
@@ -327,8 +328,8 @@ TEST_F(PkzipTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
       EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
       continue;
     }
-    // Its own, beside the user's two look-alikes.
-    ASSERT_EQ(TemporaryFilesBelow(temp.path()).size(), 3u) << "killed after " << delayMs << " ms";
+    // Its own, beside the user's three look-alikes.
+    ASSERT_EQ(TemporaryFilesBelow(temp.path()).size(), 4u) << "killed after " << delayMs << " ms";
 
     temp.Write("small/one.txt", "one\r\n");
     ProgramRun next = Pkzip({"", Dos("OUT.zip"), Dos("small")});
@@ -336,7 +337,7 @@ TEST_F(PkzipTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
     EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
     // Only the user's look-alikes stay.
     EXPECT_EQ(TemporaryFilesBelow(temp.path()),
-              (std::vector<std::string>{".pkzip-notes.txt", "OUT.zip.backup"}))
+              (std::vector<std::string>{".pkzip-Ab12Cd", ".pkzip-notes.txt", "OUT.zip.backup"}))
         << "killed after " << delayMs << " ms";
   }
 }

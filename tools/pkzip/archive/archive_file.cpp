@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,30 @@
 #include "pkzip/archive/descriptor_bytes.h"
 
 namespace bakrun::pkzip {
+
+namespace {
+
+// Each temporary file bears a mark that only this program sets: an extended attribute whose
+// value is the file's own device and inode (so a copy of it is no such file), taken off
+// before the file becomes the archive. A file that only has such a name is a user's.
+constexpr const char* kTemporaryMark = "user.pkzip.temporary";
+
+std::string MarkOf(int fd) {
+  struct stat self {};
+  if (::fstat(fd, &self) != 0) return {};
+  return std::to_string(self.st_dev) + ":" + std::to_string(self.st_ino);
+}
+
+}  // namespace
+
+bool BearsTemporaryMark(int fd) {
+  const std::string expected = MarkOf(fd);
+  if (expected.empty()) return false;
+  std::string mark(expected.size() + 1, '\0');
+  const ssize_t length = ::fgetxattr(fd, kTemporaryMark, mark.data(), mark.size());
+  return length == static_cast<ssize_t>(expected.size()) &&
+         mark.compare(0, expected.size(), expected) == 0;
+}
 
 bool IsTemporaryName(const std::string& name) {
   const std::string prefix = kTemporaryPrefix;
@@ -254,6 +279,9 @@ zip_int64_t ArchiveFile::BeginWrite() {
   std::string name = (path_.parent_path() / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
   int fd = ::mkostemp(name.data(), O_CLOEXEC);  // 0600, whatever the umask
   if (fd < 0) return Fail(ZIP_ER_TMPOPEN, errno);
+  // Without extended attributes a killed run's file stays, never taken for a user's.
+  const std::string mark = MarkOf(fd);
+  (void)::fsetxattr(fd, kTemporaryMark, mark.data(), mark.size(), 0);
   // A new archive stays its owner's only: a backup holds the private files of its
   // directory. A replaced one gets its old owner first (giving a file away needs the
   // right to; without it the file stays ours) and then its old mode, before any data, so
@@ -331,6 +359,7 @@ zip_int64_t ArchiveFile::CommitWrite() {
   }
   // After the last byte, so that it is bound to the file as complete; flushed with it.
   if (exchange_->markToLeave) (void)LeaveCheckedMark(writeFd_, *exchange_->markToLeave);
+  (void)::fremovexattr(writeFd_, kTemporaryMark);  // the archive is no temporary file
   if (::fsync(writeFd_) != 0) return Fail(ZIP_ER_WRITE, errno);
   int fd = writeFd_;
   writeFd_ = -1;

@@ -17,8 +17,8 @@
 //   name of up to 255 bytes still fits (libzip appended ".XXXXXX" to the whole name);
 //   made readable by its owner only, whatever the umask. A replaced archive's owner and
 //   mode are given to it before any data; a new archive stays 0600, as a backup holds the
-//   private files of its directory. One left by a crash is removed by the next run
-//   (archive_lock.h).
+//   private files of its directory. It bears a mark of this program's until it becomes the
+//   archive; one left by a crash is removed by the next run (archive_lock.h).
 // - The checked mark (checked_mark.h): read from the archive as opened, left on the new
 //   file before it is flushed.
 // - The survey (components/zip_survey.h): when the old archive is first opened, its central
@@ -53,6 +53,9 @@ namespace bakrun::pkzip {
 // is one of them (the prefix and six letters or digits).
 inline constexpr const char* kTemporaryPrefix = ".pkzip-";
 bool IsTemporaryName(const std::string& name);
+// Whether the open file bears the mark that this program sets on its temporary files only
+// (a user's file of such a name bears none).
+bool BearsTemporaryMark(int fd);
 
 // What the Archive and the source of its file tell each other.
 struct ArchiveFileExchange {
