@@ -244,12 +244,27 @@ ZipSurvey SurveyZip(ArchiveBytes& file) {
   for (std::size_t at = tail->size() - kEndRecordFields + 1; at-- > 0;) {
     std::string_view fields = std::string_view(*tail).substr(at);
     if (Little(fields, 0, 4) != kEndSignature) continue;
-    FoundEnd end = PlaceOf(file, fields, tailStart + at, fields.size());
-    Examined examined = ExamineDirectory(file, end);
-    if (!examined.whole) continue;
-    examined.endIntact =
+    const bool intact =
         fields.size() >= kEndRecordSize && Little(fields, 20, 2) <= fields.size() - kEndRecordSize;
-    found.emplace_back(end, std::move(examined));
+    // Where a ZIP64 end record takes over, the end record's own fields, unless they say
+    // "see the ZIP64 record" (all ones), may point at another directory: a reader that
+    // takes those must not meet an unsafe one either.
+    FoundEnd end = PlaceOf(file, fields, tailStart + at, fields.size());
+    const FoundEnd own{end.at,
+                       end.present,
+                       {Little(fields, 10, 2), Little(fields, 12, 4), Little(fields, 16, 4)},
+                       end.at};
+    const bool ownSaysZip64 = own.place.count == 0xFFFF || own.place.size == kInZip64Field ||
+                              own.place.offset == kInZip64Field;
+    const bool twoPlaces =
+        !ownSaysZip64 && (own.place.offset != end.place.offset ||
+                          own.place.size != end.place.size || own.place.count != end.place.count);
+    for (const FoundEnd& place : twoPlaces ? std::vector{end, own} : std::vector{end}) {
+      Examined examined = ExamineDirectory(file, place);
+      if (!examined.whole) continue;
+      examined.endIntact = intact;
+      found.emplace_back(place, std::move(examined));
+    }
   }
   if (found.empty()) return survey;
   survey.directoryWhole = true;

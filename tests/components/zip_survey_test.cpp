@@ -232,6 +232,37 @@ INSTANTIATE_TEST_SUITE_P(
                     .entries = {{"a.txt", "alpha"}, SizedAs({"b.txt", "bravo"}, 40)},
                     .unsafe = "the data of b.txt overlaps the central directory"}));
 
+void Put(std::string& bytes, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// A ZIP64 end record pointing at a directory of one record, and the end record's own
+// fields pointing at a directory of many records that share one entry's data: whichever a
+// reader takes, the archive is unsafe.
+TEST(SurveyOfOverlaps, ChecksTheEndRecordsOwnDirectoryBesideTheZip64One) {
+  std::vector<RawEntry> bomb{{.name = "big.bin", .data = std::string(1000, 'x')}};
+  for (int i = 0; i < 5; ++i) bomb.push_back({.name = "copy" + std::to_string(i), .dataOf = 0});
+  std::string bytes = RawZip(bomb);
+  const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+  const std::string bombEnd = bytes.substr(end);
+  bytes.resize(end);
+  const std::size_t bombDirectory = LittleEndian(bombEnd, 16, 4);
+  const std::size_t firstRecord = 46 + 7;  // "big.bin"
+  const std::size_t safeDirectory = bytes.size();
+  bytes += bytes.substr(bombDirectory, firstRecord);
+  const std::size_t end64 = bytes.size();
+  Put(bytes, 0x06064b50, 4), Put(bytes, 44, 8), Put(bytes, 45, 2), Put(bytes, 45, 2);
+  Put(bytes, 0, 4), Put(bytes, 0, 4), Put(bytes, 1, 8), Put(bytes, 1, 8);
+  Put(bytes, firstRecord, 8), Put(bytes, safeDirectory, 8);
+  Put(bytes, 0x07064b50, 4), Put(bytes, 0, 4), Put(bytes, end64, 8), Put(bytes, 1, 4);
+  bytes += bombEnd;  // its own fields: the six records at the bomb's directory
+
+  ZipSurvey survey = Survey(bytes);
+  ASSERT_TRUE(survey.directoryWhole);
+  EXPECT_NE(survey.unsafe.find("the data of big.bin and of copy0 overlap"), std::string::npos)
+      << survey.unsafe;
+}
+
 TEST(SurveyOfNames, KnowsTheStoredBytesOfNamesWithNul) {
   ZipSurvey survey =
       Survey(RawZip({{"plain", "p"}, {std::string("te\0t", 4), "n"}, {std::string(1, '\0'), "z"}}));
