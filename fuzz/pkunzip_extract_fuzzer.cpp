@@ -4,7 +4,6 @@
 // whatever the archive's names, links, sizes, methods or damage.
 
 #include <sys/xattr.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -44,10 +43,9 @@ std::set<std::string> NamesIn(const fs::path& directory) {
   return names;
 }
 
-// A temporary file of this process's restores: its name, or the mark it bears.
-bool IsOwnTemporaryFile(const fs::directory_entry& entry) {
-  static const std::string prefix = ".pkunzip." + std::to_string(::getpid()) + ".";
-  if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+// A temporary file of the restore: it bears the restore's mark, which a restored file never
+// does (its name proves nothing: an entry may be named ".pkunzip.1234.5").
+bool IsTemporaryFile(const fs::directory_entry& entry) {
   return !entry.is_symlink() &&
          ::getxattr(entry.path().c_str(), "user.pkunzip.temporary", nullptr, 0) >= 0;
 }
@@ -80,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fs::is_symlink(target / "planted")) __builtin_trap();
   // No temporary file is left below the target (links are not followed).
   for (const auto& entry : fs::recursive_directory_iterator(target)) {
-    if (IsOwnTemporaryFile(entry)) __builtin_trap();
+    if (IsTemporaryFile(entry)) __builtin_trap();
   }
   return 0;
 }
