@@ -18,6 +18,9 @@ packages=(
   desktop-file-utils appstream
   # the man pages are made from each program's --help; the package test runs lintian
   help2man lintian
+  # a real notification server on a private session bus and a virtual display (the
+  # desktop notification's tests)
+  dunst dbus-daemon dbus-bin xvfb
   # libFuzzer and clang's sanitizers (scripts/fuzz.sh)
   libclang-rt-14-dev
 )

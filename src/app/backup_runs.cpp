@@ -123,6 +123,7 @@ void pk::JobSucceeded(const std::tm& start, const std::string& directory,
               backup::ArchiveDetail(archive, facts->entries, facts->bytes,
                                     backup::SecondsBetween(start, Host().LocalTime()),
                                     facts->specialFilesLeftOut));
+  if (Unattended()) unattended_.backedUp.push_back(directory);
 }
 
 void pk::JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,
@@ -145,10 +146,13 @@ void pk::ReportFailedJobs() {
   if (failedJobs_.empty()) return;
   std::vector<backup::FailedJob> failed = std::move(failedJobs_);
   failedJobs_.clear();
+  if (Unattended())
+    unattended_.failed.insert(unattended_.failed.end(), failed.begin(), failed.end());
   ShowMessage(backup::FailedJobsMessage(failed));
 }
 
 void pk::FinishExitAfterJob() {
+  ReportUnattendedRun();
   Host().EndProgram(ExitStatus());
 }
 

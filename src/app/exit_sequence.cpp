@@ -34,6 +34,7 @@ void pk::OnUnload() {
     exitAfterJob_ = true;
     return;
   }
+  ReportUnattendedRun();
   Host().EndProgram(ExitStatus());
 }
 
@@ -46,6 +47,7 @@ void pk::Terminate() {
   // The exit sequence has run and a kept job still waits: it is stopped now.
   if (exitAfterJob_ && !Host().Ending()) {
     NoteProblem("The program was stopped while the backup of " + Caption() + " ran");
+    ReportUnattendedRun();
     Host().EndProgram(ExitStatus());
   }
 }

@@ -177,7 +177,10 @@ std::string pk::ProgramFile(const std::string& name) const {
 
 void pk::ShowMessage(const std::string& text) {
   // Nobody reads a message of an unattended run: it counts against its exit status.
-  if (Unattended()) ++problems_;
+  if (Unattended()) {
+    ++problems_;
+    if (firstProblem_.empty()) firstProblem_ = text;
+  }
   ShowUnanswerable([&] { Host().MessageBox(text); });
 }
 
@@ -201,6 +204,7 @@ bool pk::ShowUnanswerable(const std::function<void()>& show) {
 
 void pk::NoteProblem(const std::string& what) {
   ++problems_;
+  if (firstProblem_.empty()) firstProblem_ = what;
   Host().Diagnostic(what);
 }
 

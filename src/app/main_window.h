@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backup/backup_job.h"
+#include "backup/unattended_report.h"
 #include "common/shared_values.h"
 #include "forms/form.h"
 #include "schedules/settings_file.h"
@@ -184,6 +185,12 @@ class pk : public forms::Form {
   void ReportFailedJobs();
   // An exit during a job ends the program once that job is over.
   void FinishExitAfterJob();
+  // Before an unattended run ends the program (unattended_report.cpp): its record in
+  // bakrun.ini, and for a failed run the desktop's notification. Once per run.
+  void ReportUnattendedRun();
+  // At an interactive start: the failures of unattended runs that nobody has seen yet,
+  // said once, over the shown window.
+  void ShowPendingUnattendedFailures();
   int ExitStatus() const { return Unattended() && problems_ > 0 ? 1 : 0; }
   bool Unattended() const { return !Host().CommandLine().empty(); }
   std::string ProgramFile(const std::string& name) const;
@@ -211,6 +218,10 @@ class pk : public forms::Form {
   bool pickerUnanswered_ = false;              // the last picker closed by itself, unanswered
   int jobsLeftInRun_ = 0;                      // entries of the schedule run after the current one
   std::vector<backup::FailedJob> failedJobs_;  // of the run in progress
+  backup::UnattendedRun unattended_;           // what the unattended run did so far
+  std::string firstProblem_;                   // the first problem noted or shown unattended
+  bool unattendedReported_ = false;
+  std::unique_ptr<forms::Timer> pendingFailuresTimer_;  // shows them once the window is up
 
   std::unique_ptr<modlg> picker_;
   std::unique_ptr<ZSample> viewer_;

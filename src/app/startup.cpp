@@ -38,6 +38,7 @@ void pk::Load() {
   LoadCatalogue();
 
   if (Unattended()) {
+    unattended_.start = Host().LocalTime();
     bool loaded = false;
     LoadCommandLineSchedule();
     loaded = !schedule.Caption().empty();
@@ -51,6 +52,7 @@ void pk::Load() {
     Timer1.SetEnabled(true);
   }
   ListArchives();
+  if (!Unattended()) ShowPendingUnattendedFailures();
 }
 
 void pk::StartupChecks() {

@@ -17,10 +17,6 @@ std::optional<std::string> RecordedOwner(const platform::DosFiles& files,
   return components::RecordedDirectory(info.ArchiveComment());
 }
 
-bool SameDirectory(const platform::DosFiles& files, const std::string& a, const std::string& b) {
-  return platform::EqualsIgnoringCase(a, b) || files.SameFile(a, b);
-}
-
 namespace {
 
 // An archive whose end was damaged lost the end of its record with it: when what survives
@@ -31,7 +27,8 @@ bool HoldsThisRecordCutShort(const platform::DosFiles& files, const std::string&
   components::ZipInfo info(files.Drives());
   info.SetZipFile(archive);
   auto stated = info.StatedCommentLength();
-  return stated && components::IsCutRecordOf(info.ArchiveComment(), *stated, directory);
+  return stated && components::MendedRecord(info.ArchiveComment(), *stated,
+                                            files.Drives().HostSpelling(directory));
 }
 
 }  // namespace
@@ -40,9 +37,11 @@ platform::Status MayBackUpInto(const platform::DosFiles& files, const std::strin
                                const std::string& archive) {
   if (HoldsThisRecordCutShort(files, directory, archive)) return platform::Status::Ok();
   auto owner = RecordedOwner(files, archive);
-  if (!owner || SameDirectory(files, *owner, directory)) return platform::Status::Ok();
+  if (!owner || components::RecordMeans(files.Drives(), *owner, directory))
+    return platform::Status::Ok();
+  // The archive by the name it has: "Photos.zip" is the archive of "...\photos" too.
   return platform::Status::Fail(
-      "its archive " + archive + " holds the backup of " + *owner +
+      "its archive " + files.Drives().HostSpelling(archive) + " holds the backup of " + *owner +
       " (one directory, one archive: back up their parent, or rename one of them)");
 }
 

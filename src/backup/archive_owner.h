@@ -15,15 +15,14 @@
 namespace bakrun::backup {
 
 // The directory the archive records; none for a missing archive, one that cannot be
-// read, or one without a record (which the first job that updates it adopts).
+// read, or one without a record (which the first job that updates it adopts, a comment of
+// the user's own kept above the record).
 std::optional<std::string> RecordedOwner(const platform::DosFiles& files,
                                          const std::string& archive);
 
-// True when both paths name one directory: letter case aside, or through a link or "..".
-bool SameDirectory(const platform::DosFiles& files, const std::string& a, const std::string& b);
-
 // Whether `directory` may be backed up into `archive`: a failure, saying why, when the
-// archive holds another directory's backup.
+// archive holds another directory's backup, which is any other host directory
+// ("...\photos" is not "...\Photos"; components::RecordMeans).
 platform::Status MayBackUpInto(const platform::DosFiles& files, const std::string& directory,
                                const std::string& archive);
 

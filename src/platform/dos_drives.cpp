@@ -159,6 +159,48 @@ Result<fs::path> DosDrives::ToHost(std::string_view dosPath) const {
   return host;
 }
 
+Result<fs::path> DosDrives::ToHostForWriting(std::string_view dosPath) const {
+  std::string full = Absolute(dosPath);
+  std::vector<std::string> parts = ComponentsAfterDrive(full);
+  if (parts.empty()) return ToHost(full);  // a drive root: no name of its own
+  std::string parent = full.substr(0, full.rfind('\\'));
+  if (parent.size() == 2) parent += '\\';  // "C:" -> "C:\"
+  auto directory = ToHost(parent);
+  if (!directory) return directory.status();
+  return *directory / parts.back();
+}
+
+Result<fs::path> DosDrives::ToHostAsSpelt(std::string_view dosPath) const {
+  std::string full = Absolute(dosPath);
+  auto root = roots_.find(full[0]);
+  if (root == roots_.end()) return Status::Fail("Invalid drive " + full.substr(0, 2));
+  fs::path host = root->second;
+  for (const std::string& part : ComponentsAfterDrive(full)) host /= part;
+  return host;
+}
+
+bool DosDrives::SameDirectoryAsSpelt(std::string_view spelt, std::string_view dosPath) const {
+  auto exact = ToHostAsSpelt(spelt);
+  auto found = ToHost(dosPath);
+  std::error_code ec;
+  return exact && found && fs::is_directory(*exact, ec) && fs::is_directory(*found, ec) &&
+         fs::equivalent(*exact, *found, ec);
+}
+
+std::string DosDrives::HostSpelling(std::string_view dosPath) const {
+  std::string full = Absolute(dosPath);
+  auto host = ToHost(full);
+  if (!host) return full;
+  // ToHost gives one host component for each DOS one, below the drive's root.
+  std::string spelt = full.substr(0, 3);  // "C:\"
+  for (const fs::path& part : host->lexically_relative(roots_.at(full[0]))) {
+    if (part == ".") continue;
+    if (spelt.size() > 3) spelt += '\\';
+    spelt += part.string();
+  }
+  return spelt;
+}
+
 std::optional<std::string> DosDrives::ToDos(const fs::path& hostPath) const {
   fs::path target = fs::absolute(hostPath).lexically_normal();
   std::optional<char> best;

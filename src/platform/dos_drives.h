@@ -40,6 +40,25 @@ class DosDrives {
   // its host directory ("drive not ready").
   Result<std::filesystem::path> ToHost(std::string_view dosPath) const;
 
+  // The host path that a file written under a DOS path gets: the directories on its way
+  // are looked up as ToHost looks them up, the file's own name is kept exactly as given.
+  // Host names are case-sensitive: a write of "small.zip" never replaces "SMALL.ZIP", a
+  // file of another name, but lands beside it.
+  Result<std::filesystem::path> ToHostForWriting(std::string_view dosPath) const;
+
+  // The host path of a DOS path with every component taken as it is spelt, none looked
+  // up: the one directory that a record of its exact name means.
+  Result<std::filesystem::path> ToHostAsSpelt(std::string_view dosPath) const;
+
+  // True when `spelt`, taken as it is spelt (ToHostAsSpelt), and `dosPath`, looked up as
+  // ToHost looks it up, name one existing directory; a link or ".." on the way may spell
+  // it otherwise.
+  bool SameDirectoryAsSpelt(std::string_view spelt, std::string_view dosPath) const;
+
+  // The full DOS path with each component that ToHost finds spelt as the host spells it
+  // ("C:\HOME\ANN" for /home/ann gives "C:\home\ann"); the rest as given.
+  std::string HostSpelling(std::string_view dosPath) const;
+
   // The DOS path of a host path, through the drive whose root holds it most closely.
   std::optional<std::string> ToDos(const std::filesystem::path& hostPath) const;
 

@@ -493,7 +493,7 @@ bool DosFiles::SameContent(std::string_view a, std::string_view b) const {
 Status DosFiles::Copy(std::string_view source, std::string_view destination) const {
   auto from = drives_.ToHost(source);
   if (!from) return from.status();
-  auto to = drives_.ToHost(destination);
+  auto to = drives_.ToHostForWriting(destination);
   if (!to) return to.status();
   FileDescriptor in(OpenRegular(*from, O_RDONLY));
   if (in.get() < 0) return Failure("Cannot open", source, errno);

@@ -82,8 +82,9 @@ class DosFiles {
   // Creates an empty file when none is there; an existing file is left as it is.
   Status CreateIfMissing(std::string_view path) const;
 
-  // Copies a file; an existing destination is replaced atomically, and a copy of a file
-  // onto itself does nothing. The copy has the source's permission bits (less the umask
+  // Copies a file; an existing destination of exactly that name is replaced atomically (one
+  // whose name differs in letter case stays, and the copy lands beside it), and a copy of a
+  // file onto itself does nothing. The copy has the source's permission bits (less the umask
   // for a new file; never more than the replaced file's), so a private archive stays so.
   Status Copy(std::string_view source, std::string_view destination) const;
   // Deletes a file (not a directory).

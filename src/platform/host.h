@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "platform/status.h"
 
 namespace bakrun::platform {
 
@@ -47,6 +48,11 @@ class Host {
   // A line for whoever watches the program's standard error (cron mails it); not a
   // message box. Used for failures that the window reports no other way.
   virtual void Diagnostic(const std::string& text) = 0;
+  // Tells the desktop, through its notification server, of something that happened where
+  // nobody looked (a timer's run that failed). Fails, naming why, when the desktop cannot
+  // be told: no session bus, no server, or no answer within a few seconds, which is the
+  // longest it waits.
+  virtual Status NotifyDesktop(const std::string& summary, const std::string& body) = 0;
 
   // Closes the innermost open modal window (a message box, a text-entry dialog, a modal
   // form) as its frame's close button would, that is as cancelled; nothing when none is

@@ -52,6 +52,8 @@ std::filesystem::path ExecutablePath() {
     // auxiliary vector; other hosts need their own answers.
     std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::filesystem::path();
+    // The auxiliary vector holds the name's address as a number.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     const char* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
     return ProgramFileStartedAs(started ? started : "", running);
   }();

@@ -66,6 +66,17 @@ TEST_F(ArchiveCommandsTest, CopyFailuresAndCancelAreSilent) {
   EXPECT_TRUE(host.messages.empty());
 }
 
+// The user's own b.zip is another file than the archive B.zip: the copy lands beside it.
+TEST_F(ArchiveCommandsTest, CopyKeepsAFileWhoseNameDiffersInLetterCase) {
+  temp.Write("dest/b.zip", "the user's own");
+  Select("B.zip");
+  AnswerPicker("C:\\DEST\\");
+  w().push10.Click();
+  EXPECT_EQ(Read("dest/b.zip"), "the user's own");
+  EXPECT_EQ(Read("dest/B.zip"), "archive B");
+  EXPECT_TRUE(host.messages.empty());
+}
+
 TEST_F(ArchiveCommandsTest, DeleteRemovesTheFileAndTheEntryWhateverTheResult) {
   Select("B.zip");
   w().push11.Click();

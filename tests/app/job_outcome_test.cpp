@@ -234,6 +234,60 @@ TEST_F(JobOutcomeTest, AnArchiveWhoseRecordIsCutShortStaysItsDirectorys) {
       << LogLines().back()[3];
 }
 
+// Photos and photos are two directories that share one archive (Photos.zip): whichever
+// runs first owns it, and the other is refused and named, never mixed in.
+TEST_F(JobOutcomeTest, DirectoriesThatDifferInLetterCaseNeverShareTheArchive) {
+  struct Order {
+    std::string first, second;
+    std::string message;  // what the run says of the second
+  };
+  const std::vector<Order> orders = {
+      {"C:\\pics\\Photos", "C:\\pics\\photos",
+       "C:\\pics\\photos: its archive C:\\prog\\Photos.zip holds the backup of C:\\pics\\Photos "
+       "(one directory, one archive"},
+      {"C:\\pics\\photos", "C:\\pics\\Photos",
+       "C:\\pics\\Photos: its archive C:\\prog\\photos.zip holds the backup of C:\\pics\\photos "
+       "(one directory, one archive"},
+  };
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.first + " first");
+    fs::remove_all(temp.path() / "prog");
+    fs::create_directories(temp.path() / "prog");
+    host.messages.clear();
+    host.tasks.clear();
+    StartWith({order.first, order.second});
+    w().push4.Click();
+    EXPECT_EQ(host.tasks.size(), 1u);  // no session for the second
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find(order.message), std::string::npos) << host.messages[0];
+    EXPECT_EQ(LogLines().back()[1], "failed");
+    EXPECT_EQ(LogLines().back()[2], order.second);
+    EXPECT_FALSE(temp.Exists(order.second.substr(3) + "/bakrun.trk"));
+  }
+}
+
+// An archive that carries a comment of the user's own and no record is taken by the first
+// job, which keeps the comment; the other directory of that name is refused.
+TEST_F(JobOutcomeTest, AnArchiveWithAUsersCommentIsTakenByTheFirstJobOnly) {
+  const std::string own = "my notes, 2026";
+  std::string eocd("PK\x05\x06", 4);
+  eocd += std::string(16, '\0');
+  eocd += static_cast<char>(own.size());
+  eocd += '\0';
+  temp.Write("prog/notes.zip", eocd + own);
+  StartWith({"C:\\work\\notes", "C:\\home\\notes"});
+  w().push4.Click();
+  EXPECT_EQ(host.tasks.size(), 1u);
+  components::ZipInfo info(host.drives);
+  info.SetZipFile("C:\\prog\\notes.zip");
+  EXPECT_EQ(info.ArchiveComment(), own + "\r\nBackup of C:\\work\\notes");
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("C:\\home\\notes: its archive C:\\prog\\notes.zip holds the "
+                                  "backup of C:\\work\\notes"),
+            std::string::npos)
+      << host.messages[0];
+}
+
 // "a&dd" of a directory whose archive name the list already uses adds it all the same
 // (the user may mean to fix the other entry) and says what will happen.
 TEST_F(JobOutcomeTest, AddingADirectoryThatSharesAnArchiveNameSaysSoAndAddsIt) {
@@ -277,8 +331,10 @@ TEST_F(JobOutcomeTest, AnUnattendedBoxNobodyAnswersClosesAfterAMinute) {
   window.reset();
   temp.Write("prog/sch.cfg", "C:\\GONE\r\n");
   Start();
+  host.AdvanceTime(500);  // the start says once that the unattended run failed
   w().push4.Click();
-  EXPECT_EQ(host.boxWaitsMs, (std::vector<int>{3600 * 1000}));  // the fake's longest wait
+  // The fake's longest wait, for that message and for the run's own.
+  EXPECT_EQ(host.boxWaitsMs, (std::vector<int>{3600 * 1000, 3600 * 1000}));
 }
 
 // The first start's archiver question in a run nobody watches: without a display, or

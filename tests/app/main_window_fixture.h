@@ -30,7 +30,8 @@ class MainWindowTest : public ::testing::Test {
 
   // What PKZIP.EXE does for the script's archiver line, as far as the window can see it:
   // the archive is there, a ZIP, recording the directory it was made from (an empty
-  // archive with the record as its comment). An archive that already is a ZIP is kept.
+  // archive with the record as its comment). An archive that already is a ZIP is kept, but
+  // one without a record gets it below its comment, as PKZIP.EXE adopts it.
   void PlayArchiver() {
     auto script = host.Files().ReadLines("C:\\prog\\BAKRUN.bat");
     if (!script) return;
@@ -45,8 +46,10 @@ class MainWindowTest : public ::testing::Test {
       if (!host_path) return;
       components::ZipInfo info(host.drives);
       info.SetZipFile(archive);
-      if (info.LastError().empty()) return;
-      const std::string comment = components::DirectoryRecord(directory);
+      const bool isZip = info.LastError().empty();
+      if (isZip && components::RecordedDirectory(info.ArchiveComment())) return;
+      const std::string comment =
+          components::CommentWithRecord(isZip ? info.ArchiveComment() : "", directory);
       std::string eocd("PK\x05\x06", 4);
       eocd += std::string(16, '\0');
       eocd += static_cast<char>(comment.size() & 0xFF);

@@ -53,11 +53,19 @@ def write_settings(prog, named_slots):
         out.write(("\r\n".join([".main"] + slots) + "\r\n").encode("utf-8"))
 
 
+# A session bus that is never there: a failed run in a test must not notify the desktop
+# of whoever runs the tests. The notification's own test brings a bus of its own.
+NO_SESSION_BUS = "unix:path=/nonexistent/bakrun-tests-have-no-session-bus"
+
+
 def environment(display=False):
     """The environment of a run; without a display as from cron."""
     if display:
-        return dict(os.environ)
-    return {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env = dict(os.environ)
+    else:
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    env["DBUS_SESSION_BUS_ADDRESS"] = NO_SESSION_BUS
+    return env
 
 
 def run(argv, display=False, env=None, **options):

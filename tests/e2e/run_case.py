@@ -11,6 +11,12 @@ A case is a JSON file (tests/e2e/cases/*.json):
   tree          {relative path: text} files to create under the work directory; a path
                 ending with "/" is an empty directory
   program_files {name: text} files to put into the program directory before the run
+  program_archives
+                {name: comment} archives without entries, with that archive comment, to
+                put into the program directory before the run
+  path_encoding how the tree's paths, the schedule's lines and the paths and texts that
+                expect names are written as bytes: "utf-8" (when not given) or "latin-1",
+                whose bytes are no UTF-8
   schedule      lines of the schedule file; {root} is the work directory as a DOS path
   remove        paths to delete after the schedule is written (a vanished directory)
   runs          how many times the schedule is run one after another (1 when not given);
@@ -23,7 +29,8 @@ A case is a JSON file (tests/e2e/cases/*.json):
                 bakrun.trk, or the old archive the last run found), script (the last
                 BAKRUN.bat, lines), track_lines {directory: count}, catalogue (lines),
                 stderr (texts that must appear), no_archives (names that must not exist),
-                absent (paths under the work directory that must not exist)
+                absent (paths under the work directory that must not exist),
+                archive_comments {name: comment} (the whole comment, {root} as above)
 """
 import json
 import os
@@ -37,10 +44,10 @@ from e2e_support import copy_program_dir, dos, fail, run, write_settings
 
 # The fields above. A field the runner does not know fails the case before it runs: a
 # misspelt expectation ("trak_lines") would otherwise check nothing and pass.
-CASE_FIELDS = {"description", "settings", "tree", "program_files", "schedule", "remove", "runs",
-               "parent_ignores_sigchld", "expect"}
+CASE_FIELDS = {"description", "settings", "tree", "program_files", "program_archives",
+               "path_encoding", "schedule", "remove", "runs", "parent_ignores_sigchld", "expect"}
 EXPECT_FIELDS = {"exit_status", "archives", "script", "track_lines", "catalogue", "stderr",
-                 "no_archives", "absent"}
+                 "no_archives", "absent", "archive_comments"}
 
 
 def check_fields(case):
@@ -59,13 +66,19 @@ def main():
         case = json.load(f)
     check_fields(case)
     expect = case["expect"]
+    encoding = case.get("path_encoding", "utf-8")
+
+    def b(text):
+        """A path or text of the case as the bytes it stands for."""
+        return text.encode(encoding)
+
     with tempfile.TemporaryDirectory(prefix="bakrun-e2e-") as work:
         prog = os.path.join(work, "prog")
         copy_program_dir(program_dir, prog)
         root = os.path.join(work, "root")
         os.makedirs(root)
         for rel, text in case.get("tree", {}).items():
-            path = os.path.join(root, rel)
+            path = os.path.join(b(root), b(rel))
             if rel.endswith("/"):
                 os.makedirs(path, exist_ok=True)
                 continue
@@ -76,6 +89,9 @@ def main():
         for name, text in case.get("program_files", {}).items():
             with open(os.path.join(prog, name), "wb") as out:
                 out.write(text.encode("utf-8"))
+        for name, comment in case.get("program_archives", {}).items():
+            with zipfile.ZipFile(os.path.join(prog, name), "w") as z:
+                z.comment = comment.encode("utf-8")
 
         slots = {"kSlotArchiverDirectory": dos(prog) + "\\"}
         for name, value in case.get("settings", {}).items():
@@ -85,16 +101,16 @@ def main():
         schedule = os.path.join(work, "weekly.cfg")
         lines = [line.replace("{root}", dos(root)) for line in case["schedule"]]
         with open(schedule, "wb") as out:
-            out.write("".join(line + "\r\n" for line in lines).encode("utf-8"))
+            out.write(b("".join(line + "\r\n" for line in lines)))
         for rel in case.get("remove", []):
-            shutil.rmtree(os.path.join(root, rel))
+            shutil.rmtree(os.path.join(b(root), b(rel)))
 
         # The archives as the last run found them: an old archive taken into its new one
         # must be exactly that file.
         before_last_run = {}
         for _ in range(case.get("runs", 1)):
-            before_last_run = {name: open(os.path.join(prog, name), "rb").read()
-                               for name in os.listdir(prog) if name.endswith(".zip")}
+            before_last_run = {name: open(os.path.join(b(prog), name), "rb").read()
+                               for name in os.listdir(b(prog)) if name.endswith(b".zip")}
             ignore = case.get("parent_ignores_sigchld", False)
             bakrun = run([os.path.join(prog, "bakrun"), schedule], timeout=120,
                          preexec_fn=(lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN)) if ignore else None)
@@ -104,7 +120,7 @@ def main():
             if bakrun.returncode != expect.get("exit_status", 0):
                 fail("exit status %d, expected %d" % (bakrun.returncode, expect.get("exit_status", 0)))
         for text in expect.get("stderr", []):
-            if text.replace("{root}", dos(root)).replace("{prog}", dos(prog)) not in stderr:
+            if b(text.replace("{root}", dos(root)).replace("{prog}", dos(prog))) not in bakrun.stderr:
                 fail("standard error lacks %r" % text)
 
         # Each archive is named after the last component of its directory; of two
@@ -115,7 +131,7 @@ def main():
                 rel = line[len("{root}\\"):].replace("\\", "/")
                 archived_directories.setdefault(rel.split("/")[-1].lower() + ".zip", rel)
         for name, entries in expect.get("archives", {}).items():
-            archive = os.path.join(prog, name)
+            archive = os.path.join(b(prog), b(name))
             if not os.path.exists(archive):
                 fail("no archive " + name)
             test = run(["unzip", "-t", archive])
@@ -131,7 +147,7 @@ def main():
             if directory is None:
                 fail("%s is named after no directory of the schedule" % name)
             tree = case.get("tree", {})
-            with zipfile.ZipFile(archive) as z:
+            with zipfile.ZipFile(os.fsdecode(archive)) as z:
                 for entry in entries:
                     rel = directory + "/" + entry
                     data = z.read(entry)
@@ -139,23 +155,28 @@ def main():
                         if data != tree[rel].encode("utf-8"):
                             fail("%s: %s differs from %s" % (name, entry, rel))
                     elif entry == "bakrun.trk":
-                        if data != open(os.path.join(root, rel), "rb").read():
+                        if data != open(os.path.join(b(root), b(rel)), "rb").read():
                             fail("%s: bakrun.trk differs from the track file of %s" % (name, directory))
                     elif entry == name:
-                        if data != before_last_run.get(name):
+                        if data != before_last_run.get(b(name)):
                             fail("%s: %s is not the archive the last run found" % (name, entry))
                     else:
                         fail("%s: %s is no file of %s" % (name, entry, directory))
+        for name, comment in expect.get("archive_comments", {}).items():
+            with zipfile.ZipFile(os.fsdecode(os.path.join(b(prog), b(name)))) as z:
+                want = b(comment.replace("{root}", dos(root)))
+                if z.comment != want:
+                    fail("%s has the comment %r, expected %r" % (name, z.comment, want))
         for name in expect.get("no_archives", []):
-            if os.path.exists(os.path.join(prog, name)):
+            if os.path.exists(os.path.join(b(prog), b(name))):
                 fail("unexpected archive " + name)
 
         for rel in expect.get("absent", []):
-            if os.path.lexists(os.path.join(root, rel)):
+            if os.path.lexists(os.path.join(b(root), b(rel))):
                 fail("%s is still there" % rel)
 
         for rel, count in expect.get("track_lines", {}).items():
-            track = os.path.join(root, rel, "bakrun.trk")
+            track = os.path.join(b(root), b(rel), b"bakrun.trk")
             data = open(track, "rb").read() if os.path.exists(track) else b""
             got = [l for l in data.split(b"\r\n") if l]
             if len(got) != count or not data.endswith(b"\r\n") and count:
@@ -165,17 +186,17 @@ def main():
                     fail("track line %r is not YYYY-MM-DD HH:MM:SS" % line)
 
         if "script" in expect:
-            script = open(os.path.join(prog, "BAKRUN.bat"), "rb").read().decode("utf-8")
-            want = "".join(l.replace("{root}", dos(root)).replace("{prog}", dos(prog)) + "\r\n" for l in expect["script"])
+            script = open(os.path.join(prog, "BAKRUN.bat"), "rb").read()
+            want = b("".join(l.replace("{root}", dos(root)).replace("{prog}", dos(prog)) + "\r\n" for l in expect["script"]))
             if script != want:
                 fail("BAKRUN.bat is %r, expected %r" % (script, want))
         if "catalogue" in expect:
-            catalogue = open(os.path.join(prog, "bakrun.cat"), "rb").read().decode("utf-8")
-            want = "".join(l.replace("{root}", dos(root)) + "\r\n" for l in expect["catalogue"])
+            catalogue = open(os.path.join(prog, "bakrun.cat"), "rb").read()
+            want = b("".join(l.replace("{root}", dos(root)) + "\r\n" for l in expect["catalogue"]))
             if catalogue != want:
                 fail("bakrun.cat is %r, expected %r" % (catalogue, want))
         # The schedule file named on the command line is written back at exit.
-        if open(schedule, "rb").read().decode("utf-8") != "".join(l + "\r\n" for l in lines):
+        if open(schedule, "rb").read() != b("".join(l + "\r\n" for l in lines)):
             fail("the schedule file was not written back unchanged")
     print("PASS")
 

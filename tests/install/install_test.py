@@ -16,7 +16,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from e2e_support import dos, environment, fail, run, write_settings  # noqa: E402
 
-PROGRAMS = ["PKZIP.EXE", "bakrun", "dossession", "winhelp.exe"]
+PROGRAMS = ["PKZIP.EXE", "bakrun", "dossession", "notify-desktop", "winhelp.exe"]
 DATA = ["bakrun.hlp", "bakrun.pif"]
 APP_ID = "io.github.bakrun.bakrun"
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]

@@ -16,6 +16,7 @@ PROGRAMS = [
     {"file": "PKUNZIP.EXE", "usage": "Usage: PKUNZIP", "optional": True},
     {"file": "dossession", "usage": "Usage: dossession [--style=1|2] [--quiet] PIF"},
     {"file": "winhelp.exe", "usage": "Usage: winhelp.exe FILE"},
+    {"file": "notify-desktop", "usage": "Usage: notify-desktop APP ICON SUMMARY BODY"},
 ]
 
 # Wrong command lines: the message on standard error, nothing on standard output.
@@ -23,6 +24,8 @@ ERRORS = [
     {"file": "PKZIP.EXE", "args": ["--helpme"], "status": 16, "says": "Invalid option"},
     {"file": "dossession", "args": ["--version", "x.pif"], "status": 2, "says": "unexpected argument"},
     {"file": "winhelp.exe", "args": ["C:\\no\\such\\bakrun.hlp"], "status": 1, "says": "cannot be shown"},
+    {"file": "notify-desktop", "args": ["Bakrun", "bakrun", "only a summary"], "status": 2,
+     "says": "Usage: notify-desktop"},
 ]
 
 

@@ -78,7 +78,7 @@ struct Case {
   const char* what;
   std::vector<std::string> patterns;
   bool storePaths;
-  const char* sameName;     // a file written late in the walk whose name another one has
+  const char* extraFile;    // a file written late in the walk
   std::size_t duplicates;   // "Duplicate name" problems the scan reports
   std::size_t files;        // and the files it takes
   std::size_t backslashes;  // names reported for their backslash
@@ -89,7 +89,14 @@ TEST(FileScanTest, ATreeTakenOnSeveralThreadsIsTakenAsOneThreadTakesIt) {
   constexpr std::size_t kTree = 12 * 151 + 4850;
   const std::vector<Case> cases = {
       {"every name its own", {"C:\\TREE\\*.*"}, true, nullptr, 0, kTree, 12},
-      {"one name twice, letter case aside", {"C:\\TREE\\*.*"}, true, "d9/F3.TXT", 1, kTree, 12},
+      // Host names are compared exactly: F3.TXT beside f3.txt is a file of its own.
+      {"two names that differ in letter case",
+       {"C:\\TREE\\*.*"},
+       true,
+       "d9/F3.TXT",
+       0,
+       kTree + 1,
+       12},
       {"the same tree twice", {"C:\\TREE\\*.*", "C:\\TREE\\*.*"}, true, nullptr, 0, kTree, 24},
       // The second pattern's files are taken after the first's, under names of their own.
       {"a tree, then a directory of it",
@@ -110,7 +117,7 @@ TEST(FileScanTest, ATreeTakenOnSeveralThreadsIsTakenAsOneThreadTakesIt) {
   for (const Case& test : cases) {
     testing::TempDir temp;
     WriteTree(temp.path() / "tree");
-    if (test.sameName) std::ofstream(temp.path() / "tree" / test.sameName).close();
+    if (test.extraFile) std::ofstream(temp.path() / "tree" / test.extraFile).close();
     const ScanResult parallel = Scan(temp.path(), test.patterns, test.storePaths, 0);
     const ScanResult serial = Scan(temp.path(), test.patterns, test.storePaths, SIZE_MAX);
     const std::vector<std::string> expected = Describe(serial);

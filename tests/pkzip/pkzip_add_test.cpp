@@ -212,15 +212,21 @@ TEST_F(PkzipTest, LargeFilesComeBackWholeFromChunks) {
 
 // Without -p two files of one base name would share an entry: the first is stored, the
 // second named as not stored, and the run fails so that a script can see it.
+// A name in other letter case is a name of its own.
 TEST_F(PkzipTest, RecursionWithoutPathsKeepsTheFirstOfTwoEqualNames) {
   temp.Write("tree/report.txt", "top\r\n");
-  temp.Write("tree/Sub/REPORT.TXT", "below\r\n");
+  temp.Write("tree/Sub/report.txt", "below\r\n");
+  temp.Write("tree/Sub/REPORT.TXT", "upper\r\n");
   ProgramRun run = Pkzip({"-r", Dos("OUT.zip"), Dos("tree")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find(Dos("tree\\Sub\\REPORT.TXT")), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Duplicate name report.txt: " + Dos("tree\\Sub\\report.txt")),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("REPORT.TXT"), std::string::npos) << run.err;
   auto entries = ZipEntries(Host("OUT.zip"));
-  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(UnzipContent(Host("OUT.zip"), "report.txt"), "top\r\n");
+  EXPECT_EQ(UnzipContent(Host("OUT.zip"), "REPORT.TXT"), "upper\r\n");
 }
 
 // A host name holding a backslash has no DOS form: stored, "..\\..\\x" would be a path

@@ -193,11 +193,10 @@ TEST_F(PkzipTest, CleanRunsLeaveAMarkAndOthersLeaveNone) {
 
   // A run that met a problem, and runs that compare times only, leave none.
   temp.Write("tree/new.txt", "new");
-  temp.Write("tree/Sub/A.TXT", "clashes with a.txt");
-  temp.Write("tree/Sub/a.txt", "first");
+  temp.Write("tree/Sub/back\\slash", "has no DOS name");
   EXPECT_NE(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")}).status, 0);
   EXPECT_FALSE(MarkOn(Host("OUT.zip")).has_value());
-  fs::remove(Host("tree/Sub/A.TXT"));
+  fs::remove(Host("tree/Sub/back\\slash"));
   ASSERT_EQ(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")}).status, 0);
   ASSERT_TRUE(MarkOn(Host("OUT.zip")).has_value());
   temp.Write("tree/newer.txt", "newer");
@@ -251,20 +250,20 @@ TEST_F(PkzipTest, AnArchiveTheShortReaderLeavesIsPlannedByLibzip) {
   ASSERT_EQ(Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")}).status, 0);
   auto mark = MarkOn(Host("OUT.zip"));
   ASSERT_TRUE(mark.has_value());
-  // A second end record in the comment (after a line break, so that the comment no longer
-  // reads as the directory's record), written as bytes since libzip refuses such a
+  // A second end record in the comment (on a line of its own above the directory's
+  // record, which stays the last line), written as bytes since libzip refuses such a
   // comment; then the mark bound to the file again.
   std::string bytes = temp.Read("OUT.zip");
   const std::size_t end = bytes.rfind(std::string("PK\5\6", 4));
   ASSERT_NE(end, std::string::npos);
-  const char kAdded[] = "\nPK\5\6 looks like an end record";
+  const char kAdded[] = "PK\5\6 looks like an end record\n";
   const std::string added(kAdded, sizeof kAdded - 1);
   const std::size_t length = static_cast<unsigned char>(bytes[end + 20]) +
                              256u * static_cast<unsigned char>(bytes[end + 21]);
   ASSERT_EQ(end + 22 + length, bytes.size());
   bytes[end + 20] = static_cast<char>((length + added.size()) & 0xFF);
   bytes[end + 21] = static_cast<char>((length + added.size()) >> 8);
-  bytes += added;
+  bytes.insert(end + 22, added);
   temp.Write("OUT.zip", bytes);
   ASSERT_TRUE(LeaveMark(Host("OUT.zip"), *mark));
   int fd = ::open(Host("OUT.zip").c_str(), O_RDONLY | O_CLOEXEC);

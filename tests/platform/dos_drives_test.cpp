@@ -46,22 +46,39 @@ TEST(DosDrives, HostPathLookupIgnoresCaseWithExactMatchFirst) {
   DosDrives drives;
   drives.MapDrive('C', temp.path());
 
+  // Paths relative to the drive root: what ToHost finds; what a file written there is
+  // named (its own name exactly, the directories found); the path as spelt; and the DOS
+  // path as the host spells it.
   struct Case {
     const char* dos;
-    const char* host;  // relative to the drive root
+    const char* host;
+    const char* written;
+    const char* spelt;
+    const char* spelling;
   } cases[] = {
-      {.dos = "C:\\DATA\\WORK\\REPORT.TXT",
-       .host = "Data/Work/Report.TXT"},  // the first in byte order wins
-      {.dos = "C:\\data\\work\\report.txt", .host = "Data/Work/report.txt"},  // exact match first
-      {.dos = "C:\\Data\\Work\\Report.TXT", .host = "Data/Work/Report.TXT"},
-      {.dos = "C:\\DATA\\new\\file", .host = "Data/new/file"},  // missing parts are kept as given
-      {.dos = "C:\\", .host = ""},
+      {"C:\\DATA\\WORK\\REPORT.TXT", "Data/Work/Report.TXT",  // the first in byte order wins
+       "Data/Work/REPORT.TXT", "DATA/WORK/REPORT.TXT", "C:\\Data\\Work\\Report.TXT"},
+      {"C:\\data\\work\\report.txt", "Data/Work/report.txt",  // exact match first
+       "Data/Work/report.txt", "data/work/report.txt", "C:\\Data\\Work\\report.txt"},
+      {"C:\\Data\\Work\\Report.TXT", "Data/Work/Report.TXT", "Data/Work/Report.TXT",
+       "Data/Work/Report.TXT", "C:\\Data\\Work\\Report.TXT"},
+      {"C:\\DATA\\new\\file", "Data/new/file",  // missing parts are kept as given
+       "Data/new/file", "DATA/new/file", "C:\\Data\\new\\file"},
+      {"C:\\data\\..\\DATA\\WORK", "Data/Work", "Data/WORK", "DATA/WORK", "C:\\Data\\Work"},
+      {"C:\\", "", "", "", "C:\\"},
   };
   for (const auto& c : cases) {
+    auto relative = [&](const char* path) { return *path ? temp.path() / path : temp.path(); };
     auto host = drives.ToHost(c.dos);
     ASSERT_TRUE(host) << c.dos << ": " << host.error();
-    fs::path expected = *c.host ? temp.path() / c.host : temp.path();
-    EXPECT_EQ(*host, expected) << c.dos;
+    EXPECT_EQ(*host, relative(c.host)) << c.dos;
+    auto written = drives.ToHostForWriting(c.dos);
+    ASSERT_TRUE(written) << c.dos << ": " << written.error();
+    EXPECT_EQ(*written, relative(c.written)) << c.dos;
+    auto spelt = drives.ToHostAsSpelt(c.dos);
+    ASSERT_TRUE(spelt) << c.dos << ": " << spelt.error();
+    EXPECT_EQ(*spelt, relative(c.spelt)) << c.dos;
+    EXPECT_EQ(drives.HostSpelling(c.dos), c.spelling) << c.dos;
   }
 }
 

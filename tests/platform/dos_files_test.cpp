@@ -175,9 +175,28 @@ TEST_F(DosFilesTest, CopyReplacesAndCopyOntoItselfDoesNothing) {
   temp.Write("dest/WORK.zip", "older");
   ASSERT_TRUE(files.Copy("C:\\WORK.zip", "C:\\DEST\\WORK.zip"));
   EXPECT_EQ(temp.Read("dest/WORK.zip"), "archive");
-  ASSERT_TRUE(files.Copy("C:\\WORK.zip", "C:\\work.ZIP"));
+  ASSERT_TRUE(files.Copy("C:\\WORK.zip", "C:\\dest\\..\\WORK.zip"));
   EXPECT_EQ(temp.Read("WORK.zip"), "archive");
   EXPECT_FALSE(files.Copy("C:\\WORK.zip", "C:\\nodir\\WORK.zip"));
+}
+
+// Host names are case-sensitive: a copy never replaces a file whose name differs from its
+// own in letter case only, but lands beside it under its own name; the directories on its
+// way are still found as DOS finds them.
+TEST_F(DosFilesTest, ACopyNeverReplacesAFileOfAnotherLetterCase) {
+  temp.Write("small.zip", "the archive");
+  temp.Write("dest/SMALL.ZIP", "the user's own");
+  ASSERT_TRUE(files.Copy("C:\\small.zip", "C:\\DEST\\small.zip"));
+  EXPECT_EQ(temp.Read("dest/SMALL.ZIP"), "the user's own");
+  EXPECT_EQ(temp.Read("dest/small.zip"), "the archive");
+  temp.Write("small.zip", "a newer archive");
+  ASSERT_TRUE(files.Copy("C:\\small.zip", "C:\\dest\\small.zip"));
+  EXPECT_EQ(temp.Read("dest/small.zip"), "a newer archive");
+  EXPECT_EQ(temp.Read("dest/SMALL.ZIP"), "the user's own");
+  // Onto itself under another spelling of the name: another file beside it.
+  ASSERT_TRUE(files.Copy("C:\\small.zip", "C:\\Small.Zip"));
+  EXPECT_EQ(temp.Read("small.zip"), "a newer archive");
+  EXPECT_EQ(temp.Read("Small.Zip"), "a newer archive");
 }
 
 TEST_F(DosFilesTest, SearchKeepsFilesAndDirectoriesApart) {

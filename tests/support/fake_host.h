@@ -81,6 +81,16 @@ class FakeHost : public platform::Host, public forms::WindowSystem {
   void Beep() override { ++beeps; }
   std::vector<std::string> diagnostics;
   void Diagnostic(const std::string& text) override { diagnostics.push_back(text); }
+  struct Notification {
+    std::string summary;
+    std::string body;
+  };
+  std::vector<Notification> notifications;  // every desktop notification asked for
+  std::string notifyFailure;                // when not empty, NotifyDesktop fails with it
+  platform::Status NotifyDesktop(const std::string& summary, const std::string& body) override {
+    notifications.push_back({summary, body});
+    return notifyFailure.empty() ? platform::Status::Ok() : platform::Status::Fail(notifyFailure);
+  }
   // The modal window now open closes as cancelled: a modal form by CancelModal(), a
   // message box that waits for an answer (boxesWaitForAnswer) by ending its wait.
   void CloseModalWindow() override;

@@ -48,7 +48,7 @@ class ValueLabelAccessible : public QAccessibleWidget {
       : QAccessibleWidget(widget, QAccessible::StaticText) {}
 
   QString text(QAccessible::Text kind) const override {
-    const QString value = widget()->property(kValueProperty).toString();
+    QString value = widget()->property(kValueProperty).toString();
     switch (kind) {
       case QAccessible::Value:
       case QAccessible::Description:

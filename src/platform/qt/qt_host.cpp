@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/desktop_notification.h"
 #include "platform/qt/qt_text.h"
 
 namespace bakrun::platform {
@@ -78,6 +79,9 @@ void QtHost::MessageBox(const std::string& text) {
   }
   if (!options_.interactive) return;
   QMessageBox box(QMessageBox::NoIcon, ToQString(ProgramTitle()), ToQString(text), QMessageBox::Ok);
+  // Plain text always: Qt would take a text that looks like markup for markup, so a
+  // directory named "<b>x" would vanish from a message that names it.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
@@ -103,6 +107,12 @@ void QtHost::Beep() {
 void QtHost::Diagnostic(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", ProgramTitle().c_str(), text.c_str());
   std::fflush(stderr);
+}
+
+Status QtHost::NotifyDesktop(const std::string& summary, const std::string& body) {
+  // Beside the program, as the session runner is.
+  return RunDesktopNotifier(options_.executable.parent_path() / kDesktopNotifierName,
+                            {ProgramTitle(), "bakrun", summary, body});
 }
 
 void QtHost::CloseModalWindow() {

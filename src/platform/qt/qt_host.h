@@ -43,6 +43,7 @@ class QtHost : public Host {
                                       const std::string& defaultText) override;
   void Beep() override;
   void Diagnostic(const std::string& text) override;
+  Status NotifyDesktop(const std::string& summary, const std::string& body) override;
 
   void CloseModalWindow() override;
   bool Interactive() const override { return options_.interactive; }

@@ -311,8 +311,22 @@ std::string Archive::Comment() const {
 
 Status Archive::SetComment(const std::string& comment) {
   if (comment.size() > 0xFFFF) return Status::Fail("Can't set the archive comment: it is too long");
-  if (zip_set_archive_comment(zip_, comment.data(), static_cast<zip_uint16_t>(comment.size())) != 0)
+  const auto length = static_cast<zip_uint16_t>(comment.size());
+  if (exchange_) exchange_->commentToRestore.reset();
+  if (zip_set_archive_comment(zip_, comment.data(), length) == 0) {
+    commentSet_ = true;
+    return Status::Ok();
+  }
+  // libzip takes only ASCII and UTF-8 text, but a directory's path is any bytes (a Latin-1
+  // "caf\xE9"): libzip writes a stand-in of the same length, which the archive file then
+  // replaces with the comment's own bytes.
+  if (zip_error_code_zip(zip_get_error(zip_)) != ZIP_ER_INVAL || !exchange_)
     return Failure("Can't set the archive comment");
+  zip_error_clear(zip_);
+  std::string standIn = CommentStandIn(comment);
+  if (zip_set_archive_comment(zip_, standIn.data(), length) != 0)
+    return Failure("Can't set the archive comment");
+  exchange_->commentToRestore = CommentToRestore{std::move(standIn), comment};
   commentSet_ = true;
   return Status::Ok();
 }

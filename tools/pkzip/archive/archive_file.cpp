@@ -49,6 +49,15 @@ bool IsTemporaryName(const std::string& name) {
       });
 }
 
+std::string CommentStandIn(std::string_view comment) {
+  std::string standIn(comment);
+  for (char& c : standIn) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 || byte > 0x7E) && c != '\r' && c != '\n' && c != '\t') c = '?';
+  }
+  return standIn;
+}
+
 namespace {
 
 constexpr std::size_t kWriteBuffer = 4 << 20;
@@ -66,6 +75,40 @@ void FlushDirectory(const std::filesystem::path& directory) {
   if (fd < 0) return;
   (void)::fsync(fd);
   ::close(fd);
+}
+
+// Puts a comment's own bytes in place of the stand-in that libzip wrote at the end of the
+// file, `fileEnd` bytes long: only where the end record before it states the stand-in's
+// length and the stand-in ends the file, as libzip writes it.
+bool RestoreComment(int fd, std::uint64_t fileEnd, const CommentToRestore& comment) {
+  constexpr std::size_t kEndRecordSize = 22;
+  const std::size_t length = comment.comment.size();
+  if (comment.standIn.size() != length || fileEnd < kEndRecordSize + length) return false;
+  std::string tail(kEndRecordSize + length, '\0');
+  const auto tailStart = static_cast<off_t>(fileEnd - tail.size());
+  std::size_t done = 0;
+  while (done < tail.size()) {
+    ssize_t n =
+        ::pread(fd, tail.data() + done, tail.size() - done, tailStart + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  auto byte = [&](std::size_t at) { return std::size_t{static_cast<unsigned char>(tail[at])}; };
+  const bool endRecord = tail.compare(0, 4, "PK\x05\x06") == 0 &&
+                         (byte(20) | byte(21) << 8) == length &&
+                         tail.compare(kEndRecordSize, length, comment.standIn) == 0;
+  if (!endRecord) return false;
+  const auto at = static_cast<off_t>(fileEnd - length);
+  done = 0;
+  while (done < length) {
+    ssize_t n =
+        ::pwrite(fd, comment.comment.data() + done, length - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 class ArchiveFile {
@@ -356,6 +399,10 @@ zip_int64_t ArchiveFile::CommitWrite() {
   if (!Flush()) return -1;
   if (!exchange_->namesToRestore.empty() && !RestoreNames(writeFd_, exchange_->namesToRestore)) {
     return Fail(ZIP_ER_INCONS);  // the stored names could not be kept: keep the old archive
+  }
+  if (exchange_->commentToRestore &&
+      !RestoreComment(writeFd_, fileEnd_, *exchange_->commentToRestore)) {
+    return Fail(ZIP_ER_INCONS);  // nor the comment
   }
   // After the last byte, so that it is bound to the file as complete; flushed with it.
   if (exchange_->markToLeave) (void)LeaveCheckedMark(writeFd_, *exchange_->markToLeave);

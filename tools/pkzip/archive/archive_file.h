@@ -26,6 +26,9 @@
 //   bomb) is refused; one whose end or one record is damaged is shown to libzip mended. Only
 //   a regular file is read: the archive's name may be that of a FIFO or a device, which is
 //   opened without blocking and refused.
+// - An archive comment of any bytes (a directory record with a Latin-1 path): libzip
+//   refuses one that is neither ASCII nor UTF-8, so it writes a stand-in, which is
+//   replaced with the comment's bytes before the flush.
 //
 // Only bytes pass through here; the ZIP format stays libzip's.
 
@@ -35,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pkzip/archive/central_names.h"
@@ -57,11 +61,23 @@ bool IsTemporaryName(const std::string& name);
 // (a user's file of such a name bears none).
 bool BearsTemporaryMark(int fd);
 
+// An archive comment that libzip does not take as it is (bytes that are neither ASCII nor
+// UTF-8): libzip writes `standIn`, as long, which the file then gets `comment` in place of.
+struct CommentToRestore {
+  std::string standIn;
+  std::string comment;
+};
+// The stand-in for a comment: its printable ASCII and line ends as they are, '?' for every
+// other byte.
+std::string CommentStandIn(std::string_view comment);
+
 // What the Archive and the source of its file tell each other.
 struct ArchiveFileExchange {
   // Filled in by the time libzip writes: the stored names that libzip read with spaces for
   // NUL bytes, put back byte for byte before the new file is flushed.
   std::vector<NameToRestore> namesToRestore;
+  // The archive comment to put in place of libzip's stand-in, before the flush.
+  std::optional<CommentToRestore> commentToRestore;
   std::optional<FileStamp> opened;         // the archive file as libzip read it
   std::optional<CheckedMark> foundMark;    // on that file
   std::optional<CheckedMark> markToLeave;  // left on the new file before it is flushed

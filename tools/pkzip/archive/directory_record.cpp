@@ -1,6 +1,5 @@
 #include "pkzip/archive/directory_record.h"
 
-#include <filesystem>
 #include <optional>
 
 #include "components/archive_record.h"
@@ -21,15 +20,6 @@ std::optional<std::string> PatternDirectory(const std::vector<std::string>& file
   return platform::WithoutTrailingBackslash(pattern.substr(0, slash + 1));
 }
 
-// Letter case aside, or one directory under two spellings (a link, "..").
-bool SameDirectory(const std::string& a, const std::string& b, const platform::DosDrives& drives) {
-  if (platform::EqualsIgnoringCase(a, b)) return true;
-  auto hostA = drives.ToHost(a);
-  auto hostB = drives.ToHost(b);
-  std::error_code ec;
-  return hostA && hostB && std::filesystem::equivalent(*hostA, *hostB, ec);
-}
-
 }  // namespace
 
 platform::Result<std::optional<std::string>> DirectoryClaim(
@@ -40,11 +30,13 @@ platform::Result<std::optional<std::string>> DirectoryClaim(
   if (!directory) return Claim();
   auto recorded = components::RecordedDirectory(comment);
   if (!recorded) {
-    // Adopted by its first backup; somebody else's comment is left alone.
-    if (!comment.empty()) return Claim();
-    return Claim(components::DirectoryRecord(*directory));
+    // Adopted by its first backup, which records the directory as the host spells it below
+    // any text of the user's own.
+    std::string spelt = drives.HostSpelling(*directory);
+    if (!components::Recordable(spelt)) return Claim();
+    return Claim(components::CommentWithRecord(comment, spelt));
   }
-  if (SameDirectory(*recorded, *directory, drives)) return Claim();
+  if (components::RecordMeans(drives, *recorded, *directory)) return Claim();
   return platform::Status::Fail("it holds the backup of " + *recorded + ", not of " + *directory);
 }
 
@@ -52,11 +44,13 @@ platform::Status ClaimArchiveForDirectory(Archive& archive,
                                           const std::vector<std::string>& filePatterns,
                                           const platform::DosDrives& drives) {
   // The record lost its end with the archive's: when what survives is this run's record cut
-  // short, the archive is this directory's, and gets its record whole again.
+  // short, the archive is this directory's, and gets its comment whole again.
   if (auto stated = archive.StatedCommentLength()) {
     auto directory = PatternDirectory(filePatterns, drives);
-    if (directory && components::IsCutRecordOf(archive.Comment(), *stated, *directory))
-      return archive.SetComment(components::DirectoryRecord(*directory));
+    auto mended = directory ? components::MendedRecord(archive.Comment(), *stated,
+                                                       drives.HostSpelling(*directory))
+                            : std::nullopt;
+    if (mended) return archive.SetComment(*mended);
   }
   auto claim = DirectoryClaim(archive.Comment(), filePatterns, drives);
   if (!claim) return claim.status();

@@ -93,9 +93,9 @@ class Scanner {
   }
 
   // Takes a listed tree as Take does, on `threads` threads, when none of its files is to be
-  // stored under the name of another one (letter case ignored), of the tree or taken
-  // before: the common case. Otherwise it changes nothing and returns false, and Take,
-  // which reports such names in order, is left to do it. Needs the room of Reserve.
+  // stored under the name of another one, of the tree or taken before: the common case.
+  // Otherwise it changes nothing and returns false, and Take, which reports such names in
+  // order, is left to do it. Needs the room of Reserve.
   bool TakeInParallel(DirectoryListing& top, bool& matchedAny, unsigned threads);
 
   // Room for `files` more files and `nameBytes` more bytes of names, so that the tables
@@ -132,20 +132,19 @@ class Scanner {
 
   void AddDirectory(const std::string& hostDir, const std::string& dosDir, std::string prefix,
                     FileIdentity identity) {
-    std::string upper = platform::ToUpperAscii(prefix);
     auto [it, inserted] =
-        prefixClasses_.try_emplace(upper, static_cast<std::uint32_t>(result_.directories.size()));
+        prefixClasses_.try_emplace(prefix, static_cast<std::uint32_t>(result_.directories.size()));
     result_.directories.push_back(
         FoundDirectory{hostDir, dosDir, std::move(prefix), it->second, identity});
   }
 
   std::uint64_t HashOf(const FoundFile& file) const {
-    return UpperCaseHash(result_.Name(file), result_.DirectoryOf(file).prefixClass);
+    return NameHash(result_.Name(file), result_.DirectoryOf(file).prefixClass);
   }
 
   bool SameStoredName(const FoundFile& a, const FoundFile& b) const {
     if (result_.DirectoryOf(a).prefixClass != result_.DirectoryOf(b).prefixClass) return false;
-    return platform::EqualsIgnoringCase(result_.Name(a), result_.Name(b));
+    return std::strcmp(result_.Name(a), result_.Name(b)) == 0;
   }
 
   // Open addressing over file indices: a few bytes a file where a map of names would

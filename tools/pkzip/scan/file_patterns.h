@@ -32,8 +32,9 @@ struct FoundDirectory {
   std::string hostPath;
   std::string dosPath;      // for messages
   std::string entryPrefix;  // what the stored names of its files begin with: "" or "a/b/"
-  // Among the directories found, the first whose prefix equals this one's, letter case
-  // ignored: two files have the same stored name when these and their names agree.
+  // Among the directories found, the first whose prefix equals this one's: two files have
+  // the same stored name when these and their names agree. Names are the host's, compared
+  // as they are: "Index.html" and "index.html" are two files, stored as two entries.
   std::uint32_t prefixClass = 0;
   FileIdentity identity;  // as the scan saw it: files are opened through this directory only
 };
@@ -107,7 +108,8 @@ struct ScanResult {
 };
 
 // Files named twice (by two file patterns) are taken once. Two different files that would be
-// stored under one name (letter case ignored) keep the first and report the second.
+// stored under one name (without -p, or by two file patterns) keep the first and report the
+// second.
 ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanRequest& request);
 
 }  // namespace bakrun::pkzip

@@ -50,8 +50,10 @@ struct PlannedFile {
 // The stored name of the summary at a position, as libzip reads it.
 using StoredNameOf = std::function<const char*(std::size_t)>;
 
-// The stored entries by name, letter case ignored, as open addressing over their indices:
-// a few bytes an entry where a map would keep a copy of every name.
+// The stored entries by name, as open addressing over their indices: a few bytes an entry
+// where a map would keep a copy of every name. Every entry is in it, in index order, and
+// names that differ only in letter case hash alike, so that a name is found exactly and,
+// where it is not stored exactly, without regard to case.
 // Only indices are kept: the names are asked of `nameOf`, which must give the names the
 // table was built from.
 class StoredNames {
@@ -60,24 +62,35 @@ class StoredNames {
     std::size_t size = 16;
     while (size < count * 2) size *= 2;
     slots_.assign(size, PlannedFile::kNotStored);
+    const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < count; ++i) {
-      std::size_t slot = SlotOf(nameOf(i), nameOf);
-      if (slots_[slot] == PlannedFile::kNotStored) slots_[slot] = static_cast<std::uint32_t>(i);
+      std::size_t slot = UpperCaseHash(nameOf(i)) & mask;
+      while (slots_[slot] != PlannedFile::kNotStored) slot = (slot + 1) & mask;
+      slots_[slot] = static_cast<std::uint32_t>(i);
     }
   }
-  // The first stored entry of that name, or kNotStored.
+  // The first stored entry of exactly that name, or kNotStored.
   std::uint32_t Find(std::string_view name, const StoredNameOf& nameOf) const {
-    return slots_[SlotOf(name, nameOf)];
+    return FindFirst(name, [&](std::uint32_t entry) { return nameOf(entry) == name; });
+  }
+  // The first stored entry whose name equals `name` with letter case ignored and that
+  // `available` accepts, or kNotStored.
+  template <typename Available>
+  std::uint32_t FindIgnoringCase(std::string_view name, const StoredNameOf& nameOf,
+                                 const Available& available) const {
+    return FindFirst(name, [&](std::uint32_t entry) {
+      return available(entry) && platform::EqualsIgnoringCase(nameOf(entry), name);
+    });
   }
 
  private:
-  std::size_t SlotOf(std::string_view name, const StoredNameOf& nameOf) const {
-    const std::uint64_t hash = UpperCaseHash(name);
+  template <typename Wanted>
+  std::uint32_t FindFirst(std::string_view name, const Wanted& wanted) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      if (slots_[slot] == PlannedFile::kNotStored ||
-          platform::EqualsIgnoringCase(nameOf(slots_[slot]), name))
-        return slot;
+    for (std::size_t slot = UpperCaseHash(name) & mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t entry = slots_[slot];
+      if (entry == PlannedFile::kNotStored) return entry;
+      if (wanted(entry)) return entry;
     }
   }
   std::vector<std::uint32_t> slots_;
@@ -96,43 +109,76 @@ std::vector<PlannedFile> Plan(const ScanResult& scan, const std::vector<EntrySum
   std::optional<StoredNames> made;
   const StoredNames* byName = built;
   if (!byName && !entries.empty()) byName = &made.emplace(nameOf, entries.size());
-  auto planOne = [&](std::size_t i, std::string& name) {
-    const FoundFile& file = scan.files[i];
-    PlannedFile planned{static_cast<std::uint32_t>(i), Step::Skip, PlannedFile::kNotStored};
-    if (byName) {
-      name = scan.DirectoryOf(file).entryPrefix;
-      name += scan.Name(file);
-      planned.stored = byName->Find(name, nameOf);
-    }
+  // What is done with a file whose entry is `planned.stored`; `respelt`: the entry's name
+  // differs from the file's in letter case only.
+  auto decide = [&](PlannedFile& planned, bool respelt) {
+    const FoundFile& file = scan.files[planned.file];
     if (planned.stored == PlannedFile::kNotStored) {
       planned.step = action == Action::Freshen ? Step::Skip : Step::Add;
-      return planned;
+      return;
     }
     const EntrySummary& stored = entries[planned.stored];
     std::uint32_t fileTime = DosTimestamp(file.mtime);
     if (action == Action::Add) {
-      // A file that became a link, or a link that became a file, is stored anew.
+      // A file that became a link, or a link that became a file, is stored anew; so is an
+      // entry that takes the file's own spelling.
       bool sameKind = (stored.kind == EntryKind::SymbolicLink) == file.symlink;
       bool sameLook = sameKind && file.size == stored.size && SameDosTime(stored, fileTime);
-      if (!sameLook)
+      if (!sameLook || respelt)
         planned.step = Step::Replace;
       else
         planned.step = trustSettled && file.settled ? Step::Skip : Step::CheckCrc;
     } else {
       planned.step = fileTime > StoredDosTime(stored) ? Step::Replace : Step::Skip;
     }
-    return planned;
+  };
+  auto entryNameOf = [&](const FoundFile& file, std::string& name) {
+    name = scan.DirectoryOf(file).entryPrefix;
+    name += scan.Name(file);
   };
   const std::size_t count = scan.files.size();
   std::vector<PlannedFile> plan(count);
+  // Files whose name is stored only in another letter case, decided after the others.
+  std::vector<std::uint8_t> respelt(count, 0);
   const std::size_t pieces = (count + kFilesPlannedTogether - 1) / kFilesPlannedTogether;
   ForEachIndexInParallel(
       pieces, threads, [] { return std::string(); },
       [&](std::string& name, std::size_t piece) {
         const std::size_t end = std::min(count, (piece + 1) * kFilesPlannedTogether);
-        for (std::size_t i = piece * kFilesPlannedTogether; i < end; ++i)
-          plan[i] = planOne(i, name);
+        for (std::size_t i = piece * kFilesPlannedTogether; i < end; ++i) {
+          PlannedFile& planned = plan[i];
+          planned = {static_cast<std::uint32_t>(i), Step::Skip, PlannedFile::kNotStored};
+          if (byName) {
+            entryNameOf(scan.files[i], name);
+            planned.stored = byName->Find(name, nameOf);
+            if (planned.stored == PlannedFile::kNotStored &&
+                byName->FindIgnoringCase(name, nameOf, [](std::uint32_t) { return true; }) !=
+                    PlannedFile::kNotStored) {
+              respelt[i] = 1;
+              continue;
+            }
+          }
+          decide(planned, false);
+        }
       });
+  if (!byName || std::find(respelt.begin(), respelt.end(), 1) == respelt.end()) return plan;
+  // A file whose name is not stored exactly takes an entry of its name in another letter
+  // case (a file renamed from "README" to "readme"), one that no other file of the run
+  // takes by its exact name nor took before it in the order of the scan. On one thread:
+  // few files are renamed so.
+  std::vector<bool> taken(entries.size(), false);
+  for (const PlannedFile& planned : plan) {
+    if (planned.stored != PlannedFile::kNotStored) taken[planned.stored] = true;
+  }
+  std::string name;
+  for (PlannedFile& planned : plan) {
+    if (!respelt[planned.file]) continue;
+    entryNameOf(scan.files[planned.file], name);
+    planned.stored =
+        byName->FindIgnoringCase(name, nameOf, [&](std::uint32_t entry) { return !taken[entry]; });
+    if (planned.stored != PlannedFile::kNotStored) taken[planned.stored] = true;
+    decide(planned, planned.stored != PlannedFile::kNotStored);
+  }
   return plan;
 }
 

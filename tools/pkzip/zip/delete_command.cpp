@@ -1,7 +1,5 @@
 #include "pkzip/zip/delete_command.h"
 
-#include <algorithm>
-
 #include "pkzip/archive/archive.h"
 #include "pkzip/archive/entry_names.h"
 #include "pkzip/base/host_files.h"
@@ -33,11 +31,12 @@ ExitCode RunDelete(const Options& options, const platform::DosDrives& drives, Re
   }
   std::vector<const StoredEntry*> doomed;
   std::vector<StoredEntry> entries = archive->Entries();
-  for (const StoredEntry& entry : entries) {
-    bool matches =
-        std::any_of(options.filePatterns.begin(), options.filePatterns.end(),
-                    [&](const std::string& pattern) { return EntryMatches(pattern, entry.name); });
-    if (matches) doomed.push_back(&entry);
+  std::vector<std::string_view> names;
+  names.reserve(entries.size());
+  for (const StoredEntry& entry : entries) names.push_back(entry.name);
+  const std::vector<bool> picked = PickedEntries(options.filePatterns, names);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (picked[i]) doomed.push_back(&entries[i]);
   }
   if (doomed.empty()) {
     report.Problem("Nothing to do!");

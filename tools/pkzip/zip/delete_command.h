@@ -1,6 +1,6 @@
 #pragma once
-// -d: deletes the entries that match the file patterns (see entry_names.h). Deleting every
-// entry removes the archive file, as libzip does with an archive left empty.
+// -d: deletes the entries that the file patterns pick (PickedEntries, entry_names.h). Deleting
+// every entry removes the archive file, as libzip does with an archive left empty.
 
 #include "pkzip/base/exit_codes.h"
 #include "pkzip/base/report.h"
