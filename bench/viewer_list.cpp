@@ -22,6 +22,7 @@
 #include "forms/qt/qt_window_system.h"
 #include "platform/program_files.h"
 #include "platform/qt/qt_host.h"
+#include "platform/qt/qt_platform.h"
 #include "platform/time_zone.h"
 #include "viewer/contents_viewer.h"
 

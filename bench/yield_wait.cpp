@@ -13,6 +13,7 @@
 
 #include "platform/program_files.h"
 #include "platform/qt/qt_host.h"
+#include "platform/qt/qt_platform.h"
 
 namespace {
 

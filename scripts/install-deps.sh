@@ -16,13 +16,18 @@ packages=(
   p7zip-full linux-perf valgrind
   # validators of the installed desktop entry and AppStream metainfo (install tests)
   desktop-file-utils appstream
-  # the man pages are made from each program's --help; the package test runs lintian
-  help2man lintian
+  # the package test runs lintian
+  lintian
   # a real notification server on a private session bus and a virtual display (the
   # desktop notification's tests)
   dunst dbus-daemon dbus-bin xvfb
+  # the desktop tests: a window manager to place the windows, the tools that measure
+  # and press them, and the assistive-technology bus that pyatspi reads
+  openbox x11-utils xdotool dbus at-spi2-core python3-pyatspi
   # libFuzzer and clang's sanitizers (scripts/fuzz.sh)
   libclang-rt-14-dev
+  # a real X server for the tests of the session's window (tests/e2e)
+  xvfb
 )
 
 missing=()

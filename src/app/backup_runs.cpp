@@ -18,9 +18,16 @@ void pk::BuildAndRunScript() {
     return;
   }
   const std::string directory = Caption();
+  const std::tm start = Host().LocalTime();
+  // A Linux path typed into the schedule file names no archive either, but it is a
+  // directory the user meant to back up: it fails where the user sees it.
+  if (std::string notDos = backup::NotADosPathReason(Host().Files().Drives(), directory);
+      !notDos.empty()) {
+    JobFailed(start, directory, notDos);
+    return;
+  }
   auto name = backup::ArchiveName(directory);
   if (!name || name->empty()) return;  // a drive root or no path: nothing to archive
-  const std::tm start = Host().LocalTime();
   const std::string& archiver = shared_.Settings[kSlotArchiverDirectory];
   if (archiver.empty()) {
     ShowMessage("Error no path to PKZIP.EXE");
@@ -46,6 +53,7 @@ void pk::BuildAndRunScript() {
   const bool includeOld = decision.include;
   backup::ScriptInputs inputs{directory,   programDirectory_, archiver,
                               ZipSwitches, includeOld,        menupause.Checked()};
+  const bool recursive = ZipSwitches.find('r') != std::string::npos;
   auto lines = backup::BatchScriptLines(inputs);
   if (!lines) {
     ShowMessage(lines.error());
@@ -70,33 +78,56 @@ void pk::BuildAndRunScript() {
   }
   // Jobs that do not wait have no outcome to record.
   if (Check1.Value() == 1) return;
-  const SessionEnd end = WaitForScriptSession(session);
-  if (end.stopped) {
+  const backup::SessionEnd end = WaitForScriptSession(session);
+  // The session goes on past a failing archiver, as DOS does, but says in its report
+  // what the archiver came to: a backup that was not made must never pass for done, and
+  // one that was (then stopped at its PAUSE) is no failure.
+  const backup::BackupOutcome outcome = backup::BackupSessionOutcome(end, archiver);
+  // An archiver that did not finish left the old archive as it was: a copy of it that
+  // the del line did not get to take away again is recognised by its bytes.
+  if (includeOld && !outcome.archiveWritten) backup::RemoveLeftoverCopy(files, old);
+  if (outcome.archiveWritten) {
+    std::string note =
+        outcome.stoppedAfterwards ? std::string(", ") + backup::kStoppedAfterArchiver : "";
+    // Without "&Backup Subdirs" the archive holds the directory's own files only: its log
+    // line says how many subdirectories that left out, so that nobody takes it for all.
+    if (!recursive)
+      note += backup::SubdirectoriesLeftOut(backup::SubdirectoryCount(files, directory));
+    JobSucceeded(start, directory, old.archive, note);
+  } else if (end.stopped) {
     Host().Diagnostic(backup::NotBackedUp(directory,
                                           "the DOS session was stopped, as the "
                                           "program ended while it ran"));
-    if (includeOld) backup::RemoveLeftoverCopy(files, old);
     JobFailed(start, directory, backup::kJobStopped, true);
-    return;
-  }
-  // The session goes on past a failing archiver, as DOS does, but says so in its exit
-  // status: a backup that was not made must never pass for done.
-  if (end.exitStatus && *end.exitStatus != 0) {
-    JobFailed(start, directory, backup::SessionFailure(*end.exitStatus));
   } else {
-    JobSucceeded(start, directory, old.archive);
+    JobFailed(start, directory, outcome.reason);
+  }
+  // The program is ending: its report and its exit status count this job's outcome too.
+  if (end.stopped) {
+    ReportUnattendedRun();
+    Host().EndProgram(ExitStatus());
+    return;
   }
   if (exitAfterJob_) FinishExitAfterJob();
 }
 
+std::string pk::ScriptReportPath() const {
+  return platform::SessionReportPath(ProgramFile("BAKRUN.bat"));
+}
+
 platform::TaskHandle pk::StartScriptSession() {
+  platform::DosFiles& files = Host().Files();
+  const std::string report = ScriptReportPath();
+  staleScriptReport_ = false;
+  if (files.Exists(report) || files.IsSymbolicLink(report))
+    staleScriptReport_ = !files.Delete(report);
   const bool view = menuview.Checked();
   return Host().StartProgram(view ? "BAKRUN.pif" : "bakrun.pif",
                              view ? platform::kStyleNormal : platform::kStyleMinimised);
 }
 
-pk::SessionEnd pk::WaitForScriptSession(platform::TaskHandle session) {
-  SessionEnd end;
+backup::SessionEnd pk::WaitForScriptSession(platform::TaskHandle session) {
+  backup::SessionEnd end;
   waitingForSession_ = true;
   while (Host().ModuleUsage(session) > 0 && !Host().Ending()) Host().Yield();
   waitingForSession_ = false;
@@ -106,14 +137,16 @@ pk::SessionEnd pk::WaitForScriptSession(platform::TaskHandle session) {
   if (Host().Ending()) {
     Host().StopTask(session);
     end.stopped = true;
-    return end;
+  } else {
+    end.exitStatus = Host().TaskExitStatus(session);
   }
-  end.exitStatus = Host().TaskExitStatus(session);
+  if (!staleScriptReport_)
+    end.report = platform::ReadSessionReport(Host().Files(), ScriptReportPath());
   return end;
 }
 
 void pk::JobSucceeded(const std::tm& start, const std::string& directory,
-                      const std::string& archive) {
+                      const std::string& archive, const std::string& note) {
   auto facts = backup::ReadArchiveFacts(Host().Files(), archive);
   if (!facts) {
     JobFailed(start, directory, "the archiver made no readable archive " + archive);
@@ -122,7 +155,8 @@ void pk::JobSucceeded(const std::tm& start, const std::string& directory,
   WriteRunLog(start, true, directory,
               backup::ArchiveDetail(archive, facts->entries, facts->bytes,
                                     backup::SecondsBetween(start, Host().LocalTime()),
-                                    facts->specialFilesLeftOut));
+                                    facts->specialFilesLeftOut) +
+                  note);
   if (Unattended()) unattended_.backedUp.push_back(directory);
 }
 
@@ -166,6 +200,36 @@ void pk::ZipCommand() {
   if (!Host().Ending()) ReportFailedJobs();
 }
 
+namespace {
+
+// Where the list now holds an entry of the run: from the place of the last one on (which
+// the entry took when the last one was removed), else anywhere; -1 when it is gone.
+int FindRunEntry(const std::vector<std::string>& list, const std::string& entry, int from) {
+  const int count = static_cast<int>(list.size());
+  for (int i = std::max(from, 0); i < count; ++i) {
+    if (list[static_cast<std::size_t>(i)] == entry) return i;
+  }
+  for (int i = 0; i < std::min(from, count); ++i) {
+    if (list[static_cast<std::size_t>(i)] == entry) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int pk::LogEntriesNotRun(const std::string& reason, bool count) {
+  int logged = 0;
+  for (std::size_t i = runPosition_ + 1; i < runEntries_.size(); ++i) {
+    const std::string& entry = runEntries_[i];
+    if (backup::SkippedInSilence(Host().Files().Drives(), entry)) continue;
+    ++logged;
+    if (count) failedJobs_.push_back({entry, reason});
+    WriteRunLog(Host().LocalTime(), false, entry, reason);
+  }
+  runEntries_.resize(std::min(runEntries_.size(), runPosition_ + 1));
+  return logged;
+}
+
 void pk::RunSchedule() {
   if (BackupRunning()) {  // started from code while the zip command waits
     ShowMessage("A backup is running.");
@@ -175,20 +239,33 @@ void pk::RunSchedule() {
   failedJobs_.clear();
   push4.SetEnabled(false);
   runningSchedule_ = true;
-  const int entries = Combo2.Count();
-  for (int i = 0; i < entries; ++i) {
-    // The count was taken at the start: entries removed meanwhile (during a wait) are
-    // skipped where the list has become shorter.
-    if (!Combo2.SetListIndex(i)) continue;
+  // The list may change while a job waits ("remove", "save", "&load"): each directory of
+  // the schedule as it stood at the start runs where the list now holds it, or gets a log
+  // line that says why not; the list's own changes stand, and no entry is skipped because
+  // another one before it went.
+  runEntries_ = Combo2.Texts();
+  int lastIndex = 0;
+  for (runPosition_ = 0; runPosition_ < runEntries_.size(); ++runPosition_) {
+    const std::string entry = runEntries_[runPosition_];
+    const int index = FindRunEntry(Combo2.Texts(), entry, lastIndex);
+    if (index < 0) {
+      if (!backup::SkippedInSilence(Host().Files().Drives(), entry))
+        JobFailed(Host().LocalTime(), entry, backup::kLeftTheSchedule);
+      continue;
+    }
+    lastIndex = index;
+    Combo2.SetListIndex(index);
     LoadTrackFile();
     SetCaption(Combo2.SelectedText());
-    jobsLeftInRun_ = entries - i - 1;
     BuildAndRunScript();
     if (Host().Ending()) return;  // the exit sequence has seen the run unfinished
-    if (CancelRequested) break;
+    if (CancelRequested) {
+      LogEntriesNotRun(backup::kRunCancelled, false);  // as the user asked
+      break;
+    }
   }
   runningSchedule_ = false;
-  jobsLeftInRun_ = 0;
+  runEntries_.clear();
   if (Check2.Value() == 1) {
     // The program ends here: what failed is said before the window goes.
     ReportFailedJobs();

@@ -13,13 +13,21 @@ void pk::OnUnload() {
   // the job's session has ended and its log line is written. A signal or the session
   // manager stops the job instead.
   const bool keepJob = waitingForSession_ && !terminating_;
-  if (runningSchedule_ && !keepJob) {
-    NoteProblem("The program ended before the schedule's run was over: the backup of " + Caption() +
-                " was stopped, and any directories after it were not backed up");
-  } else if (runningSchedule_ && jobsLeftInRun_ > 0) {
-    NoteProblem("The program was closed during the schedule's run: the backup of " + Caption() +
-                " is finished first, and the " + std::to_string(jobsLeftInRun_) +
-                " directories after it are not backed up");
+  // The directories after the one that runs now each get their log line; the job that
+  // runs says its own outcome when its session has ended.
+  if (runningSchedule_) {
+    const int left = LogEntriesNotRun(
+        keepJob ? backup::kClosedBeforeItsTurn : backup::kEndedBeforeItsTurn, true);
+    const std::string directories =
+        left == 1 ? "the directory after it is"
+                  : "the " + std::to_string(left) + " directories after it are";
+    if (left > 0 && keepJob) {
+      NoteProblem("The program was closed during the schedule's run: the backup of " + Caption() +
+                  " is finished first, and " + directories + " not backed up");
+    } else if (left > 0) {
+      NoteProblem("The program was ended during the schedule's run, during the backup of " +
+                  Caption() + ": " + directories + " not backed up");
+    }
   }
   const std::string settingsPath = schedules::SettingsPath(programDirectory_);
   settingsFile_.reset();
@@ -34,7 +42,9 @@ void pk::OnUnload() {
     exitAfterJob_ = true;
     return;
   }
-  ReportUnattendedRun();
+  // A job whose session is stopped now may still have made its backup (stopped at its
+  // PAUSE): the run is reported once that job's outcome is known.
+  if (!waitingForSession_) ReportUnattendedRun();
   Host().EndProgram(ExitStatus());
 }
 
@@ -44,20 +54,18 @@ void pk::Terminate() {
     Unload();
     return;
   }
-  // The exit sequence has run and a kept job still waits: it is stopped now.
-  if (exitAfterJob_ && !Host().Ending()) {
-    NoteProblem("The program was stopped while the backup of " + Caption() + " ran");
-    ReportUnattendedRun();
-    Host().EndProgram(ExitStatus());
-  }
+  // The exit sequence has run and a kept job still waits: it is stopped now, and says
+  // its own outcome (it may have finished at its PAUSE) when its session has ended.
+  if (exitAfterJob_ && !Host().Ending()) Host().EndProgram(ExitStatus());
 }
 
 void pk::SaveLists() {
   platform::DosFiles& files = Host().Files();
   // The catalogue is written as it stands. Selecting each entry on the way, as the list
-  // is emptied, would read every directory's track file for nothing.
+  // is emptied, would read every directory's track file for nothing. A file that holds
+  // the list already is left alone (it may be one the user can read but not write).
   if (!CatalogueFile.empty()) {
-    if (auto saved = files.WriteLines(CatalogueFile, Combo1.Texts()); !saved)
+    if (auto saved = files.UpdateLines(CatalogueFile, Combo1.Texts()); !saved)
       ShowMessage(saved.error());
     Combo1.Clear();
   }

@@ -12,6 +12,7 @@
 #include "forms/qt/window_look.h"
 #include "platform/program_files.h"
 #include "platform/qt/qt_host.h"
+#include "platform/qt/qt_platform.h"
 #include "platform/time_zone.h"
 
 int main(int argc, char** argv) {

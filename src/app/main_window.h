@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backup/backup_job.h"
+#include "backup/session_outcome.h"
 #include "backup/unattended_report.h"
 #include "common/shared_values.h"
 #include "forms/form.h"
@@ -176,13 +177,19 @@ class pk : public forms::Form {
   // The end of a job: its log line, and for a failed one the run's list of failures and
   // (unless a message already said it) a line on standard error that counts against an
   // unattended run.
-  void JobSucceeded(const std::tm& start, const std::string& directory, const std::string& archive);
+  // `note` follows the archive's facts on the log line (", ..." or empty).
+  void JobSucceeded(const std::tm& start, const std::string& directory, const std::string& archive,
+                    const std::string& note = {});
   void JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,
                  bool alreadyShown = false);
   void WriteRunLog(const std::tm& start, bool ok, const std::string& directory,
                    const std::string& detail);
   // After the beep of a run: one message naming each failed directory and why.
   void ReportFailedJobs();
+  // The directories of the schedule run after the one that runs now: a log line each that
+  // says why it is not backed up; how many. They are no longer the run's to make. When
+  // they `count` as failures (the program ends), the run's report names them too.
+  int LogEntriesNotRun(const std::string& reason, bool count);
   // An exit during a job ends the program once that job is over.
   void FinishExitAfterJob();
   // Before an unattended run ends the program (unattended_report.cpp): its record in
@@ -195,28 +202,33 @@ class pk : public forms::Form {
   bool Unattended() const { return !Host().CommandLine().empty(); }
   std::string ProgramFile(const std::string& name) const;
   // Starts the DOS session on the script just written, minimised or in a window as
-  // "&View Zip Activity" says; 0 when it cannot be started.
+  // "&View Zip Activity" says; 0 when it cannot be started. A report that an earlier
+  // session left beside the script is removed first, so that it never passes for this
+  // session's.
   platform::TaskHandle StartScriptSession();
   // Waits for the session's end, the window handling input meanwhile (and refusing a
-  // second job: BackupRunning). A program that ends meanwhile stops the session.
-  struct SessionEnd {
-    bool stopped = false;           // the program ended while the session ran
-    std::optional<int> exitStatus;  // when known
-  };
-  SessionEnd WaitForScriptSession(platform::TaskHandle session);
+  // second job: BackupRunning), and reads its report. A program that ends meanwhile
+  // stops the session.
+  backup::SessionEnd WaitForScriptSession(platform::TaskHandle session);
+  std::string ScriptReportPath() const;
 
   SharedValues& shared_;
   std::string programDirectory_;
   bool startupDone_ = false;
   std::optional<schedules::SettingsFile> settingsFile_;
   bool waitingForSession_ = false;
-  bool runningSchedule_ = false;  // from the first job of "&run schedule" to its end
+  bool staleScriptReport_ = false;  // an old report beside the script could not be removed
+  bool runningSchedule_ = false;    // from the first job of "&run schedule" to its end
   int problems_ = 0;
   bool exitStarted_ = false;
-  bool terminating_ = false;                   // a signal or the session manager ends the program
-  bool exitAfterJob_ = false;                  // the window has closed; the job's session runs on
-  bool pickerUnanswered_ = false;              // the last picker closed by itself, unanswered
-  int jobsLeftInRun_ = 0;                      // entries of the schedule run after the current one
+  bool terminating_ = false;       // a signal or the session manager ends the program
+  bool exitAfterJob_ = false;      // the window has closed; the job's session runs on
+  bool pickerUnanswered_ = false;  // the last picker closed by itself, unanswered
+  // The schedule as it stood when "&run schedule" started, and the entry of it that runs
+  // now: every directory of it runs or gets a log line that says why not, whatever the
+  // list becomes meanwhile.
+  std::vector<std::string> runEntries_;
+  std::size_t runPosition_ = 0;
   std::vector<backup::FailedJob> failedJobs_;  // of the run in progress
   backup::UnattendedRun unattended_;           // what the unattended run did so far
   std::string firstProblem_;                   // the first problem noted or shown unattended

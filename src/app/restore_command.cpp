@@ -30,6 +30,12 @@ void pk::RestoreSelectedArchive() {
     return;
   }
   const std::string archive = ProgramFile(List1.SelectedText());
+  // Gone since the list was filled (deleted from a shell, or by another copy's run):
+  // there is nothing to restore, and asking where to would only hide that.
+  if (!Host().Files().Exists(archive)) {
+    ShowMessage("Nothing was restored: the archive " + archive + " is not there any more.");
+    return;
+  }
   shared_.PickerRequest = kPickDirectory;
   const std::string prompt = "Restore into which directory?";
   if (picker_ && !picker_->Unloaded()) {
@@ -64,17 +70,22 @@ void pk::RestoreSelectedArchive() {
 
   platform::TaskHandle session = StartScriptSession();
   if (session == 0) return fail(backup::RestoreStartFailure(ProgramFile("bakrun.pif"), archive));
-  SessionEnd end = WaitForScriptSession(session);
+  const backup::SessionEnd end = WaitForScriptSession(session);
+  auto kept = files.ReadLines(keptList);
+  const std::size_t keptCount = kept ? kept->size() : 0;
   if (end.stopped) {
+    // Stopped at its PAUSE, PKUNZIP had restored everything already.
+    if (end.report && end.report->program == platform::SessionReport::Program::Exited &&
+        end.report->status == 0) {
+      log(true, backup::RestoreDetail(archive, keptCount, keptList));
+      return;
+    }
     Host().Diagnostic(backup::RestoreStopped(archive));
     log(false, backup::RestoreStopped(archive));
     return;
   }
-  auto kept = files.ReadLines(keptList);
-  const std::size_t keptCount = kept ? kept->size() : 0;
-  std::string message;
-  if (end.exitStatus && *end.exitStatus != 0) {
-    message = backup::RestoreFailedMessage(archive, target, *end.exitStatus);
+  std::string message = backup::RestoreProblem(end, archive, target, archiver);
+  if (!message.empty()) {
     log(false, message);
   } else {
     log(true, backup::RestoreDetail(archive, keptCount, keptList));

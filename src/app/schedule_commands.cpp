@@ -54,7 +54,9 @@ void pk::LoadSchedule() {
 }
 
 bool pk::WriteScheduleList(const std::string& path) {
-  if (auto saved = Host().Files().WriteLines(path, Combo2.Texts()); !saved) {
+  // A schedule file that holds the list already is not written: a shared schedule that
+  // the user may read but not write must not fail a good run at its exit.
+  if (auto saved = Host().Files().UpdateLines(path, Combo2.Texts()); !saved) {
     ShowMessage(saved.error());  // the list stays, so nothing is lost
     return false;
   }

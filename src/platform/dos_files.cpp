@@ -205,17 +205,25 @@ Status WriteInPlace(const fs::path& target, std::string_view dosPath, const stru
   return Status::Ok();
 }
 
+enum class Links { Follow, Replace };
+
 // Writes the bytes to a temporary file beside the target and renames it over the target.
-// A symbolic link is followed, so the file it names is replaced and the link stays; the
-// new file keeps the old one's owner and mode.
+// A symbolic link is followed, so the file it names is replaced and the link stays (or,
+// with Links::Replace, the link itself is replaced); the new file keeps the old one's
+// owner and mode.
 Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
-                         const ModeRule& rule, const std::function<bool(int)>& writeBody) {
+                         const ModeRule& rule, const std::function<bool(int)>& writeBody,
+                         Links links = Links::Follow) {
   std::error_code ec;
-  fs::path target =
-      fs::is_symlink(linkOrTarget, ec) ? fs::weakly_canonical(linkOrTarget, ec) : linkOrTarget;
+  fs::path target = links == Links::Follow && fs::is_symlink(linkOrTarget, ec)
+                        ? fs::weakly_canonical(linkOrTarget, ec)
+                        : linkOrTarget;
   if (ec) target = linkOrTarget;
   struct stat old {};
-  bool replacing = ::stat(target.c_str(), &old) == 0;
+  // A link that is to be replaced passes on nothing of the file it may name.
+  bool replacing = links == Links::Follow
+                       ? ::stat(target.c_str(), &old) == 0
+                       : ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   if (replacing && IsReadOnlyFile(old)) return Failure("Cannot write", dosPath, EACCES);
   RemoveLeftoverTemporaries(target);
   // Appended piece by piece: GCC 12 at -O2 warns falsely (-Wrestrict) on "." + string.
@@ -228,7 +236,7 @@ Status ReplaceAtomically(const fs::path& linkOrTarget, std::string_view dosPath,
   FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
   if (fd.get() < 0) {
     int error = errno;
-    if (replacing && (error == EACCES || error == EPERM) &&
+    if (replacing && links == Links::Follow && (error == EACCES || error == EPERM) &&
         DirectoryRefusesNewFiles(target.parent_path())) {
       return WriteInPlace(target, dosPath, old, rule, writeBody);
     }
@@ -401,7 +409,10 @@ Result<TextLines> DosFiles::ReadLines(std::string_view path) const {
   return SplitLines(text);
 }
 
-Status DosFiles::WriteLines(std::string_view path, const TextLines& lines) const {
+namespace {
+
+// The bytes of a list file: every line with CR LF.
+Result<std::string> LinesText(std::string_view path, const TextLines& lines) {
   std::string bytes;
   for (const std::string& line : lines) {
     // A line break inside an entry would make two entries of it when read back.
@@ -412,7 +423,36 @@ Status DosFiles::WriteLines(std::string_view path, const TextLines& lines) const
     bytes += line;
     bytes += "\r\n";
   }
-  return WriteAll(path, bytes);
+  return bytes;
+}
+
+}  // namespace
+
+Status DosFiles::WriteLines(std::string_view path, const TextLines& lines) const {
+  auto bytes = LinesText(path, lines);
+  if (!bytes) return bytes.status();
+  return WriteAll(path, *bytes);
+}
+
+Status DosFiles::ReplaceLines(std::string_view path, const TextLines& lines) const {
+  auto bytes = LinesText(path, lines);
+  if (!bytes) return bytes.status();
+  auto host = drives_.ToHost(path);
+  if (!host) return host.status();
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(*host, ec))) return Failure("Cannot write", path, EISDIR);
+  return ReplaceAtomically(
+      *host, path, ModeRule{}, [&](int fd) { return WriteFully(fd, *bytes); }, Links::Replace);
+}
+
+Status DosFiles::UpdateLines(std::string_view path, const TextLines& lines) const {
+  auto bytes = LinesText(path, lines);
+  if (!bytes) return bytes.status();
+  auto length = FileLength(path);
+  if (length && *length == bytes->size()) {
+    if (auto old = ReadAll(path); old && *old == *bytes) return Status::Ok();
+  }
+  return WriteAll(path, *bytes);
 }
 
 Status DosFiles::WriteAll(std::string_view path, std::string_view bytes) const {

@@ -72,6 +72,15 @@ class DosFiles {
   // but the file itself may be written (a shared schedule in another user's directory),
   // the file is rewritten in place instead.
   Status WriteLines(std::string_view path, const TextLines& lines) const;
+  // As WriteLines, but a regular file that holds exactly these lines already is left
+  // alone: an unchanged list or settings file that the user may read but not write never
+  // fails, and its time stays that of its last change.
+  Status UpdateLines(std::string_view path, const TextLines& lines) const;
+  // As WriteLines, but a symbolic link under the name is replaced by the new file, never
+  // written through, and the file is never rewritten in place: for a file that only the
+  // program writes, where a link planted in its place must not turn the write (perhaps
+  // root's) into one elsewhere.
+  Status ReplaceLines(std::string_view path, const TextLines& lines) const;
   Status WriteAll(std::string_view path, std::string_view bytes) const;
   // Appends lines, each with CR LF, in one write; the file is created when missing. A
   // last line without its end gets one first, so the new lines stand on their own.

@@ -88,6 +88,13 @@ Result<ProgramLaunch> ResolveCommandLine(const std::string& commandLine, int sty
   return launch;
 }
 
+void MakeSessionUnattended(ProgramLaunch& launch) {
+  if (launch.program.filename() != kSessionRunnerName) return;
+  launch.arguments.insert(
+      launch.arguments.begin(),
+      {"--quiet", "--pause-timeout=" + std::to_string(kUnattendedPauseSeconds)});
+}
+
 Result<pid_t> Spawn(const ProgramLaunch& launch) {
   std::vector<std::string> words{launch.program.string()};
   words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());

@@ -36,6 +36,13 @@ Result<ProgramLaunch> ResolveCommandLine(const std::string& commandLine, int sty
                                          const DosDrives& drives,
                                          const std::string& programDirectory);
 
+// A DOS session of a run that nobody watches (a schedule named on the command line):
+// its output is kept and shown only when it failed, and a PAUSE in it goes on by itself
+// when no key is pressed in a minute, as a message box nobody answers closes, so that the
+// run always ends. Nothing for a launch that is no session.
+inline constexpr int kUnattendedPauseSeconds = 60;
+void MakeSessionUnattended(ProgramLaunch& launch);
+
 // Starts the program; returns its process id.
 Result<pid_t> Spawn(const ProgramLaunch& launch);
 

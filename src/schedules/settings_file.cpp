@@ -59,7 +59,7 @@ platform::Status WriteSection(const platform::DosFiles& files, const std::string
 
 platform::Status SaveSettings(const platform::DosFiles& files, const std::string& path,
                               const SettingsArray& slots) {
-  return files.WriteLines(path, SectionLines("main", slots));
+  return files.UpdateLines(path, SectionLines("main", slots));
 }
 
 }  // namespace bakrun::schedules

@@ -42,7 +42,8 @@ bool ReadSection(SettingsFile& file, std::string_view name, SettingsArray& slots
 platform::Status WriteSection(const platform::DosFiles& files, const std::string& path,
                               std::string_view name, const SettingsArray& slots);
 
-// Rewrites the settings file with ".main" and the 21 slots, replacing it as a whole.
+// Rewrites the settings file with ".main" and the 21 slots, replacing it as a whole; a
+// file that holds exactly that already is not written.
 platform::Status SaveSettings(const platform::DosFiles& files, const std::string& path,
                               const SettingsArray& slots);
 

@@ -19,6 +19,7 @@ class JobOutcomeTest : public MainWindowTest {
  public:
   // For the table's arrangements.
   using MainWindowTest::host;
+  using MainWindowTest::PlayArchiver;
   using MainWindowTest::shared;
   using MainWindowTest::temp;
   using MainWindowTest::window;
@@ -56,6 +57,11 @@ class JobOutcomeTest : public MainWindowTest {
     return lines;
   }
   pk& w() { return *window; }
+  // The session's report, as the session writes it beside the script when it ends.
+  void SessionReports(const std::string& lines, int sessionStatus) {
+    host.taskExitStatus = sessionStatus;
+    host.onTaskEnd = [this, lines](const FakeHost::Task&) { temp.Write("prog/BAKRUN.sts", lines); };
+  }
 };
 
 struct LogCase {
@@ -92,45 +98,155 @@ TEST_P(JobLogLine, HoldsTheJobsFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, JobLogLine,
-    ::testing::Values(LogCase{.name = "Ok",
-                              .arrange =
-                                  [](JobOutcomeTest& fixture) {
-                                    fixture.host.onYield = [&fixture](int) {
-                                      fixture.host.now.tm_sec = 9;
-                                    };  // 3 s later
-                                  },
-                              .result = "ok",
-                              .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 3 s",
-                              .message = false},
-                      LogCase{.name = "ArchiverFailed",
-                              .arrange =
-                                  [](JobOutcomeTest& fixture) { fixture.host.taskExitStatus = 3; },
-                              .result = "failed",
-                              .detail = "the archiver ended with status 3"},
-                      LogCase{.name = "VanishedDirectory",
-                              .arrange =
-                                  [](JobOutcomeTest& fixture) {
-                                    fs::remove_all(fixture.temp.path() / "DATA" / "A");
-                                  },
-                              .result = "failed",
-                              .detail = "the directory does not exist"},
-                      LogCase{.name = "Stopped",
-                              .arrange =
-                                  [](JobOutcomeTest& fixture) {
-                                    fixture.host.onYield = [&fixture](int) {
-                                      fixture.window->Terminate();
-                                    };  // a SIGTERM
-                                  },
-                              .result = "failed",
-                              .detail = "stopped",
-                              .message = false},  // the program is ending: nobody to tell
-                      LogCase{.name = "NoArchiverDirectory",
-                              .arrange =
-                                  [](JobOutcomeTest& fixture) {
-                                    fixture.shared.Settings[kSlotArchiverDirectory] = "";
-                                  },
-                              .result = "failed",
-                              .detail = "no path to PKZIP.EXE"}),
+    ::testing::Values(
+        LogCase{.name = "Ok",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.host.onYield = [&fixture](int) {
+                        fixture.host.now.tm_sec = 9;
+                      };  // 3 s later
+                    },
+                .result = "ok",
+                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 3 s",
+                .message = false},
+        // A session that wrote no report says only that something failed.
+        LogCase{.name = "SessionFailedWithoutAReport",
+                .arrange = [](JobOutcomeTest& fixture) { fixture.host.taskExitStatus = 3; },
+                .result = "failed",
+                .detail = "the DOS session ended with status 3"},
+        // The archiver's own status, with its meaning, whatever the session's.
+        LogCase{.name = "ArchiverStatus",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session ended\r\nprogram exit 18\r\n", 3);
+                    },
+                .result = "failed",
+                .detail = "PKZIP.EXE ended with status 18: a file to archive could not be opened "
+                          "or read, or has no DOS name"},
+        LogCase{.name = "ArchiverStatusWithoutAMeaning",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session ended\r\nprogram exit 7\r\n", 3);
+                    },
+                .result = "failed",
+                .detail = "PKZIP.EXE ended with status 7"},
+        LogCase{.name = "ArchiverKilled",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session ended\r\nprogram signal 9\r\n", 3);
+                    },
+                .result = "failed",
+                .detail = "PKZIP.EXE was ended by signal 9"},
+        LogCase{.name = "ArchiverNotFound",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session ended\r\nprogram not-found\r\n", 3);
+                    },
+                .result = "failed",
+                .detail = "the archiver was not found: there is no C:\\prog\\PKZIP.EXE"},
+        LogCase{.name = "ArchiverCannotStart",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session ended\r\nprogram cannot-start\r\n", 3);
+                    },
+                .result = "failed",
+                .detail = "the archiver C:\\prog\\PKZIP.EXE could not be started"},
+        LogCase{.name = "OldArchiveNotCopiedIn",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session ended\r\ncopy failed\r\nprogram exit 0\r\n",
+                                             3);
+                    },
+                .result = "failed",
+                .detail = "the old archive could not be copied into the directory, so the new "
+                          "archive lacks it"},
+        // The user closed the console while the archiver worked.
+        LogCase{.name = "ConsoleClosedDuringTheArchiver",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.SessionReports("session stopped\r\nprogram exit 255\r\n", 1);
+                    },
+                .result = "failed",
+                .detail = "stopped"},
+        // A report an earlier session left is never taken for this one's.
+        LogCase{.name = "AStaleReportIsNotThisSessions",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.temp.Write("prog/BAKRUN.sts", "session ended\r\nprogram exit 18\r\n");
+                    },
+                .result = "ok",
+                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s",
+                .message = false},
+        // Stopped at its PAUSE, after an archiver that ended well: backed up.
+        LogCase{.name = "StoppedAtPauseAfterTheArchiver",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.host.onYield = [&fixture](int) {
+                        fixture.PlayArchiver();
+                        fixture.temp.Write("prog/BAKRUN.sts",
+                                           "session stopped\r\nprogram exit 0\r\n");
+                        fixture.window->Terminate();  // a SIGTERM
+                      };
+                    },
+                .result = "ok",
+                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s, the session was stopped "
+                          "after the archiver",
+                .message = false},
+        // Without "&Backup Subdirs" the ok line says how many subdirectories the archive
+        // leaves out; a link to a directory is stored as a link, so it is not one of them.
+        LogCase{.name = "SubdirectoriesLeftOut",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fs::create_directories(fixture.temp.path() / "DATA/A/one");
+                      fs::create_directories(fixture.temp.path() / "DATA/A/two/deeper");
+                      fs::create_directory_symlink(fixture.temp.path() / "DATA",
+                                                   fixture.temp.path() / "DATA/A/link");
+                    },
+                .result = "ok",
+                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s, 2 subdirectories left out "
+                          "(Backup Subdirs is off)",
+                .message = false},
+        LogCase{.name = "OneSubdirectoryLeftOut",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fs::create_directories(fixture.temp.path() / "DATA/A/one");
+                    },
+                .result = "ok",
+                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s, 1 subdirectory left out "
+                          "(Backup Subdirs is off)",
+                .message = false},
+        LogCase{.name = "SubdirectoriesBackedUp",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fs::create_directories(fixture.temp.path() / "DATA/A/one");
+                      fixture.w().menuback.Click();  // "&Backup Subdirs" on
+                    },
+                .result = "ok",
+                .detail = "C:\\prog\\A.zip, 0 entries, 41 bytes, 0 s",
+                .message = false},
+        LogCase{
+            .name = "VanishedDirectory",
+            .arrange =
+                [](JobOutcomeTest& fixture) { fs::remove_all(fixture.temp.path() / "DATA" / "A"); },
+            .result = "failed",
+            .detail = "the directory does not exist"},
+        LogCase{.name = "Stopped",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.host.onYield = [&fixture](int) {
+                        fixture.window->Terminate();
+                      };  // a SIGTERM
+                    },
+                .result = "failed",
+                .detail = "stopped",
+                .message = false},  // the program is ending: nobody to tell
+        LogCase{.name = "NoArchiverDirectory",
+                .arrange =
+                    [](JobOutcomeTest& fixture) {
+                      fixture.shared.Settings[kSlotArchiverDirectory] = "";
+                    },
+                .result = "failed",
+                .detail = "no path to PKZIP.EXE"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(JobOutcomeTest, ARunWhereEverythingWorkedShowsNothingNewAndOneFailureIsNamed) {
@@ -420,8 +536,12 @@ TEST_F(JobOutcomeTest, AnExitDuringAJobLetsItFinishFirst) {
   EXPECT_EQ(host.tasks.size(), 1u);  // B never started
   EXPECT_TRUE(host.stoppedTasks.empty());
   EXPECT_EQ(host.endStatus, 0);
-  ASSERT_EQ(LogLines().size(), 1u);
-  EXPECT_EQ(LogLines()[0][1], "ok");
+  // B, never started, has its line too, written when the window closed.
+  ASSERT_EQ(LogLines().size(), 2u);
+  EXPECT_EQ(LogLines()[1][1], "ok");
+  EXPECT_EQ(LogLines()[0],
+            (std::vector<std::string>{"2026-12-30 04:05:06", "failed", "C:\\DATA\\B",
+                                      "the program was closed during the run, before its turn"}));
   EXPECT_NE(std::find(host.unloadedForms.begin(), host.unloadedForms.end(), "pk"),
             host.unloadedForms.end());
 

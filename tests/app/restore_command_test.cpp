@@ -137,6 +137,76 @@ TEST_F(RestoreCommandTest, AFailedSessionIsReportedAndLoggedAsFailed) {
       << Log();
 }
 
+// What PKUNZIP.EXE came to, from the session's report: nothing restored is never called
+// "not everything", and the message names PKUNZIP's own status and its meaning.
+TEST_F(RestoreCommandTest, TheMessageSaysWhatPkunzipCameTo) {
+  struct Case {
+    const char* report;
+    int sessionStatus;
+    std::string message;  // empty: none, and the log line is "ok"
+  };
+  const Case cases[] = {
+      {.report = "session ended\r\nprogram exit 0\r\n", .sessionStatus = 0, .message = ""},
+      {.report = "session ended\r\nprogram exit 9\r\n",
+       .sessionStatus = 3,
+       .message = "Nothing of C:\\prog\\work.zip was restored: PKUNZIP.EXE ended with status 9: "
+                  "the archive does not exist"},
+      {.report = "session ended\r\nprogram exit 3\r\n",
+       .sessionStatus = 3,
+       .message = "Nothing of C:\\prog\\work.zip was restored: PKUNZIP.EXE ended with status 3: "
+                  "the archive is no ZIP file or its directory is broken"},
+      {.report = "session ended\r\nprogram exit 50\r\n",
+       .sessionStatus = 3,
+       .message = "Not everything of C:\\prog\\work.zip was restored into C:\\r\\: PKUNZIP.EXE "
+                  "ended with status 50: a file or directory could not be written (a full disk "
+                  "among others)"},
+      {.report = "session ended\r\nprogram not-found\r\n",
+       .sessionStatus = 3,
+       .message = "Nothing of C:\\prog\\work.zip was restored: the restore program "
+                  "C:\\prog\\PKUNZIP.EXE was not found"},
+      {.report = "session stopped\r\nprogram exit 255\r\n",
+       .sessionStatus = 1,
+       .message = "The restore of C:\\prog\\work.zip was stopped before it ended: some files of "
+                  "it are not in C:\\r\\"},
+  };
+  StartWith();
+  const std::function<void(const FakeHost::Task&)> session = host.onTaskEnd;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    host.messages.clear();
+    host.taskExitStatus = c.sessionStatus;
+    host.onTaskEnd = [&](const FakeHost::Task& task) {
+      session(task);
+      temp.Write("prog/BAKRUN.sts", c.report);
+    };
+    Select("work.zip");
+    AnswerPicker("C:\\r\\");
+    w().menurestore.Click();
+    auto log = host.Files().ReadLines("C:\\prog\\bakrun.log");
+    ASSERT_TRUE(log);
+    if (c.message.empty()) {
+      EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
+      EXPECT_EQ(log->back(), "2026-12-30 04:05:06 | ok | C:\\r\\ | restored C:\\prog\\work.zip");
+    } else {
+      EXPECT_EQ(host.messages, (std::vector<std::string>{c.message}));
+      EXPECT_EQ(log->back(), "2026-12-30 04:05:06 | failed | C:\\r\\ | " + c.message);
+    }
+  }
+
+  // An archive deleted since the list was filled: nothing to restore, and no question
+  // where to.
+  fs::remove(temp.path() / "prog" / "work.zip");
+  host.messages.clear();
+  const std::size_t shown = host.shownModal.size();
+  const std::size_t tasks = host.tasks.size();
+  Select("work.zip");
+  w().menurestore.Click();
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"Nothing was restored: the archive "
+                                                     "C:\\prog\\work.zip is not there any more."}));
+  EXPECT_EQ(host.shownModal.size(), shown);
+  EXPECT_EQ(host.tasks.size(), tasks);
+}
+
 TEST_F(RestoreCommandTest, DoesNothingWithoutASelectionOrAPickedDirectory) {
   StartWith();
   w().menurestore.Click();  // nothing selected, as "copy"
@@ -196,6 +266,21 @@ TEST_F(RestoreCommandTest, EndingTheProgramMeanwhile) {
   EXPECT_NE(Log().find("| failed | C:\\r\\ | The restore of C:\\prog\\work.zip was stopped"),
             std::string::npos)
       << Log();
+
+  // Stopped at its PAUSE, after PKUNZIP had restored everything: done.
+  fs::remove(temp.path() / "prog" / "bakrun.log");
+  window.reset();
+  host.endStatus.reset();
+  Start();
+  Select("work.zip");
+  host.onYield = [&, first = host.yields + 1](int n) {
+    if (n != first) return;
+    temp.Write("prog/BAKRUN.sts", "session running\r\nprogram exit 0\r\n");
+    w().Terminate();
+  };
+  AnswerPicker("C:\\r\\");
+  w().menurestore.Click();
+  EXPECT_NE(Log().find("| ok | C:\\r\\ | restored C:\\prog\\work.zip"), std::string::npos) << Log();
 
   window.reset();
   host.endStatus.reset();

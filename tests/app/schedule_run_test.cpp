@@ -141,6 +141,108 @@ TEST_F(ScheduleRunTest, CancelDuringTheFirstOfThreeJobsStopsAfterIt) {
   EXPECT_EQ(captions.back(), "C:\\DATA\\B");
 }
 
+// The list changes while the first job waits: every directory of the schedule as it stood
+// at the start runs where the list now holds it, or gets a log line that says why not. The
+// list's own change stands; no directory is skipped because another one went before it.
+TEST_F(ScheduleRunTest, EveryDirectoryOfTheRunRunsOrIsLoggedWhateverTheListBecomes) {
+  const std::string left =
+      "it was taken out of the schedule list during the run (\"remove\", \"save\" or "
+      "\"&load\"), so it was not backed up";
+  struct Case {
+    const char* name;
+    std::function<void(pk&)> duringTheFirstJob;
+    std::vector<std::string> ran;
+    std::vector<std::string> notRun;  // their log lines, in order, with the reason
+    std::string reason;
+    bool named;  // in the end-of-run message
+  };
+  const Case cases[] = {
+      {.name = "the running entry removed",
+       .duringTheFirstJob = [](pk& w) { w.push3.Click(); },  // A is selected: it runs
+       .ran = {"C:\\DATA\\A", "C:\\DATA\\B", "C:\\DATA\\C"},
+       .notRun = {},
+       .reason = "",
+       .named = false},
+      {.name = "a later entry removed",
+       .duringTheFirstJob =
+           [](pk& w) {
+             w.Combo2.SetListIndex(4);  // C
+             w.push3.Click();
+           },
+       .ran = {"C:\\DATA\\A", "C:\\DATA\\B"},
+       .notRun = {"C:\\DATA\\C"},
+       .reason = left,
+       .named = true},
+      {.name = "save, which empties the list",
+       .duringTheFirstJob = [](pk& w) { w.push5.Click(); },
+       .ran = {"C:\\DATA\\A"},
+       .notRun = {"C:\\DATA\\B", "C:\\DATA\\C"},
+       .reason = left,
+       .named = true},
+      {.name = "cancel",
+       .duringTheFirstJob = [](pk& w) { w.push9.Click(); },
+       .ran = {"C:\\DATA\\A"},
+       .notRun = {"C:\\DATA\\B", "C:\\DATA\\C"},
+       .reason = "the run was cancelled before its turn",
+       .named = false},  // the user asked for just that
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(temp.path() / "prog" / "bakrun.log");
+    host.messages.clear();
+    host.onYield = nullptr;
+    host.yields = 0;
+    window.reset();
+    // An empty line and a drive root give no job, and get no line when they go.
+    StartWith({"C:\\DATA\\A", "", "C:\\", "C:\\DATA\\B", "C:\\DATA\\C"});
+    host.onYield = [&](int n) {
+      if (n == 1) c.duringTheFirstJob(w());
+    };
+    w().push4.Click();
+    EXPECT_EQ(captions, c.ran);
+    captions.clear();
+    auto log = host.Files().ReadLines("C:\\prog\\bakrun.log");
+    ASSERT_TRUE(log);
+    std::vector<std::string> notRun;
+    for (const std::string& line : *log) {
+      if (line.find(" | ok | ") != std::string::npos) continue;
+      notRun.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& d : c.notRun)
+      expected.push_back("2026-12-30 04:05:06 | failed | " + d + " | " + c.reason);
+    EXPECT_EQ(notRun, expected);
+    EXPECT_EQ(log->size(), c.ran.size() + c.notRun.size());
+    if (c.named) {
+      ASSERT_EQ(host.messages.size(), 1u);
+      for (const std::string& d : c.notRun)
+        EXPECT_NE(host.messages[0].find(d + ": " + c.reason), std::string::npos) << d;
+    } else {
+      EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
+    }
+  }
+}
+
+// "&load" during the run: a directory of the run that the new schedule holds too runs
+// where it stands there; the others are logged.
+TEST_F(ScheduleRunTest, ADirectoryOfTheRunInTheScheduleLoadedMeanwhileStillRuns) {
+  StartWith({"C:\\DATA\\A", "C:\\DATA\\B", "C:\\DATA\\C"});
+  temp.Write("other.cfg", "C:\\DATA\\X\r\nC:\\DATA\\C\r\n");
+  host.onYield = [&](int n) {
+    if (n != 1) return;
+    AnswerPicker("C:\\other.cfg");
+    w().push6.Click();
+  };
+  w().push4.Click();
+  EXPECT_EQ(captions, (std::vector<std::string>{"C:\\DATA\\A", "C:\\DATA\\C"}));
+  auto log = host.Files().ReadLines("C:\\prog\\bakrun.log");
+  ASSERT_TRUE(log);
+  ASSERT_EQ(log->size(), 3u);
+  EXPECT_NE((*log)[1].find("| failed | C:\\DATA\\B | it was taken out of the schedule list"),
+            std::string::npos)
+      << (*log)[1];
+}
+
 TEST_F(ScheduleRunTest, TerminateAfterBackupEndsTheProgramWithoutTheBeep) {
   StartWith({"C:\\DATA\\A"});
   w().Check2.Click();
@@ -180,6 +282,53 @@ TEST_F(ScheduleRunTest, EntriesWithoutAnArchiveNameOrDirectoryAreSkipped) {
             std::string::npos)
       << host.diagnostics[0];
   EXPECT_EQ(w().UnattendedProblems(), 1);
+}
+
+// A line written as a Linux path (or with "/" for "\\") names no archive, but it is no
+// line to skip: the job fails, with the DOS form to write instead, in the log, on
+// standard error and in the run's message, and the unattended run ends non-zero. Lines
+// that give no archive name at all are still skipped in silence.
+TEST_F(ScheduleRunTest, ALineThatIsNoDosPathFailsAndShowsItsDosForm) {
+  const std::string hostPath = (temp.path() / "home/ann/Documents").string();
+  struct Case {
+    std::string line;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {hostPath, "the line is a Linux path, not a DOS path: write it as C:\\home\\ann\\Documents"},
+      {hostPath + "/",
+       "the line is a Linux path, not a DOS path: write it as C:\\home\\ann\\Documents"},
+      {"/nowhere/x",
+       "the line is a Linux path, not a DOS path, and it lies on no drive (drives.cfg "
+       "maps them)"},
+      {"C:/home/ann/Documents",
+       "the line is not a DOS path: write it with backslashes, as C:\\home\\ann\\Documents"},
+      {"docs/letters",
+       "the line is not a full DOS path: write it as one, such as C:\\home\\ann\\docs"},
+  };
+  fs::create_directories(temp.path() / "home/ann/Documents");
+  std::string schedule = "\r\nC:\\\r\n";
+  for (const Case& c : cases) schedule += c.line + "\r\n";
+  temp.Write("weekly.cfg", schedule + "C:\\DATA\\OK\r\n");
+  fs::create_directories(temp.path() / "DATA" / "OK");
+  WriteSettings();
+  host.commandLine = "C:\\weekly.cfg";
+  Start();
+  ASSERT_EQ(host.tasks.size(), 1u);  // only C:\DATA\OK
+  auto log = host.Files().ReadLines("C:\\prog\\bakrun.log");
+  ASSERT_TRUE(log);
+  ASSERT_EQ(log->size(), std::size(cases) + 1);
+  ASSERT_EQ(host.messages.size(), 1u);
+  ASSERT_EQ(host.diagnostics.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ((*log)[i], "2026-12-30 04:05:06 | failed | " + c.line + " | " + c.reason);
+    EXPECT_NE(host.messages[0].find(c.line + ": " + c.reason), std::string::npos) << c.line;
+    EXPECT_EQ(host.diagnostics[i], c.line + " is not backed up: " + c.reason);
+  }
+  EXPECT_NE(log->back().find("| ok | C:\\DATA\\OK |"), std::string::npos) << log->back();
+  host.AdvanceTime(5000);
+  EXPECT_EQ(host.endStatus, 1);
 }
 
 TEST_F(ScheduleRunTest, RunOneNeedsASelectionAndRefusesWhileAJobWaits) {
@@ -251,17 +400,22 @@ TEST_F(ScheduleRunTest, AllowMultipleInstancesStartsJobsWithoutWaiting) {
 TEST_F(ScheduleRunTest, ASessionWhoseArchiverFailedCountsAgainstTheRun) {
   StartWith({"C:\\DATA\\A", "C:\\DATA\\B"});
   host.taskExitStatus = 3;
+  host.onTaskEnd = [this](const FakeHost::Task&) {
+    temp.Write("prog/BAKRUN.sts", "session ended\r\nprogram exit 3\r\n");
+  };
   w().push4.Click();
   EXPECT_EQ(host.tasks.size(), 2u);  // the run goes on
   ASSERT_EQ(host.diagnostics.size(), 2u);
-  EXPECT_EQ(host.diagnostics[0], "C:\\DATA\\A is not backed up: the archiver ended with status 3");
+  const std::string kStatus3 =
+      "PKZIP.EXE ended with status 3: the archive is no ZIP file, is broken, or could not be "
+      "written";
+  EXPECT_EQ(host.diagnostics[0], "C:\\DATA\\A is not backed up: " + kStatus3);
   EXPECT_EQ(w().UnattendedProblems(), 2);
   // A failed backup never looks like a good one: the run's end says which and why.
   EXPECT_EQ(host.messages,
-            (std::vector<std::string>{"2 backups failed:\n\n"
-                                      "C:\\DATA\\A: the archiver ended with status 3\n"
-                                      "C:\\DATA\\B: the archiver ended with status 3\n\n"
-                                      "Help > Backup log keeps every job's result."}));
+            (std::vector<std::string>{"2 backups failed:\n\nC:\\DATA\\A: " + kStatus3 +
+                                      "\nC:\\DATA\\B: " + kStatus3 +
+                                      "\n\nHelp > Backup log keeps every job's result."}));
 }
 
 TEST_F(ScheduleRunTest, ASessionThatCannotStartAbandonsTheJob) {
@@ -293,6 +447,41 @@ TEST_F(ScheduleRunTest, UnattendedRunShowsPanel2AndClosesFiveSecondsLater) {
   EXPECT_EQ(host.endStatus, 0);
   EXPECT_EQ(Read("weekly.cfg"), "C:\\DATA\\A\r\n");
   EXPECT_NE(Read("prog/bakrun.fil").find("\r\n1\r\n"), std::string::npos);
+}
+
+// A good run whose files the user may read but not write (a shared schedule, a settings
+// file made read-only) ends 0 in silence: nothing that did not change is written back.
+// A change that cannot be written is still reported.
+TEST_F(ScheduleRunTest, AGoodRunWithReadOnlyUnchangedFilesEndsZeroInSilence) {
+  temp.Write("weekly.cfg", "C:\\DATA\\A\r\n");
+  fs::create_directories(temp.path() / "DATA" / "A");
+  WriteSettings({{kSlotBackupSubdirs, "1"}});
+  temp.Write("prog/sch.cfg", "C:\\DATA\\A\r\n");
+  temp.Write("prog/bakrun.cat", "C:\\DATA\\A\r\n");
+  for (const char* file : {"weekly.cfg", "prog/sch.cfg", "prog/bakrun.cat", "prog/bakrun.fil"})
+    fs::permissions(temp.path() / file, fs::perms::owner_read | fs::perms::group_read);
+  host.commandLine = "C:\\weekly.cfg";
+  Start();
+  ASSERT_EQ(host.tasks.size(), 1u);
+  host.AdvanceTime(5000);
+  EXPECT_EQ(host.endStatus, 0);
+  EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
+  EXPECT_TRUE(host.diagnostics.empty()) << ::testing::PrintToString(host.diagnostics);
+
+  // By hand, a directory added to the read-only default schedule cannot be written back:
+  // the exit says so.
+  host.endStatus.reset();
+  host.commandLine.clear();
+  window.reset();
+  Start();
+  fs::create_directories(temp.path() / "DATA" / "B");
+  AnswerPicker("C:\\DATA\\B\\");
+  w().push2.Click();
+  w().menuexit.Click();
+  ASSERT_EQ(host.messages.size(), 2u) << ::testing::PrintToString(host.messages);
+  EXPECT_NE(host.messages[0].find("bakrun.cat"), std::string::npos) << host.messages[0];
+  EXPECT_NE(host.messages[1].find("sch.cfg"), std::string::npos) << host.messages[1];
+  EXPECT_EQ(Read("prog/sch.cfg"), "C:\\DATA\\A\r\n");
 }
 
 // A signal (or the session manager) ends the program while the first of two jobs waits:

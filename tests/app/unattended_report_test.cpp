@@ -68,8 +68,8 @@ TEST_F(UnattendedReportTest, OnlyAFailedUnattendedRunNotifiesNamingWhatWasNotBac
       {.name = "the archiver fails for each",
        .schedule = "C:\\DATA\\A\r\nC:\\DATA\\B\r\n",
        .archiverStatus = 3,
-       .named = {"C:\\DATA\\A: the archiver ended with status 3",
-                 "C:\\DATA\\B: the archiver ended with status 3"}},
+       .named = {"C:\\DATA\\A: the DOS session ended with status 3",
+                 "C:\\DATA\\B: the DOS session ended with status 3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,6 +87,66 @@ TEST_F(UnattendedReportTest, OnlyAFailedUnattendedRunNotifiesNamingWhatWasNotBac
     }
     ASSERT_EQ(host.notifications.size(), 1u);
     EXPECT_EQ(host.notifications[0].summary, "The unattended run of 2026-12-30 04:05:06 failed");
+    std::string body;
+    for (const std::string& line : c.named) body += line + "\n";
+    EXPECT_EQ(host.notifications[0].body, body + "See Help > Backup log.");
+  }
+}
+
+// A signal while the job's session waits: the run is reported once that job's outcome is
+// known. Stopped at its PAUSE after the archiver, the backup is made and nothing is said;
+// stopped while the archiver worked, the directory is named, and so is the one after it.
+TEST_F(UnattendedReportTest, ASignalDuringAJobReportsTheJobsOwnOutcome) {
+  struct Case {
+    const char* name;
+    std::string report;  // the session's, as it ends
+    std::string schedule;
+    std::vector<std::string> named;
+    int status;
+  };
+  const Case cases[] = {
+      {.name = "stopped at its pause",
+       .report = "session stopped\r\nprogram exit 0\r\n",
+       .schedule = "C:\\DATA\\A\r\n",
+       .named = {},
+       .status = 0},
+      {.name = "stopped in the archiver",
+       .report = "session stopped\r\nprogram exit 255\r\n",
+       .schedule = "C:\\DATA\\A\r\nC:\\DATA\\B\r\n",
+       // In the order of the log: B's line is written as the program ends, A's once its
+       // session has stopped.
+       .named = {"C:\\DATA\\B: the program was ended during the run, before its turn",
+                 "C:\\DATA\\A: stopped"},
+       .status = 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDirectory("DATA/A");
+    MakeDirectory("DATA/B");
+    fs::remove(temp.path() / "prog" / "bakrun.ini");
+    fs::remove(temp.path() / "prog" / "bakrun.log");
+    host.notifications.clear();
+    host.yields = 0;
+    host.onYield = [this, &c](int n) {
+      if (n != 1) return;
+      if (c.report.find("exit 0") != std::string::npos) PlayArchiver();
+      temp.Write("prog/BAKRUN.sts", c.report);
+      window->Terminate();  // a SIGTERM
+    };
+    WriteSettings();
+    temp.Write("weekly.cfg", c.schedule);
+    host.endStatus.reset();
+    host.commandLine = "C:\\weekly.cfg";
+    window.reset();
+    Start();
+    host.onYield = nullptr;
+    EXPECT_EQ(host.endStatus, c.status);
+    if (c.named.empty()) {
+      EXPECT_TRUE(host.notifications.empty());
+      EXPECT_FALSE(temp.Exists(kIni));
+      continue;
+    }
+    ASSERT_EQ(host.notifications.size(), 1u);
     std::string body;
     for (const std::string& line : c.named) body += line + "\n";
     EXPECT_EQ(host.notifications[0].body, body + "See Help > Backup log.");

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -166,7 +167,9 @@ TEST_F(LookAndAccessTest, TheScheduleLabelCutsALongPathInItsMiddle) {
   EXPECT_TRUE(shown.endsWith("one.cfg")) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
   EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
-  EXPECT_EQ(label->toolTip().toStdString(), path);
+  QTextDocument tip;  // the whole path, as rich text that shows its characters
+  tip.setHtml(label->toolTip());
+  EXPECT_EQ(tip.toPlainText().toStdString(), path);
   window.schedule.SetCaption(R"(C:\sch.cfg)");  // fits: shown whole, the tip of the layout
   EXPECT_EQ(label->text(), R"(C:\sch.cfg)");
   EXPECT_EQ(label->toolTip(), "Current schedule name");

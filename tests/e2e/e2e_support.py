@@ -39,7 +39,8 @@ def fail(message):
 def copy_program_dir(program_dir, target):
     """A copy of the built program directory without the state an earlier run left."""
     shutil.copytree(program_dir, target, ignore=shutil.ignore_patterns(
-        "bakrun.fil", "sch.cfg", "bakrun.cat", "BAKRUN.bat", "*.zip", "drives.cfg"))
+        "bakrun.fil", "sch.cfg", "bakrun.cat", "BAKRUN.bat", "BAKRUN.sts", "bakrun.log", "*.zip",
+        "drives.cfg"))
 
 
 def write_settings(prog, named_slots):
@@ -83,3 +84,19 @@ def start(argv, display=False, env=None, **options):
     options.setdefault("stderr", subprocess.PIPE)
     return subprocess.Popen(argv, env=environment(display) if env is None else env,
                             stdin=subprocess.DEVNULL, **options)
+
+
+def start_xvfb():
+    """Xvfb on a display number it picks itself; returns the process and ":N"."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                             "-screen", "0", "1024x768x24"],
+                            pass_fds=[write_end], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        xvfb.kill()
+        fail("Xvfb gave no display number")
+    return xvfb, ":" + number

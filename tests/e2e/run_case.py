@@ -7,7 +7,8 @@ A case is a JSON file (tests/e2e/cases/*.json):
   description   what the case shows
   settings      {slot name: text} stored before the run, by the program's own slot names
                 (kSlotBackupSubdirs, ...); kSlotArchiverDirectory defaults to the
-                program directory
+                program directory; {prog} and {root} are the DOS paths of the program
+                and the work directory
   tree          {relative path: text} files to create under the work directory; a path
                 ending with "/" is an empty directory
   program_files {name: text} files to put into the program directory before the run
@@ -17,8 +18,11 @@ A case is a JSON file (tests/e2e/cases/*.json):
   path_encoding how the tree's paths, the schedule's lines and the paths and texts that
                 expect names are written as bytes: "utf-8" (when not given) or "latin-1",
                 whose bytes are no UTF-8
-  schedule      lines of the schedule file; {root} is the work directory as a DOS path
+  schedule      lines of the schedule file; {root} is the work directory as a DOS path,
+                {root_host} as a host path
   remove        paths to delete after the schedule is written (a vanished directory)
+  read_only     files made read-only (no write bit) before the run, relative to the
+                work directory: "weekly.cfg" (the schedule), "prog/bakrun.fil", ...
   runs          how many times the schedule is run one after another (1 when not given);
                 each run must end with the expected exit status
   parent_ignores_sigchld
@@ -30,10 +34,15 @@ A case is a JSON file (tests/e2e/cases/*.json):
                 BAKRUN.bat, lines), track_lines {directory: count}, catalogue (lines),
                 stderr (texts that must appear), no_archives (names that must not exist),
                 absent (paths under the work directory that must not exist),
-                archive_comments {name: comment} (the whole comment, {root} as above)
+                archive_comments {name: comment} (the whole comment, {root} as above), silent
+                (true: nothing at all on standard output and standard error), log (the
+                lines of bakrun.log, each [result, directory, detail], with the
+                placeholders of the schedule and {prog}; "..." in a detail stands for any
+                text)
 """
 import json
 import os
+import re
 import shutil
 import signal
 import sys
@@ -45,9 +54,10 @@ from e2e_support import copy_program_dir, dos, fail, run, write_settings
 # The fields above. A field the runner does not know fails the case before it runs: a
 # misspelt expectation ("trak_lines") would otherwise check nothing and pass.
 CASE_FIELDS = {"description", "settings", "tree", "program_files", "program_archives",
-               "path_encoding", "schedule", "remove", "runs", "parent_ignores_sigchld", "expect"}
+               "path_encoding", "schedule", "remove", "read_only", "runs",
+               "parent_ignores_sigchld", "expect"}
 EXPECT_FIELDS = {"exit_status", "archives", "script", "track_lines", "catalogue", "stderr",
-                 "no_archives", "absent", "archive_comments"}
+                 "no_archives", "absent", "archive_comments", "silent", "log"}
 
 
 def check_fields(case):
@@ -95,15 +105,21 @@ def main():
 
         slots = {"kSlotArchiverDirectory": dos(prog) + "\\"}
         for name, value in case.get("settings", {}).items():
-            slots[name] = value.replace("{prog}", dos(prog))
+            slots[name] = value.replace("{prog}", dos(prog)).replace("{root}", dos(root))
         write_settings(prog, slots)
 
         schedule = os.path.join(work, "weekly.cfg")
-        lines = [line.replace("{root}", dos(root)) for line in case["schedule"]]
+        lines = [line.replace("{root_host}", root).replace("{root}", dos(root))
+                 for line in case["schedule"]]
         with open(schedule, "wb") as out:
             out.write(b("".join(line + "\r\n" for line in lines)))
         for rel in case.get("remove", []):
             shutil.rmtree(os.path.join(b(root), b(rel)))
+        for rel in case.get("read_only", []):
+            path = os.path.join(work, rel)
+            if not os.path.exists(path):
+                open(path, "wb").close()
+            os.chmod(path, 0o444)
 
         # The archives as the last run found them: an old archive taken into its new one
         # must be exactly that file.
@@ -119,9 +135,25 @@ def main():
             print("stderr:", stderr)
             if bakrun.returncode != expect.get("exit_status", 0):
                 fail("exit status %d, expected %d" % (bakrun.returncode, expect.get("exit_status", 0)))
+            if expect.get("silent") and (bakrun.stdout or bakrun.stderr):
+                fail("the run was not silent: %r %r" % (bakrun.stdout, bakrun.stderr))
+        def placed(text):
+            return (text.replace("{root_host}", root).replace("{root}", dos(root))
+                    .replace("{prog}", dos(prog)))
+
         for text in expect.get("stderr", []):
-            if b(text.replace("{root}", dos(root)).replace("{prog}", dos(prog))) not in bakrun.stderr:
-                fail("standard error lacks %r" % text)
+            if b(placed(text)) not in bakrun.stderr:
+                fail("standard error lacks %r" % placed(text))
+        if "log" in expect:
+            with open(os.path.join(prog, "bakrun.log"), "rb") as log:
+                got = [line.split(b" | ") for line in log.read().split(b"\r\n") if line]
+            want = [[b(placed(field)) for field in entry] for entry in expect["log"]]
+            if len(got) != len(want):
+                fail("bakrun.log holds %r, expected %d lines like %r" % (got, len(want), want))
+            for fields, (result, directory, detail) in zip(got, want):
+                pattern = b".*".join(re.escape(part) for part in detail.split(b"..."))
+                if len(fields) != 4 or fields[1:3] != [result, directory] or not re.fullmatch(pattern, fields[3]):
+                    fail("log line %r, expected %r" % (b" | ".join(fields), [result, directory, detail]))
 
         # Each archive is named after the last component of its directory; of two
         # directories with the same last name, the archive belongs to the first.

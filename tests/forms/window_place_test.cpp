@@ -1,8 +1,8 @@
-#include "forms/qt/window_place.h"
+#include "platform/qt/window_place.h"
 
 #include <gtest/gtest.h>
 
-namespace bakrun::forms::qt {
+namespace bakrun::platform {
 namespace {
 
 // A 1024 x 768 screen and the main window's own 476 x 224 (client area and menu bar).
@@ -73,4 +73,4 @@ TEST(WindowPlaceTest, CentresAgainOnlyAWindowThatIsFramedAndStillWherePlaced) {
 }
 
 }  // namespace
-}  // namespace bakrun::forms::qt
+}  // namespace bakrun::platform

@@ -14,7 +14,7 @@ PROGRAMS = [
     {"file": "bakrun", "usage": "Usage: bakrun [SCHEDULE]"},
     {"file": "PKZIP.EXE", "usage": "Usage: PKZIP [options] zipfile"},
     {"file": "PKUNZIP.EXE", "usage": "Usage: PKUNZIP", "optional": True},
-    {"file": "dossession", "usage": "Usage: dossession [--style=1|2] [--quiet] PIF"},
+    {"file": "dossession", "usage": "Usage: dossession [--style=1|2] [--quiet] [--pause-timeout=SECONDS] PIF"},
     {"file": "winhelp.exe", "usage": "Usage: winhelp.exe FILE"},
     {"file": "notify-desktop", "usage": "Usage: notify-desktop APP ICON SUMMARY BODY"},
 ]

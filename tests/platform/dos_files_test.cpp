@@ -308,6 +308,75 @@ TEST_F(DosFilesTest, ReadOnlyFilesAreNotReplaced) {
       << "no temporary file is left behind";
 }
 
+// UpdateLines leaves a file that holds the lines already as it is (the same inode, no
+// temporary file, no failure where the file is read-only) and replaces one that differs.
+TEST_F(DosFilesTest, UpdateLinesWritesOnlyWhatChanged) {
+  struct Case {
+    const char* name;
+    std::string before;
+    TextLines lines;
+    mode_t mode;
+    bool ok;
+    bool sameFile;  // the old file is still there, not replaced
+    std::string after;
+  };
+  const Case cases[] = {
+      {.name = "unchanged and read-only",
+       .before = "C:\\A\r\n\r\n",
+       .lines = {"C:\\A", ""},
+       .mode = 0444,
+       .ok = true,
+       .sameFile = true,
+       .after = "C:\\A\r\n\r\n"},
+      {.name = "unchanged and writable",
+       .before = "C:\\A\r\n",
+       .lines = {"C:\\A"},
+       .mode = 0644,
+       .ok = true,
+       .sameFile = true,
+       .after = "C:\\A\r\n"},
+      {.name = "the same entries with other line ends",
+       .before = "C:\\A\n",
+       .lines = {"C:\\A"},
+       .mode = 0644,
+       .ok = true,
+       .sameFile = false,
+       .after = "C:\\A\r\n"},
+      {.name = "one more entry",
+       .before = "C:\\A\r\n",
+       .lines = {"C:\\A", "C:\\B"},
+       .mode = 0644,
+       .ok = true,
+       .sameFile = false,
+       .after = "C:\\A\r\nC:\\B\r\n"},
+      {.name = "changed but read-only",
+       .before = "C:\\A\r\n",
+       .lines = {"C:\\B"},
+       .mode = 0444,
+       .ok = false,
+       .sameFile = true,
+       .after = "C:\\A\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path file = temp.path() / "list.cfg";
+    fs::remove(file);
+    temp.Write("list.cfg", c.before);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    EXPECT_EQ(static_cast<bool>(files.UpdateLines("C:\\list.cfg", c.lines)), c.ok);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
+    EXPECT_EQ(temp.Read("list.cfg"), c.after);
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+  }
+  // A missing file is created, as WriteLines does.
+  ASSERT_TRUE(files.UpdateLines("C:\\new.cfg", {}));
+  EXPECT_TRUE(temp.Exists("new.cfg"));
+}
+
 TEST_F(DosFilesTest, AnEntryWithALineBreakIsNotWrittenAsTwo) {
   temp.Write("sch.cfg", "C:\\A\r\n");
   auto status = files.WriteLines("C:\\sch.cfg", {"C:\\A", "C:\\x\ndel *.*"});

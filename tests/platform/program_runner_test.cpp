@@ -57,6 +57,17 @@ TEST_F(ProgramRunnerTest, PifRunsInTheSessionRunnerWithItsStyle) {
   EXPECT_EQ(launch->program, temp.path() / "prog" / "dossession");
   EXPECT_EQ(launch->arguments, (std::vector<std::string>{
                                    "--style=2", (temp.path() / "prog" / "bakrun.pif").string()}));
+
+  // Unattended, its output is kept for a failure and a PAUSE goes on after a minute; any
+  // other program is started as it was.
+  MakeSessionUnattended(*launch);
+  EXPECT_EQ(launch->arguments,
+            (std::vector<std::string>{"--quiet", "--pause-timeout=60", "--style=2",
+                                      (temp.path() / "prog" / "bakrun.pif").string()}));
+  auto help = ResolveCommandLine("winhelp.exe C:\\x.hlp", 1, drives, "C:\\prog");
+  ASSERT_TRUE(help);
+  MakeSessionUnattended(*help);
+  EXPECT_EQ(help->arguments, (std::vector<std::string>{"C:\\x.hlp"}));
 }
 
 TEST_F(ProgramRunnerTest, MissingProgramsAreReported) {

@@ -49,14 +49,16 @@ class ConsoleSessionTest : public testing::BatchTest {
  protected:
   ConsoleSessionTest() { EnsureApplication(); }
 
-  std::unique_ptr<ConsoleSession> Start(std::string_view script, int style, bool closeOnExit) {
+  std::unique_ptr<ConsoleSession> Start(
+      std::string_view script, int style, bool closeOnExit,
+      std::optional<std::chrono::milliseconds> pausePatience = std::nullopt) {
     tree.Put("BAKRUN.BAT", script);
     SessionPlan plan;
     plan.pif = BakrunPif();
     plan.pif.closeOnExit = closeOnExit;
     plan.program = "T:\\BAKRUN.BAT";
     plan.batch = true;
-    auto session = std::make_unique<ConsoleSession>(files, plan, style);
+    auto session = std::make_unique<ConsoleSession>(files, plan, style, pausePatience);
     session->onEnd = [this](int status) { endStatus = status; };
     session->Start();
     return session;
@@ -87,6 +89,27 @@ TEST_F(ConsoleSessionTest, PauseWaitsForAKeyInTheWindowThenTheWindowCloses) {
   EXPECT_EQ(*endStatus, 0);
   EXPECT_EQ(Shown(*session), "hello\nPress any key to continue . . .\nafter");
   EXPECT_FALSE(window.isVisible());
+}
+
+// A run that nobody watches gives PAUSE a patience: with no key in that time it goes on by
+// itself, the script runs to its end and the session ends well. (Bakrun's unattended runs
+// give it a minute; a key pressed before then still counts at once.)
+TEST_F(ConsoleSessionTest, APauseWithPatienceGoesOnByItself) {
+  using std::chrono::milliseconds;
+  auto session = Start("@ECHO OFF\r\nPAUSE\r\nECHO after\r\n", 2, true, milliseconds(200));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return session->Keys().Waiting(); }));
+  const auto waited = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return endStatus.has_value(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - waited, milliseconds(150));
+  EXPECT_EQ(*endStatus, 0);
+  EXPECT_EQ(Shown(*session), "Press any key to continue . . .\nafter");
+
+  endStatus.reset();
+  auto pressed = Start("@ECHO OFF\r\nPAUSE\r\nECHO after\r\n", 2, true, milliseconds(60000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return pressed->Keys().Waiting(); }));
+  PressKey(pressed->Window(), Qt::Key_Space);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return endStatus.has_value(); }));
+  EXPECT_EQ(*endStatus, 0);
 }
 
 TEST_F(ConsoleSessionTest, WithoutCloseOnExitTheWindowStaysUntilClosed) {
@@ -123,6 +146,22 @@ TEST_F(ConsoleSessionTest, ClosingTheWindowWhileAProgramRunsStopsTheScript) {
   EXPECT_EQ(*endStatus, 1);
   EXPECT_EQ(Shown(*session), "sleeping");
   EXPECT_FALSE(session->Window().isVisible());
+  // The report beside the script says the session was stopped and the program with it.
+  EXPECT_EQ(tree.Read("BAKRUN.sts"), "session stopped\r\nprogram signal 15\r\n");
+}
+
+// Stopped at its PAUSE (the program that started it ends), the session says so, and that
+// the program before the pause had ended well: its work is done.
+TEST_F(ConsoleSessionTest, AStopAtPauseIsReportedAfterTheProgramThatEndedWell) {
+  PutHelper("ARGS.EXE");
+  auto session = Start("@ECHO OFF\r\nT:\\ARGS x\r\nPAUSE\r\nECHO after\r\n", 2, true);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return session->Keys().Waiting(); }));
+  EXPECT_EQ(tree.Read("BAKRUN.sts"), "session running\r\nprogram exit 0\r\n");
+  session->Stop();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return endStatus.has_value(); }));
+  EXPECT_EQ(*endStatus, 1);
+  EXPECT_EQ(Shown(*session).find("after"), std::string::npos);
+  EXPECT_EQ(tree.Read("BAKRUN.sts"), "session stopped\r\nprogram exit 0\r\n");
 }
 
 // What the window shows: every one of the 80 columns, the rows that scrolled off the

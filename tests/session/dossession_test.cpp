@@ -63,6 +63,8 @@ struct SessionCase {
   std::string errContains;  // empty: nothing on standard error
   std::vector<std::string> present = {};
   std::vector<std::string> gone = {};
+  // BAKRUN.sts, the session's report beside the script, exactly; empty: none written.
+  std::string report = {};
 };
 void PrintTo(const SessionCase& c, std::ostream* os) {
   *os << c.name;
@@ -84,6 +86,16 @@ TEST_P(Dossession, RunsTheSessionWithoutADisplay) {
   }
   for (const std::string& name : c.present) EXPECT_TRUE(tree.Has(name)) << name;
   for (const std::string& name : c.gone) EXPECT_FALSE(tree.Has(name)) << name;
+  if (c.report.empty()) {
+    EXPECT_FALSE(tree.Has("BAKRUN.sts"));
+  } else {
+    ASSERT_TRUE(tree.Has("BAKRUN.sts"));
+    EXPECT_FALSE(std::filesystem::is_symlink(tree.Path("BAKRUN.sts")));
+    EXPECT_EQ(tree.Read("BAKRUN.sts"), c.report);
+  }
+  if (tree.Has("outside.txt")) {
+    EXPECT_EQ(tree.Read("outside.txt"), "the user's own");
+  }
 }
 
 void BakrunJob(const TempTree& tree, bool oldArchive) {
@@ -110,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                            "\n{DOS}>Pause\nPress any key to continue . . .\n",
                     .errContains = "",
                     .present = {"WORK.zip", "DATA/WORK/a.txt"},
-                    .gone = {"DATA/WORK/WORK.zip"}},
+                    .gone = {"DATA/WORK/WORK.zip"},
+                    .report = "session ended\r\nprogram exit 0\r\n"},
         SessionCase{.name = "FirstBackupWithoutOldArchive",
                     .setup = [](const TempTree& tree) { BakrunJob(tree, false); },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
@@ -123,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                            "\n{DOS}>del {DOS}\\DATA\\WORK\\WORK.zip\n"
                            "File not found\n"
                            "\n{DOS}>Pause\nPress any key to continue . . .\n",
-                    .errContains = ""},
+                    .errContains = "",
+                    .report = "session ended\r\nprogram exit 0\r\n"},
         SessionCase{.name = "StartupDirectoryOfThePif",
                     .setup =
                         [](const TempTree& tree) {
@@ -149,7 +163,53 @@ INSTANTIATE_TEST_SUITE_P(
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = kProgramFailedStatus,
                     .out = "cwd: {ROOT}\nafter\n",
-                    .errContains = ""},
+                    .errContains = "",
+                    .report = "session ended\r\nprogram exit 4\r\n"},
+        // The report gives the last program's own status; the exit status still says that
+        // one of them failed.
+        SessionCase{.name = "TheReportGivesTheLastProgramsStatus",
+                    .setup =
+                        [](const TempTree& tree) {
+                          PutBuiltPif(tree);
+                          tree.Put("BAKRUN.bat",
+                                   "@ECHO OFF\r\nARGS --exit 4\r\nARGS --exit 18\r\n");
+                          tree.PutProgram("ARGS.EXE", SESSION_ARGV_HELPER);
+                        },
+                    .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
+                    .status = kProgramFailedStatus,
+                    .out = "cwd: {ROOT}\ncwd: {ROOT}\n",
+                    .errContains = "",
+                    .report = "session ended\r\nprogram exit 18\r\n"},
+        // A report planted as a link to another file is replaced, never written through.
+        SessionCase{.name = "AReportLinkedElsewhereIsReplacedNotFollowed",
+                    .setup =
+                        [](const TempTree& tree) {
+                          BakrunJob(tree, false);
+                          tree.Put("outside.txt", "the user's own");
+                          std::filesystem::create_symlink(tree.Path("outside.txt"),
+                                                          tree.Path("BAKRUN.sts"));
+                        },
+                    .arguments = {"--quiet", "--style=2", "{ROOT}/bakrun.pif"},
+                    .status = 0,
+                    .out = "",
+                    .errContains = "",
+                    .present = {"outside.txt"},
+                    .report = "session ended\r\nprogram exit 0\r\n"},
+        SessionCase{.name = "ACopyThatFailsIsReported",
+                    .setup =
+                        [](const TempTree& tree) {
+                          PutBuiltPif(tree);
+                          tree.Put("old.zip", "old archive");
+                          tree.Put(
+                              "BAKRUN.bat",
+                              Expand("@ECHO OFF\r\ncopy {DOS}\\old.zip {DOS}\\NOSUCH\\DIR\\\r\n",
+                                     tree));
+                        },
+                    .arguments = {"--quiet", "--style=2", "{ROOT}/bakrun.pif"},
+                    .status = kProgramFailedStatus,
+                    .out = "Path not found - {DOS}\\NOSUCH\\DIR\\\n        0 file(s) copied\n",
+                    .errContains = "",
+                    .report = "session ended\r\ncopy failed\r\n"},
         // Quiet: a good session says nothing at all (cron sends no mail); a failed one
         // shows all its output once it has ended.
         SessionCase{.name = "QuietSessionThatWorkedPrintsNothing",
@@ -159,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                     .out = "",
                     .errContains = "",
                     .present = {"WORK.zip"},
-                    .gone = {"DATA/WORK/WORK.zip"}},
+                    .gone = {"DATA/WORK/WORK.zip"},
+                    .report = "session ended\r\nprogram exit 0\r\n"},
         SessionCase{.name = "QuietSessionThatFailedShowsItsOutput",
                     .setup =
                         [](const TempTree& tree) {
@@ -171,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                     .arguments = {"--style=2", "--quiet", "{ROOT}/bakrun.pif"},
                     .status = kProgramFailedStatus,
                     .out = "before\ncwd: {ROOT}\nafter\n",
-                    .errContains = ""},
+                    .errContains = "",
+                    .report = "session ended\r\nprogram exit 4\r\n"},
         SessionCase{.name = "TheScriptJustWrittenWinsOverAStaleTwinInOtherCase",
                     .setup =
                         [](const TempTree& tree) {
@@ -182,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = 0,
                     .out = "fresh\n",
-                    .errContains = ""},
+                    .errContains = "",
+                    .report = "session ended\r\n"},
         SessionCase{.name = "AMissingProgramMarksTheSessionToo",
                     .setup =
                         [](const TempTree& tree) {
@@ -192,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
                     .status = kProgramFailedStatus,
                     .out = "Bad command or file name\nafter\n",
-                    .errContains = ""},
+                    .errContains = "",
+                    .report = "session ended\r\nprogram not-found\r\n"},
         SessionCase{.name = "MissingBatchFile",
                     .setup = [](const TempTree& tree) { PutBuiltPif(tree); },
                     .arguments = {"--style=2", "{ROOT}/bakrun.pif"},
@@ -217,6 +281,18 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = 2,
                     .out = "",
                     .errContains = "usage"},
+        SessionCase{.name = "APauseTimeoutOfNoSeconds",
+                    .setup = [](const TempTree& tree) { PutBuiltPif(tree); },
+                    .arguments = {"--pause-timeout=0", "{ROOT}/bakrun.pif"},
+                    .status = 2,
+                    .out = "",
+                    .errContains = "the pause timeout must be 1 to 86400 seconds, not 0"},
+        SessionCase{.name = "APauseTimeoutThatIsNoNumber",
+                    .setup = [](const TempTree& tree) { PutBuiltPif(tree); },
+                    .arguments = {"--pause-timeout=60s", "{ROOT}/bakrun.pif"},
+                    .status = 2,
+                    .out = "",
+                    .errContains = "not 60s"},
         SessionCase{.name = "NoPifNamed",
                     .setup = [](const TempTree&) {},
                     .arguments = {"--style=1"},

@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <memory>
 
@@ -64,10 +67,11 @@ TEST(ZSampleWindow, ListsAfterTheTimerAndShowsTheClickedEntry) {
 }
 
 // A value longer than its one-line row, or a comment of several lines, stays on that row:
-// cut short with an ellipsis, the whole text as the label's tool tip.
+// cut short with an ellipsis, the whole text as the label's tool tip, in lines no wider
+// than half the screen (a name wider than the screen must not run off it).
 TEST(ZSampleWindow, LongValuesStayOnTheirRowWithTheWholeTextAsTip) {
   testing::TempDir temp;
-  const std::string longName = "letters/" + std::string(120, 'n') + ".txt";
+  const std::string longName = "letters/" + std::string(400, 'n') + ".txt";
   const std::string comment = "first line\nsecond line\r\nthird line";
   ASSERT_EQ(testing::RunShell("python3 -c \"import zipfile; z = zipfile.ZipFile('long.zip', 'w'); "
                               "i = zipfile.ZipInfo('" +
@@ -103,7 +107,21 @@ TEST(ZSampleWindow, LongValuesStayOnTheirRowWithTheWholeTextAsTip) {
     EXPECT_FALSE(label->wordWrap());
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
-    EXPECT_EQ(label->toolTip().toStdString(), c.whole);
+    QTextDocument tip;
+    tip.setHtml(label->toolTip());
+    const QStringList lines = tip.toPlainText().split('\n');
+    const int room = label->screen()->availableGeometry().width() / 2;
+    for (const QString& line : lines)
+      EXPECT_LE(QFontMetrics(QToolTip::font()).horizontalAdvance(line), room) << c.label->Name();
+    std::string whole = c.whole;
+    std::erase(whole, '\r');
+    if (c.label == &viewer->ItemFileName) {
+      EXPECT_GT(lines.size(), 1);
+      std::erase(whole, '\n');
+      EXPECT_EQ(lines.join("").toStdString(), whole);
+    } else {
+      EXPECT_EQ(lines.join("\n").toStdString(), whole);
+    }
   }
 }
 

@@ -78,7 +78,7 @@ void BatchInterpreter::Execute(std::string_view rawLine, int depth) {
   if (EqualsIgnoringCase(command, "COPY")) {
     // A copy that failed (a full disk) would let the job's archive lose what it was to
     // keep, the old archive, while the run passed as good.
-    if (!CopyCommand(files_, console_, SplitWords(line.rest))) programFailed_ = true;
+    if (!CopyCommand(files_, console_, SplitWords(line.rest))) NoteCopyFailed();
     return;
   }
   if (EqualsIgnoringCase(command, "DEL") || EqualsIgnoringCase(command, "ERASE")) {
@@ -137,7 +137,7 @@ std::optional<BatchInterpreter::Program> BatchInterpreter::FindProgram(
 void BatchInterpreter::RunProgram(std::string_view name, std::string_view arguments, int depth) {
   std::optional<Program> program = FindProgram(name);
   if (!program) {
-    programFailed_ = true;
+    NoteProgram(platform::SessionReport::Program::NotFound);
     return Say("Bad command or file name\n");
   }
   if (program->batch) {
@@ -149,11 +149,37 @@ void BatchInterpreter::RunProgram(std::string_view name, std::string_view argume
       program->hostPath, SplitWords(arguments), [this](std::string_view bytes) { Say(bytes); },
       child_);
   if (!ran) {
-    programFailed_ = true;
+    NoteProgram(platform::SessionReport::Program::CannotStart);
     Say("Cannot execute " + program->dosPath + ": " + ran.error() + "\n");
-  } else if (*ran != 0) {
-    programFailed_ = true;
+  } else if (WIFSIGNALED(*ran)) {
+    NoteProgram(platform::SessionReport::Program::Signalled, WTERMSIG(*ran));
+  } else {
+    NoteProgram(platform::SessionReport::Program::Exited, WEXITSTATUS(*ran));
   }
+}
+
+platform::SessionReport BatchInterpreter::Report() const {
+  std::lock_guard lock(reportMutex_);
+  return report_;
+}
+
+void BatchInterpreter::NoteProgram(platform::SessionReport::Program program, int status) {
+  if (program != platform::SessionReport::Program::Exited || status != 0) programFailed_ = true;
+  {
+    std::lock_guard lock(reportMutex_);
+    report_.program = program;
+    report_.status = status;
+  }
+  if (onReportChange) onReportChange();
+}
+
+void BatchInterpreter::NoteCopyFailed() {
+  programFailed_ = true;
+  {
+    std::lock_guard lock(reportMutex_);
+    report_.copyFailed = true;
+  }
+  if (onReportChange) onReportChange();
 }
 
 }  // namespace bakrun::session

@@ -7,11 +7,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/dos_files.h"
+#include "platform/session_report.h"
 #include "platform/status.h"
 #include "session/batch_console.h"
 #include "session/batch_program.h"
@@ -41,6 +44,12 @@ class BatchInterpreter {
   // or a COPY could not copy a file it found.
   // The script goes on, as in DOS; the session reports it in its own exit status.
   bool ProgramFailed() const { return programFailed_.load(); }
+  // What the session's report says of the script so far: what the last command that
+  // named a program came to, and whether a COPY failed. Its end is the caller's to say.
+  // Safe from any thread.
+  platform::SessionReport Report() const;
+  // Runs on the interpreter's thread each time Report() has changed; set before a run.
+  std::function<void()> onReportChange;
 
   bool EchoOn() const { return echo_; }
 
@@ -62,6 +71,8 @@ class BatchInterpreter {
   void RunProgram(std::string_view name, std::string_view arguments, int depth);
   std::optional<Program> FindProgram(std::string_view name) const;
   void Say(std::string_view text) { console_.Write(text); }
+  void NoteProgram(platform::SessionReport::Program program, int status = 0);
+  void NoteCopyFailed();
 
   platform::DosFiles& files_;
   BatchConsole& console_;
@@ -69,6 +80,8 @@ class BatchInterpreter {
   ChildControl child_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> programFailed_{false};
+  mutable std::mutex reportMutex_;
+  platform::SessionReport report_;
   bool echo_ = true;
 };
 

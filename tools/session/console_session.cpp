@@ -21,13 +21,15 @@ class ConsoleSession::PostingConsole : public BatchConsole {
   ConsoleWindow& window_;
 };
 
-ConsoleSession::ConsoleSession(platform::DosFiles& files, SessionPlan plan, int style)
+ConsoleSession::ConsoleSession(platform::DosFiles& files, SessionPlan plan, int style,
+                               std::optional<std::chrono::milliseconds> pausePatience)
     : files_(files),
       plan_(std::move(plan)),
       style_(style),
       window_(
           QString::fromUtf8(plan_.pif.title.data(), static_cast<qsizetype>(plan_.pif.title.size())),
           80, 25),
+      keys_(pausePatience),
       console_(std::make_unique<PostingConsole>(window_)),
       interpreter_(std::make_unique<BatchInterpreter>(files_, *console_, &keys_)) {
   window_.onKey = [this] { keys_.Press(); };
@@ -52,7 +54,7 @@ void ConsoleSession::Start() {
   }
   running_ = true;
   worker_ = std::thread([this] {
-    platform::Status result = RunSessionPlan(*interpreter_, plan_);
+    platform::Status result = RunSessionPlan(*interpreter_, plan_, files_);
     QMetaObject::invokeMethod(
         &window_, [this, result] { ScriptEnded(result); }, Qt::QueuedConnection);
   });

@@ -12,6 +12,7 @@
 // key PAUSE waits for: the script runs to its end and the window closes.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,8 +28,10 @@ namespace bakrun::session {
 
 class ConsoleSession {
  public:
-  // style 1: a normal window with the focus; 2: minimised.
-  ConsoleSession(platform::DosFiles& files, SessionPlan plan, int style);
+  // style 1: a normal window with the focus; 2: minimised. `pausePatience`: how long a
+  // PAUSE waits for a key before it goes on by itself (none: as long as it takes).
+  ConsoleSession(platform::DosFiles& files, SessionPlan plan, int style,
+                 std::optional<std::chrono::milliseconds> pausePatience = std::nullopt);
   ~ConsoleSession();
   ConsoleSession(const ConsoleSession&) = delete;
   ConsoleSession& operator=(const ConsoleSession&) = delete;

@@ -6,7 +6,12 @@ void KeyLatch::WaitForKey() {
   std::unique_lock lock(mutex_);
   waiting_ = true;
   pressed_ = false;
-  changed_.wait(lock, [this] { return pressed_ || closed_; });
+  auto keyOrClose = [this] { return pressed_ || closed_; };
+  if (patience_) {
+    changed_.wait_for(lock, *patience_, keyOrClose);
+  } else {
+    changed_.wait(lock, keyOrClose);
+  }
   waiting_ = false;
   pressed_ = false;
 }

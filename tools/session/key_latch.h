@@ -3,8 +3,10 @@
 // here, the window's thread presses. Only a key pressed while PAUSE waits counts, so a
 // stray key during a long backup does not skip the pause the user asked for.
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "session/batch_console.h"
 
@@ -12,6 +14,10 @@ namespace bakrun::session {
 
 class KeyLatch : public KeySource {
  public:
+  // `patience`: how long a PAUSE waits for a key before it goes on by itself; none for as
+  // long as it takes. A run that nobody watches must end.
+  explicit KeyLatch(std::optional<std::chrono::milliseconds> patience = std::nullopt)
+      : patience_(patience) {}
   void WaitForKey() override;
   bool Waiting() const;
   // Wakes a waiting PAUSE; a key nobody waits for is dropped.
@@ -25,6 +31,7 @@ class KeyLatch : public KeySource {
   bool waiting_ = false;
   bool pressed_ = false;
   bool closed_ = false;
+  std::optional<std::chrono::milliseconds> patience_;
 };
 
 }  // namespace bakrun::session

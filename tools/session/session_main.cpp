@@ -2,12 +2,14 @@
 // it names from its start-up directory, and shows the output in a console window; with
 // no display it writes the output to standard output and PAUSE goes on at once.
 //
-//   dossession [--style=1|2] [--quiet] PIF
+//   dossession [--style=1|2] [--quiet] [--pause-timeout=SECONDS] PIF
 //
 // Exit status: 0 when the script ran to its end and every program it ran ended well,
 // 3 when it ran to its end but a program could not run or ended with another status
 // (the script goes on past it, as in DOS), 1 when the PIF or the batch file cannot be
-// read or the session was stopped, 2 for a wrong command line.
+// read or the session was stopped, 2 for a wrong command line. What the last program
+// came to (its own status, or that it could not be found) is in the report beside the
+// batch file (platform/session_report.h), which the exit status has no room for.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +19,7 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,6 +30,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_files.h"
 #include "platform/program_files.h"
+#include "platform/qt/qt_platform.h"
 #include "session/batch_interpreter.h"
 #include "session/console_session.h"
 #include "session/session_setup.h"
@@ -101,7 +105,7 @@ int RunScript(bakrun::platform::DosFiles& files, const SessionPlan& plan,
   BatchInterpreter interpreter(files, console, nullptr);
   signalledInterpreter.store(&interpreter);
   CatchStopSignals();
-  bakrun::platform::Status result = RunSessionPlan(interpreter, plan);
+  bakrun::platform::Status result = RunSessionPlan(interpreter, plan, files);
   signalledInterpreter.store(nullptr);
   if (!result) {
     std::fprintf(stderr, "dossession: %s\n", result.error().c_str());
@@ -125,14 +129,17 @@ int RunWithoutWindow(bakrun::platform::DosFiles& files, const SessionPlan& plan,
   return status;
 }
 
-int RunWithWindow(bakrun::platform::DosFiles& files, SessionPlan plan, int style,
-                  char* programName) {
+int RunWithWindow(bakrun::platform::DosFiles& files, SessionPlan plan,
+                  const bakrun::session::SessionOptions& options, char* programName) {
   // Qt reads options such as -style from its arguments; ours are not for Qt.
   int qtArgc = 1;
   char* qtArgv[] = {programName, nullptr};
+  bakrun::platform::PrepareQtPlatform();
   QApplication app(qtArgc, qtArgv);
   app.setQuitOnLastWindowClosed(false);
-  bakrun::session::ConsoleSession session(files, std::move(plan), style);
+  std::optional<std::chrono::milliseconds> patience;
+  if (options.pauseTimeoutSeconds) patience = std::chrono::seconds(*options.pauseTimeoutSeconds);
+  bakrun::session::ConsoleSession session(files, std::move(plan), options.style, patience);
   session.onEnd = [](int status) { QCoreApplication::exit(status); };
 
   // A stop signal reaches the GUI thread through a pipe, which wakes a waiting PAUSE.
@@ -157,7 +164,9 @@ int main(int argc, char** argv) {
   auto options =
       bakrun::session::ParseSessionArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
-    std::fprintf(stderr, "dossession: %s\nusage: dossession [--style=1|2] [--quiet] PIF\n",
+    std::fprintf(stderr,
+                 "dossession: %s\nusage: dossession [--style=1|2] [--quiet] "
+                 "[--pause-timeout=SECONDS] PIF\n",
                  options.error().c_str());
     return 2;
   }
@@ -184,5 +193,5 @@ int main(int argc, char** argv) {
   }
   bakrun::platform::DosFiles files(drives);
   if (!bakrun::platform::WindowsCanBeSeen()) return RunWithoutWindow(files, *plan, options->quiet);
-  return RunWithWindow(files, std::move(*plan), options->style, argv[0]);
+  return RunWithWindow(files, std::move(*plan), *options, argv[0]);
 }

@@ -1,5 +1,6 @@
 #include "session/session_setup.h"
 
+#include <charconv>
 #include <string_view>
 #include <system_error>
 
@@ -64,6 +65,17 @@ Result<SessionOptions> ParseSessionArguments(const std::vector<std::string>& arg
       options.style = arg.back() - '0';
     } else if (arg == "--quiet") {
       options.quiet = true;
+    } else if (arg.substr(0, 16) == "--pause-timeout=") {
+      constexpr int kLongestPause = 24 * 3600;
+      const std::string_view digits = arg.substr(16);
+      int seconds = 0;
+      auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+      if (error != std::errc() || end != digits.data() + digits.size() || seconds < 1 ||
+          seconds > kLongestPause) {
+        return Status::Fail("the pause timeout must be 1 to 86400 seconds, not " +
+                            std::string(digits));
+      }
+      options.pauseTimeoutSeconds = seconds;
     } else if (arg.substr(0, 8) == "--style=") {
       return Status::Fail("unknown window style " + std::string(arg.substr(8)) + " (1 or 2)");
     } else if (!havePif && !arg.empty() && arg[0] != '-') {
@@ -78,7 +90,7 @@ Result<SessionOptions> ParseSessionArguments(const std::vector<std::string>& arg
 }
 
 std::string SessionUsageText() {
-  return "Usage: dossession [--style=1|2] [--quiet] PIF\n"
+  return "Usage: dossession [--style=1|2] [--quiet] [--pause-timeout=SECONDS] PIF\n"
          "       dossession --help | --version\n"
          "\n"
          "Runs the DOS session of a program information file: reads the PIF, runs the batch\n"
@@ -91,10 +103,18 @@ std::string SessionUsageText() {
          "  --style=2  a minimised window\n"
          "  --quiet    with no display, keep the output and write it to standard output\n"
          "             only when the session fails\n"
+         "  --pause-timeout=SECONDS\n"
+         "             with a window, PAUSE goes on by itself when no key is pressed in\n"
+         "             that time (Bakrun's unattended runs: 60)\n"
          "\n"
          "Exit status: 0 the script ran to its end and every program it ran ended well,\n"
          "3 it ran to its end but a program could not run or failed, 1 the PIF or the\n"
-         "batch file cannot be read or the session was stopped, 2 a wrong command line.\n";
+         "batch file cannot be read or the session was stopped, 2 a wrong command line.\n"
+         "\n"
+         "Beside the batch file (BAKRUN.bat gives BAKRUN.sts) the session keeps its report:\n"
+         "\"session running|ended|stopped\", and what the last program came to: \"program\n"
+         "exit N\", \"program signal N\", \"program not-found\" (Bad command or file name)\n"
+         "or \"program cannot-start\"; \"copy failed\" when a COPY could not copy a file.\n";
 }
 
 Result<SessionPlan> PrepareSession(platform::DosDrives& drives, const fs::path& pifFile) {
@@ -119,8 +139,26 @@ Result<SessionPlan> PrepareSession(platform::DosDrives& drives, const fs::path& 
   return plan;
 }
 
-Status RunSessionPlan(BatchInterpreter& interpreter, const SessionPlan& plan) {
-  if (plan.batch) return interpreter.RunFile(plan.program);
+Status RunSessionPlan(BatchInterpreter& interpreter, const SessionPlan& plan,
+                      const platform::DosFiles& files) {
+  if (plan.batch) {
+    using End = platform::SessionReport::End;
+    const std::string reportPath = platform::SessionReportPath(plan.program);
+    auto report = [&](End end) {
+      platform::SessionReport now = interpreter.Report();
+      now.end = end;
+      // A report that cannot be written (a program directory that takes no file) leaves
+      // the starter with the exit status alone; said nowhere, as a good night prints
+      // nothing.
+      (void)platform::WriteSessionReport(files, reportPath, now);
+    };
+    report(End::Running);
+    interpreter.onReportChange = [&] { report(End::Running); };
+    Status ran = interpreter.RunFile(plan.program);
+    interpreter.onReportChange = nullptr;
+    report(interpreter.StopRequested() ? End::Stopped : End::Ended);
+    return ran;
+  }
   // As COMMAND.COM /C runs it: the program line itself is not echoed.
   interpreter.RunLine("@\"" + plan.program + "\" " + plan.pif.parameters);
   return Status::Ok();

@@ -2,9 +2,11 @@
 // Getting a DOS session ready, before any window: the command line of dossession, the
 // PIF it names, the directory the script runs in and the program the PIF names.
 //
-//   dossession [--style=1|2] PIF     (1: normal window with the focus, 2: minimised)
+//   dossession [--style=1|2] [--quiet] [--pause-timeout=SECONDS] PIF
+//                                    (style 1: normal window with the focus, 2: minimised)
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ struct SessionOptions {
   // output only when the session failed (Bakrun's unattended runs, whose good nights
   // must send cron no mail).
   bool quiet = false;
+  // With a window: how long PAUSE waits for a key before it goes on by itself; none for
+  // as long as it takes (--pause-timeout=SECONDS, for a run that nobody watches).
+  std::optional<int> pauseTimeoutSeconds;
   std::filesystem::path pifFile;
 };
 
@@ -45,7 +50,10 @@ struct SessionPlan {
 platform::Result<SessionPlan> PrepareSession(platform::DosDrives& drives,
                                              const std::filesystem::path& pifFile);
 
-// Runs what the plan names. Fails only when the batch file cannot be read.
-platform::Status RunSessionPlan(BatchInterpreter& interpreter, const SessionPlan& plan);
+// Runs what the plan names. A batch file's run is reported beside it as it goes (the
+// report of platform/session_report.h), from "running" before its first line to "ended"
+// or "stopped". Fails only when the batch file cannot be read.
+platform::Status RunSessionPlan(BatchInterpreter& interpreter, const SessionPlan& plan,
+                                const platform::DosFiles& files);
 
 }  // namespace bakrun::session

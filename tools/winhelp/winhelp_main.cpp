@@ -19,6 +19,7 @@
 #include "platform/display.h"
 #include "platform/dos_drives.h"
 #include "platform/program_files.h"
+#include "platform/qt/screen_centring.h"
 #include "winhelp/help_file.h"
 #include "winhelp/help_window.h"
 
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
   char* qtArgv[] = {argv[0], nullptr};
   QApplication app(qtArgc, qtArgv);
   bakrun::winhelp::HelpWindow window(help);
+  // In the middle of the screen, as Bakrun's own windows: the window manager alone would
+  // put it in a corner, over the main window.
+  new bakrun::platform::ScreenCentring(window);
   window.show();
   int status = app.exec();
   return help.ok() ? status : 1;

@@ -13,8 +13,10 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -22,8 +24,9 @@
 #include "forms/qt/accessible_controls.h"
 #include "forms/qt/list_view.h"
 #include "forms/qt/program_icon.h"
-#include "forms/qt/window_place.h"
+#include "forms/qt/tip_text.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/window_place.h"
 
 namespace bakrun::forms::qt {
 
@@ -404,7 +407,17 @@ void FormWindow::ShowLabelCaption(const Control& control, QLabel* label) {
   const Qt::TextElideMode cut = control.CutInMiddle() ? Qt::ElideMiddle : Qt::ElideRight;
   const QString shown = label->fontMetrics().elidedText(line, cut, std::max(room, 0));
   label->setText(shown);
-  label->setToolTip(shown == caption ? ToQString(control.ToolTip()) : caption);
+  if (shown == caption) {
+    label->setToolTip(ToQString(control.ToolTip()));
+  } else {
+    // The whole value, in lines no wider than half the screen: a long name must not run
+    // off its edge.
+    const QRect screen =
+        label->screen() ? label->screen()->availableGeometry() : QRect(0, 0, 800, 600);
+    const QFontMetrics metrics(QToolTip::font());
+    label->setToolTip(ValueTip(caption, metrics, std::max(screen.width() / 2, 200),
+                               std::max(screen.height() / metrics.lineSpacing() - 2, 3)));
+  }
   label->setAccessibleName(AccessibleNameOf(control));
   label->setAccessibleDescription(caption);  // the whole value for assistive tools
 }
@@ -663,8 +676,8 @@ void FormWindow::CenterIfNowFramed() {
   centringAgain_ = false;
   const platform::ScreenSize screen = form_.Host().Screen();
   const QPoint placed(ToPixels(form_.Geometry().left), ToPixels(form_.Geometry().top));
-  if (auto place = RecentredPlace({ToPixels(screen.width), ToPixels(screen.height)}, inner.size(),
-                                  frame, placed, outer.topLeft()))
+  if (auto place = platform::RecentredPlace({ToPixels(screen.width), ToPixels(screen.height)},
+                                            inner.size(), frame, placed, outer.topLeft()))
     form_.Move(ToTwips(place->x()), ToTwips(place->y()));
 }
 

@@ -7,7 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QInputDialog>
-#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -16,7 +16,9 @@
 #include <cstdlib>
 
 #include "platform/desktop_notification.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/screen_centring.h"
 
 namespace bakrun::platform {
 namespace {
@@ -34,34 +36,10 @@ void OnSignal(int) {
 
 }  // namespace
 
-namespace {
-
-QtMessageHandler defaultMessageHandler = nullptr;
-
-// Without a display, standard error is what cron mails: keep the offscreen platform's
-// remarks ("This plugin does not support raise()") and the runtime-directory note out.
-void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
-                            const QString& message) {
-  if (type != QtCriticalMsg && type != QtFatalMsg &&
-      (message.startsWith("This plugin does not support") ||
-       message.startsWith("QStandardPaths:"))) {
-    return;
-  }
-  if (defaultMessageHandler) defaultMessageHandler(type, context, message);
-}
-
-}  // namespace
-
 void ReturnFreedMemoryToSystem() {
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
-}
-
-void PrepareQtPlatform() {
-  if (DisplayAvailable()) return;
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  defaultMessageHandler = qInstallMessageHandler(QuietOffscreenMessages);
 }
 
 QtHost::QtHost(DosDrives& drives, Options options) : files_(drives), options_(std::move(options)) {}
@@ -78,7 +56,7 @@ void QtHost::MessageBox(const std::string& text) {
     std::fflush(stderr);
   }
   if (!options_.interactive) return;
-  QMessageBox box(QMessageBox::NoIcon, ToQString(ProgramTitle()), ToQString(text), QMessageBox::Ok);
+  ProgramMessageBox box(ToQString(ProgramTitle()), ToQString(text));
   // Plain text always: Qt would take a text that looks like markup for markup, so a
   // directory named "<b>x" would vanish from a message that names it.
   box.setTextFormat(Qt::PlainText);
@@ -88,16 +66,23 @@ void QtHost::MessageBox(const std::string& text) {
 std::optional<std::string> QtHost::InputBox(const std::string& prompt, const std::string& title,
                                             const std::string& defaultText) {
   if (!options_.interactive) return std::nullopt;
-  bool ok = false;
   // A box asked without a title of its own ("save as", a new directory) bears the program
   // title, as every message box does; Qt would show the executable's name. Owned by the
-  // modal window that asks, which the picker keeps above other windows.
+  // modal window that asks, which the picker keeps above other windows, and centred as
+  // the program's windows are (Qt would put it a guessed title bar above the middle).
   const std::string& caption = title.empty() ? ProgramTitle() : title;
-  QString answer =
-      QInputDialog::getText(QApplication::activeModalWidget(), ToQString(caption),
-                            ToQString(prompt), QLineEdit::Normal, ToQString(defaultText), &ok);
-  if (!ok) return std::nullopt;
-  return Bytes(answer);
+  // On the heap, watched: the window that owns it may go, and take it along, while the
+  // box waits for its answer.
+  QPointer<QInputDialog> box = new QInputDialog(QApplication::activeModalWidget());
+  box->setWindowTitle(ToQString(caption));
+  box->setLabelText(ToQString(prompt));
+  box->setTextValue(ToQString(defaultText));
+  new ScreenCentring(*box);
+  const bool ok = box->exec() == QDialog::Accepted && box;
+  std::optional<std::string> answer;
+  if (ok) answer = Bytes(box->textValue());
+  delete box;
+  return answer;
 }
 
 void QtHost::Beep() {
@@ -164,9 +149,7 @@ TaskHandle QtHost::StartProgram(const std::string& commandLine, int style) {
     // The session holds the instance lock with us, and keeps it when we are killed, until
     // it has finished its archive.
     if (instanceLock_) launch->inheritedDescriptor = instanceLock_->Descriptor();
-    // An unattended run prints the session's output only for a job that failed.
-    if (!options_.commandLine.empty())
-      launch->arguments.insert(launch->arguments.begin(), "--quiet");
+    if (!options_.commandLine.empty()) MakeSessionUnattended(*launch);
   }
   auto pid = Spawn(*launch);
   if (!pid) return 0;

@@ -19,10 +19,6 @@ class QTimer;
 
 namespace bakrun::platform {
 
-// Chooses Qt's offscreen platform when no display is there, and keeps that platform's
-// notes about what it cannot do off standard error; call before QApplication.
-void PrepareQtPlatform();
-
 // A closed window may have held many small blocks (a viewer of 100,000 lines): the
 // allocator keeps freed memory for later unless asked to hand it back.
 void ReturnFreedMemoryToSystem();

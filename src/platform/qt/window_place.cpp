@@ -1,6 +1,6 @@
-#include "forms/qt/window_place.h"
+#include "platform/qt/window_place.h"
 
-namespace bakrun::forms::qt {
+namespace bakrun::platform {
 
 QPoint CentredFramePlace(QSize screen, QSize window, QMargins frame) {
   const int outerWidth = window.width() + frame.left() + frame.right();
@@ -16,4 +16,9 @@ std::optional<QPoint> RecentredPlace(QSize screen, QSize window, QMargins frame,
   return centred;
 }
 
-}  // namespace bakrun::forms::qt
+int TitleRoom(int title, int titleBar) {
+  constexpr int kBarHeightsBesideTitle = 4 * 3 / 2;
+  return title + kBarHeightsBesideTitle * titleBar;
+}
+
+}  // namespace bakrun::platform

@@ -9,7 +9,7 @@
 #include <QSize>
 #include <optional>
 
-namespace bakrun::forms::qt {
+namespace bakrun::platform {
 
 // The place of the frame's top left corner (what QWidget::move sets) that centres a window
 // whose own size (client area and menu bar) is `window` and whose frame adds `frame`:
@@ -23,4 +23,10 @@ QPoint CentredFramePlace(QSize screen, QSize window, QMargins frame);
 std::optional<QPoint> RecentredPlace(QSize screen, QSize window, QMargins frame, QPoint placed,
                                      QPoint standing);
 
-}  // namespace bakrun::forms::qt
+// How wide a window must be for the window manager to show its whole title, `title` wide
+// in the title bar's font, on a title bar `titleBar` high: the title, and the window
+// menu's icon and three buttons at its ends, each about as wide as the bar is high, with
+// half as much again around them. Window managers that draw fewer buttons need less.
+int TitleRoom(int title, int titleBar);
+
+}  // namespace bakrun::platform
