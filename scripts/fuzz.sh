@@ -17,7 +17,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(zip_info list_reader pif batch_words pkzip_command_line central_names
+  targets=(zip_info list_reader rclone_listing pif batch_words pkzip_command_line central_names
            pkunzip_entry_path pkunzip_command_line pkzip_round_trip pkunzip_extract pkzip_update)
 fi
 

@@ -24,6 +24,8 @@ packages=(
   # the desktop tests: a window manager to place the windows, the tools that measure
   # and press them, and the assistive-technology bus that pyatspi reads
   openbox x11-utils xdotool dbus at-spi2-core python3-pyatspi
+  # the engine of the off-site copy, and the SFTP server of its tests
+  rclone
   # libFuzzer and clang's sanitizers (scripts/fuzz.sh)
   libclang-rt-14-dev
   # a real X server for the tests of the session's window (tests/e2e)

@@ -71,6 +71,7 @@ void pk::BuildAndRunScript() {
               backup::TrackLineFailure(files.IsDirectory(directory), stamped.error()));
     return;
   }
+  if (!KeepVersionBeforeJob(start, directory, old.archive)) return;
   platform::TaskHandle session = StartScriptSession();
   if (session == 0) {
     JobFailed(start, directory, backup::SessionStartFailure(ProgramFile("bakrun.pif")));
@@ -158,10 +159,12 @@ void pk::JobSucceeded(const std::tm& start, const std::string& directory,
                                     facts->specialFilesLeftOut) +
                   note);
   if (Unattended()) unattended_.backedUp.push_back(directory);
+  AfterGoodJob(directory, archive);
 }
 
 void pk::JobFailed(const std::tm& start, const std::string& directory, const std::string& reason,
                    bool alreadyShown) {
+  AfterFailedJob();
   if (!alreadyShown) NoteProblem(backup::NotBackedUp(directory, reason));
   failedJobs_.push_back({directory, reason});
   WriteRunLog(start, false, directory, reason);

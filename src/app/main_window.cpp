@@ -67,12 +67,15 @@ pk::pk(forms::WindowSystem& windows, SharedValues& shared)
       menufile(AddMenu("menufile", "&File")),
       menuconfig(menufile.AddItem("menuconfig", "&Config")),
       menurestore(menufile.AddItem("menurestore", "&Restore...")),
+      menuoldversion(menufile.AddItem("menuoldversion", "Open old &version...")),
       menuexit(menufile.AddItem("menuexit", "&Exit")),
       menuopt(AddMenu("menuopt", "O&ptions")),
       menuinclude(Option(menuopt, "menuinclude", "&Include old archive")),
       menuback(Option(menuopt, "menuback", "&Backup Subdirs")),
       menuview(Option(menuopt, "menuview", "&View Zip Activity")),
       menupause(Option(menuopt, "menupause", "&Pause between backups")),
+      menuoffsite(menuopt.AddItem("menuoffsite", "Off-site &copy...")),
+      menukeep(menuopt.AddItem("menukeep", "Keep old ve&rsions...")),
       menuhelp(AddMenu("menuhelp", "&Help")),
       manuabout(menuhelp.AddItem("manuabout", "&About")),
       manuindex(menuhelp.AddItem("manuindex", "&Index")),
@@ -161,11 +164,14 @@ void pk::WireControls() {
 
   menuconfig.onClick = [this] { LocateArchiver(); };
   menurestore.onClick = [this] { RestoreSelectedArchive(); };
+  menuoldversion.onClick = [this] { OpenOldVersion(); };
   menuexit.onClick = [this] { Unload(); };
   menuinclude.onClick = [this] { ToggleIncludeOldArchive(); };
   menuback.onClick = [this] { ToggleBackupSubdirs(); };
   menuview.onClick = [this] { ToggleViewZipActivity(); };
   menupause.onClick = [this] { TogglePauseBetweenBackups(); };
+  menuoffsite.onClick = [this] { ChooseOffsiteDestination(); };
+  menukeep.onClick = [this] { ChooseKeptVersions(); };
   manuabout.onClick = [this] { ShowAbout(); };
   manuindex.onClick = [this] { ShowHelpIndex(); };
   manulog.onClick = [this] { ShowRunLog(); };

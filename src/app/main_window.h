@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backup/backup_job.h"
+#include "backup/offsite_copy.h"
 #include "backup/session_outcome.h"
 #include "backup/unattended_report.h"
 #include "common/shared_values.h"
@@ -66,19 +67,22 @@ class pk : public forms::Form {
   forms::Label& Label4;     // "Bakrun is running scheduled backups."
   forms::Timer& Timer1;
 
-  forms::MenuItem& menufile;     // "&File"
-  forms::MenuItem& menuconfig;   // "&Config"
-  forms::MenuItem& menurestore;  // "&Restore...": restores the archive selected in List1
-  forms::MenuItem& menuexit;     // "&Exit"
-  forms::MenuItem& menuopt;      // "O&ptions"
-  forms::MenuItem& menuinclude;  // "&Include old archive"
-  forms::MenuItem& menuback;     // "&Backup Subdirs"
-  forms::MenuItem& menuview;     // "&View Zip Activity"
-  forms::MenuItem& menupause;    // "&Pause between backups"
-  forms::MenuItem& menuhelp;     // "&Help"
-  forms::MenuItem& manuabout;    // "&About"
-  forms::MenuItem& manuindex;    // "&Index"
-  forms::MenuItem& manulog;      // "Backup &log": the run log in the help program
+  forms::MenuItem& menufile;        // "&File"
+  forms::MenuItem& menuconfig;      // "&Config"
+  forms::MenuItem& menurestore;     // "&Restore...": restores the archive selected in List1
+  forms::MenuItem& menuoldversion;  // "Open old &version...": an old version in the viewer
+  forms::MenuItem& menuexit;        // "&Exit"
+  forms::MenuItem& menuopt;         // "O&ptions"
+  forms::MenuItem& menuinclude;     // "&Include old archive"
+  forms::MenuItem& menuback;        // "&Backup Subdirs"
+  forms::MenuItem& menuview;        // "&View Zip Activity"
+  forms::MenuItem& menupause;       // "&Pause between backups"
+  forms::MenuItem& menuoffsite;     // "Off-site &copy...": where every new archive is copied
+  forms::MenuItem& menukeep;        // "Keep old ve&rsions...": old versions kept of each archive
+  forms::MenuItem& menuhelp;        // "&Help"
+  forms::MenuItem& manuabout;       // "&About"
+  forms::MenuItem& manuindex;       // "&Index"
+  forms::MenuItem& manulog;         // "Backup &log": the run log in the help program
 
   // --- State that is not in a control. ---
   std::string CatalogueFile;
@@ -113,6 +117,9 @@ class pk : public forms::Form {
   void ToggleViewZipActivity();
   void TogglePauseBetweenBackups();
   void PopUpOptions(int button);
+  // Options > "Off-site &copy..." and "Keep old ve&rsions...": the settings of bakrun.ini.
+  void ChooseOffsiteDestination();
+  void ChooseKeptVersions();
 
   // --- Schedule editing ---
   void AddToSchedule();
@@ -142,6 +149,9 @@ class pk : public forms::Form {
   // File > "&Restore...": restores the selected archive into a directory that the user
   // picks, through a DOS session as a backup runs, never overwriting a file.
   void RestoreSelectedArchive();
+  // File > "Open old &version...": one of the selected archive's old versions, chosen
+  // newest first, in the viewer.
+  void OpenOldVersion();
 
   // --- Other windows ---
   // Shows the picker modally with the request values already set.
@@ -184,6 +194,30 @@ class pk : public forms::Form {
                  bool alreadyShown = false);
   void WriteRunLog(const std::tm& start, bool ok, const std::string& directory,
                    const std::string& detail);
+  // The copies that outlive the disk (offsite_commands.cpp). Before the archiver runs,
+  // the archive's present state is kept as its newest version when versions are kept;
+  // false when it cannot be, and the job has failed. After a good job the versions are
+  // pruned and the archive goes off-site, with a log line of its own; a failed copy is
+  // one of the run's failures. After a failed job the version is dropped when the archive
+  // was not replaced.
+  bool KeepVersionBeforeJob(const std::tm& start, const std::string& directory,
+                            const std::string& archive);
+  void AfterGoodJob(const std::string& directory, const std::string& archive);
+  void AfterFailedJob();
+  void CopiesFailed(const std::tm& start, const std::string& directory, const std::string& reason);
+  // The off-site copy to the destination as typed, through rclone and its configuration
+  // (rclone.conf beside the program when there is one); why not, when it cannot be made.
+  platform::Result<backup::OffsiteCopy> OffsiteCopyTo(const std::string& typed);
+  // Runs a host program (rclone, PKUNZIP's test) to its end, the window handling input
+  // meanwhile and refusing a second job.
+  backup::RcloneRun RunHostProgram(const std::string& program,
+                                   const std::vector<std::string>& arguments);
+  // File > "&Restore...": which archive to restore. The selected one, or when there is a
+  // choice (old versions, an off-site copy for an archive that is missing or fails its
+  // test) the one the user picks, fetched from off-site first when need be; none when
+  // there is nothing to restore or the user cancelled (restore_choice.cpp).
+  std::optional<std::string> ChooseArchiveToRestore();
+  bool OffsiteCopySet() const;
   // After the beep of a run: one message naming each failed directory and why.
   void ReportFailedJobs();
   // The directories of the schedule run after the one that runs now: a log line each that
@@ -234,6 +268,8 @@ class pk : public forms::Form {
   std::string firstProblem_;                   // the first problem noted or shown unattended
   bool unattendedReported_ = false;
   std::unique_ptr<forms::Timer> pendingFailuresTimer_;  // shows them once the window is up
+  std::string keptVersion_;    // the version the job in progress kept, if any
+  std::string keptVersionOf_;  // and the archive it is a version of
 
   std::unique_ptr<modlg> picker_;
   std::unique_ptr<ZSample> viewer_;

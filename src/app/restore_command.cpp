@@ -13,7 +13,8 @@
 namespace bakrun {
 
 void pk::RestoreSelectedArchive() {
-  if (List1.ListIndex() < 0) return;  // nothing selected: nothing to restore, as "copy"
+  // Nothing selected: nothing to restore, as "copy"; unless an off-site copy can give one.
+  if (List1.ListIndex() < 0 && !OffsiteCopySet()) return;
   // The restore writes BAKRUN.bat, which a job's session may still be running.
   if (BackupRunning()) {
     ShowMessage("A backup is running.");
@@ -29,7 +30,9 @@ void pk::RestoreSelectedArchive() {
     ShowMessage("No restore program found, i.e. PKUNZIP.EXE, in: " + archiver);
     return;
   }
-  const std::string archive = ProgramFile(List1.SelectedText());
+  auto chosen = ChooseArchiveToRestore();
+  if (!chosen) return;
+  const std::string archive = *chosen;
   // Gone since the list was filled (deleted from a shell, or by another copy's run):
   // there is nothing to restore, and asking where to would only hide that.
   if (!Host().Files().Exists(archive)) {

@@ -564,6 +564,48 @@ Status DosFiles::Copy(std::string_view source, std::string_view destination) con
   return written;
 }
 
+Status DosFiles::LinkOrCopy(std::string_view source, std::string_view destination) const {
+  auto from = drives_.ToHost(source);
+  if (!from) return from.status();
+  auto to = drives_.ToHost(destination);
+  if (!to) return to.status();
+  struct stat st {};
+  if (::lstat(from->c_str(), &st) != 0) return Failure("Cannot open", source, errno);
+  if (!S_ISREG(st.st_mode)) return Failure("Cannot copy", source, EINVAL);
+  if (::link(from->c_str(), to->c_str()) == 0) return Status::Ok();
+  const int error = errno;
+  // File systems without hard links (FAT on a USB disk, some network shares) refuse
+  // with one of these; every other error is the destination's own.
+  if (error != EPERM && error != EXDEV && error != EMLINK && error != ENOTSUP &&
+      error != EOPNOTSUPP) {
+    return Failure("Cannot write", destination, error);
+  }
+  struct stat target {};
+  if (::lstat(to->c_str(), &target) == 0) return Failure("Cannot write", destination, EEXIST);
+  return Copy(source, destination);
+}
+
+Status DosFiles::Rename(std::string_view from, std::string_view to) const {
+  auto hostFrom = drives_.ToHost(from);
+  if (!hostFrom) return hostFrom.status();
+  auto hostTo = drives_.ToHost(to);
+  if (!hostTo) return hostTo.status();
+  if (::rename(hostFrom->c_str(), hostTo->c_str()) != 0) {
+    return Failure("Cannot rename", from, errno);
+  }
+  return Status::Ok();
+}
+
+Result<std::tm> DosFiles::ModifiedTime(std::string_view path) const {
+  auto host = drives_.ToHost(path);
+  if (!host) return host.status();
+  struct stat st {};
+  if (::stat(host->c_str(), &st) != 0) return Failure("Cannot read", path, errno);
+  std::tm local{};
+  if (!localtime_r(&st.st_mtime, &local)) return Failure("Cannot read", path, EINVAL);
+  return local;
+}
+
 Status DosFiles::Delete(std::string_view path) const {
   auto host = drives_.ToHost(path);
   if (!host) return host.status();

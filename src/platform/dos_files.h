@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,14 @@ class DosFiles {
   // file onto itself does nothing. The copy has the source's permission bits (less the umask
   // for a new file; never more than the replaced file's), so a private archive stays so.
   Status Copy(std::string_view source, std::string_view destination) const;
+  // A second name for a file: a hard link where the file system allows one, so that
+  // keeping an old archive costs no copy; otherwise a copy as Copy makes it. An existing
+  // destination is never replaced. A file replaced later by rename leaves the link alone.
+  Status LinkOrCopy(std::string_view source, std::string_view destination) const;
+  // Renames a file within its file system, replacing a file of the destination's name.
+  Status Rename(std::string_view from, std::string_view to) const;
+  // When the file was last written, in local time.
+  Result<std::tm> ModifiedTime(std::string_view path) const;
   // Deletes a file (not a directory).
   Status Delete(std::string_view path) const;
   Status MakeDirectory(std::string_view path) const;

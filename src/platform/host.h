@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/status.h"
@@ -25,6 +26,12 @@ inline constexpr int kStyleMinimised = 2;  // minimised
 
 // Places and sizes are in twips; the screen shows 15 of them to a logical pixel.
 inline constexpr int kTwipsPerPixel = 15;
+
+// What a program started by StartHostProgram wrote.
+struct ProgramOutput {
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
 
 struct ScreenSize {
   int width = 0;   // twips
@@ -83,6 +90,19 @@ class Host {
   // task that does not end by then is killed. A DOS session passes the request on to the
   // program it runs; a program that ignores it may outlive a killed session.
   virtual void StopTask(TaskHandle task) = 0;
+  // Starts a program with a list of arguments, each handed over exactly as it is (no
+  // shell, no splitting of words): `program` is a DOS path when it holds a backslash,
+  // otherwise a bare name looked up on the host's search path (PATH). Its standard input
+  // is empty, so that it never waits for an answer; what it writes is kept for
+  // TaskOutput; the files it makes are its user's alone (umask 077), as the archives
+  // are. It runs in the current directory. 0 when it cannot be started.
+  virtual TaskHandle StartHostProgram(const std::string& program,
+                                      const std::vector<std::string>& arguments) = 0;
+  // True when the host's search path holds a program of that bare name.
+  virtual bool HostProgramInstalled(const std::string& program) = 0;
+  // What a task started by StartHostProgram wrote, once it has ended: handed over once,
+  // and then forgotten (its memory files closed); empty for other tasks.
+  virtual ProgramOutput TaskOutput(TaskHandle task) = 0;
 
   virtual DosFiles& Files() = 0;
   // The directory of the program file as a DOS path, without a trailing backslash except

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dos_text.h"
@@ -88,6 +91,28 @@ Result<ProgramLaunch> ResolveCommandLine(const std::string& commandLine, int sty
   return launch;
 }
 
+Result<ProgramLaunch> ResolveHostProgram(const std::string& program,
+                                         const std::vector<std::string>& arguments,
+                                         const DosDrives& drives) {
+  ProgramLaunch launch;
+  if (program.find('\\') != std::string::npos) {
+    auto host = drives.ToHost(program);
+    if (!host) return host.status();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*host, ec)) return Status::Fail("Cannot find " + program);
+    launch.program = *host;
+  } else {
+    auto found = FindOnPath(program);
+    if (!found) return Status::Fail(program + " is not installed");
+    launch.program = *found;
+  }
+  auto workingDirectory = drives.ToHost(drives.CurrentDirectory());
+  if (!workingDirectory) return workingDirectory.status();
+  launch.workingDirectory = *workingDirectory;
+  launch.arguments = arguments;
+  return launch;
+}
+
 void MakeSessionUnattended(ProgramLaunch& launch) {
   if (launch.program.filename() != kSessionRunnerName) return;
   launch.arguments.insert(
@@ -106,6 +131,11 @@ Result<pid_t> Spawn(const ProgramLaunch& launch) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, launch.workingDirectory.c_str());
+  if (launch.emptyInput) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (launch.outputDescriptor >= 0)
+    posix_spawn_file_actions_adddup2(&actions, launch.outputDescriptor, 1);
+  if (launch.errorDescriptor >= 0)
+    posix_spawn_file_actions_adddup2(&actions, launch.errorDescriptor, 2);
   // Bakrun ignores SIGXFSZ and SIGPIPE for itself (see ResetInheritedSignals); an ignored
   // signal would stay ignored across exec, so a started program gets the default.
   posix_spawnattr_t attributes;
@@ -128,14 +158,72 @@ Result<pid_t> Spawn(const ProgramLaunch& launch) {
     }
   }
   pid_t pid = 0;
+  // The child takes the umask it is spawned with; ours is back at once after.
+  const mode_t umaskBefore = launch.privateFiles ? ::umask(077) : 0;
   int error =
       posix_spawn(&pid, launch.program.c_str(), &actions, &attributes, argv.data(), environ);
+  if (launch.privateFiles) ::umask(umaskBefore);
   if (inherited >= 0) ::close(inherited);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0)
     return Status::Fail("Cannot start " + launch.program.string() + ": " + std::strerror(error));
   return pid;
+}
+
+std::optional<std::filesystem::path> FindOnPath(const std::string& name,
+                                                const std::string& searchPath) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = searchPath.find(':', start);
+    std::string directory = searchPath.substr(start, end == std::string::npos ? end : end - start);
+    // An empty entry is the current directory in PATH's rules; a program of ours never
+    // runs whatever lies in the directory it happens to be started from.
+    if (!directory.empty() && directory.front() == '/') {
+      std::filesystem::path candidate = std::filesystem::path(directory) / name;
+      struct stat st {};
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+    }
+    if (end == std::string::npos) return std::nullopt;
+    start = end + 1;
+  }
+}
+
+std::optional<std::filesystem::path> FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  return FindOnPath(name, path ? path : "/usr/local/bin:/usr/bin:/bin");
+}
+
+CapturedOutput::CapturedOutput()
+    : out_(::memfd_create("bakrun-output", MFD_CLOEXEC)),
+      err_(::memfd_create("bakrun-errors", MFD_CLOEXEC)) {}
+
+CapturedOutput::~CapturedOutput() {
+  if (out_ >= 0) ::close(out_);
+  if (err_ >= 0) ::close(err_);
+}
+
+std::string CapturedOutput::Read(int fd) {
+  if (fd < 0) return {};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0) return {};
+  const auto size = static_cast<std::size_t>(st.st_size);
+  const std::size_t length = size < kLimit ? size : kLimit;
+  std::string bytes(length, '\0');
+  std::size_t got = 0;
+  const off_t from = static_cast<off_t>(size - length);
+  while (got < length) {
+    ssize_t n = ::pread(fd, bytes.data() + got, length - got, from + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
 }
 
 int TaskTable::ModuleUsage(pid_t pid) {

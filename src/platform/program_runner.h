@@ -24,6 +24,14 @@ struct ProgramLaunch {
   // A descriptor the program inherits (and hands on to what it starts); -1 for none.
   // Every other descriptor of ours is closed on exec.
   int inheritedDescriptor = -1;
+  // Where its standard output and error go (-1: ours); its standard input is empty when
+  // `emptyInput`, so that a program that would ask a question gets none to wait on.
+  int outputDescriptor = -1;
+  int errorDescriptor = -1;
+  bool emptyInput = false;
+  // Files and directories the program makes are its user's alone (umask 077): copies of
+  // private archives stay private wherever the program puts them.
+  bool privateFiles = false;
 };
 
 // The file name of the session runner in the program directory.
@@ -43,8 +51,44 @@ Result<ProgramLaunch> ResolveCommandLine(const std::string& commandLine, int sty
 inline constexpr int kUnattendedPauseSeconds = 60;
 void MakeSessionUnattended(ProgramLaunch& launch);
 
+// Works out what to run for a program and its argument list: a DOS path (it holds a
+// backslash) through the drive table, or a bare name on the search path. The working
+// directory is the current DOS directory.
+Result<ProgramLaunch> ResolveHostProgram(const std::string& program,
+                                         const std::vector<std::string>& arguments,
+                                         const DosDrives& drives);
+
 // Starts the program; returns its process id.
 Result<pid_t> Spawn(const ProgramLaunch& launch);
+
+// The executable that a bare program name stands for in the directories of `searchPath`
+// (PATH's form, directories split by ':'); none when no directory holds it.
+std::optional<std::filesystem::path> FindOnPath(const std::string& name,
+                                                const std::string& searchPath);
+// The same with the environment's PATH.
+std::optional<std::filesystem::path> FindOnPath(const std::string& name);
+
+// What a started program writes, kept in memory files (one for its standard output, one
+// for its standard error) that close with this object.
+class CapturedOutput {
+ public:
+  CapturedOutput();
+  ~CapturedOutput();
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
+  bool ok() const { return out_ >= 0 && err_ >= 0; }
+  int OutputDescriptor() const { return out_; }
+  int ErrorDescriptor() const { return err_; }
+  // What was written so far; more than `limit` bytes are cut to their last `limit`.
+  static constexpr std::size_t kLimit = 16u << 20;
+  std::string Output() const { return Read(out_); }
+  std::string Error() const { return Read(err_); }
+
+ private:
+  static std::string Read(int fd);
+  int out_ = -1;
+  int err_ = -1;
+};
 
 // The started programs and whether each still runs.
 class TaskTable {

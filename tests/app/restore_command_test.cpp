@@ -43,7 +43,8 @@ TEST_F(RestoreCommandTest, SitsBelowConfigInTheFileMenu) {
   StartWith();
   std::vector<std::string> items;
   for (const auto& item : w().menufile.Items()) items.push_back(item->Caption());
-  EXPECT_EQ(items, (std::vector<std::string>{"&Config", "&Restore...", "&Exit"}));
+  EXPECT_EQ(items,
+            (std::vector<std::string>{"&Config", "&Restore...", "Open old &version...", "&Exit"}));
 }
 
 TEST_F(RestoreCommandTest, RunsPkunzipOnTheSelectedArchiveInTheSession) {

@@ -194,7 +194,7 @@ TEST_F(UnattendedReportTest, ARunFromTheWindowNeitherNotifiesNorRecords) {
 // The next start by hand says it once, over the window, in exactly these words; the
 // record is then gone, and the file's other settings stay.
 TEST_F(UnattendedReportTest, TheNextStartByHandSaysItOnceAndKeepsOtherSettings) {
-  temp.Write(kIni, "[offsite]\ndestination=remote:backups\n");
+  temp.Write(kIni, "[versions]\nkeep=0\n");
   MakeDirectory("DATA/A");
   RunUnattended("C:\\DATA\\A\r\nC:\\DATA\\GONE\r\nC:\\DATA\\LOST\r\n");
 
@@ -209,7 +209,7 @@ TEST_F(UnattendedReportTest, TheNextStartByHandSaysItOnceAndKeepsOtherSettings) 
             (std::vector<std::string>{"The unattended run of 2026-12-30 04:05:06 failed: "
                                       "C:\\DATA\\GONE, C:\\DATA\\LOST. See Help > Backup log."}));
   EXPECT_TRUE(Pending().empty());
-  EXPECT_EQ(Read(kIni), "[offsite]\ndestination=remote:backups\n");
+  EXPECT_EQ(Read(kIni), "[versions]\nkeep=0\n");
 
   window->Unload();
   StartByHand();

@@ -1,5 +1,6 @@
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -391,6 +392,55 @@ TEST_F(DosFilesTest, SearchSkipsNamesThatHoldABackslash) {
   auto names = files.Search("C:\\*.zip", EntryKind::Files);
   ASSERT_TRUE(names);
   EXPECT_EQ(*names, (std::vector<std::string>{"good.zip"}));
+}
+
+TEST_F(DosFilesTest, ALinkKeepsTheOldBytesWhenTheFileIsReplacedByRename) {
+  temp.Write("a.zip", "old archive");
+  ::chmod((temp.path() / "a.zip").c_str(), 0600);
+  ASSERT_TRUE(files.LinkOrCopy("C:\\a.zip", "C:\\kept.zip"));
+  EXPECT_EQ(fs::hard_link_count(temp.path() / "a.zip"), 2u);  // no copy was made
+  // The archiver writes a new file and renames it over the old one.
+  ASSERT_TRUE(files.WriteAll("C:\\a.zip", "new archive"));
+  EXPECT_EQ(temp.Read("kept.zip"), "old archive");
+  EXPECT_EQ(temp.Read("a.zip"), "new archive");
+  EXPECT_EQ(fs::status(temp.path() / "kept.zip").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(DosFilesTest, ALinkNeverReplacesAFileOrLeadsOutOfADirectory) {
+  temp.Write("a.zip", "archive");
+  temp.Write("taken.zip", "someone else's");
+  fs::create_directory(temp.path() / "dir");
+  EXPECT_FALSE(files.LinkOrCopy("C:\\a.zip", "C:\\taken.zip"));
+  EXPECT_EQ(temp.Read("taken.zip"), "someone else's");
+  EXPECT_FALSE(files.LinkOrCopy("C:\\dir", "C:\\dir2"));        // not a file
+  EXPECT_FALSE(files.LinkOrCopy("C:\\gone.zip", "C:\\b.zip"));  // no source
+  EXPECT_FALSE(fs::exists(temp.path() / "b.zip"));
+}
+
+TEST_F(DosFilesTest, RenameReplacesAndModifiedTimeIsTheFilesOwn) {
+  temp.Write("new.partial", "fetched");
+  temp.Write("a.zip", "broken");
+  ASSERT_TRUE(files.Rename("C:\\new.partial", "C:\\a.zip"));
+  EXPECT_EQ(temp.Read("a.zip"), "fetched");
+  EXPECT_FALSE(fs::exists(temp.path() / "new.partial"));
+  EXPECT_FALSE(files.Rename("C:\\new.partial", "C:\\b.zip"));
+
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 30;
+  when.tm_hour = 4;
+  when.tm_min = 5;
+  when.tm_sec = 6;
+  when.tm_isdst = -1;
+  const std::time_t seconds = std::mktime(&when);
+  struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (temp.path() / "a.zip").c_str(), times, 0), 0);
+  auto modified = files.ModifiedTime("C:\\A.ZIP");
+  ASSERT_TRUE(modified) << modified.error();
+  EXPECT_EQ(std::mktime(&*modified), seconds);
+  EXPECT_FALSE(files.ModifiedTime("C:\\none.zip"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/program_files.h"
@@ -187,6 +188,59 @@ TEST(ProgramFiles, ALinkBesideAProgramInformationFileRunsInItsDirectory) {
   fs::current_path(temp.path() / "ann");
   EXPECT_EQ(ProgramFileStartedAs("./bakrun", installed), canonicalAnn / "bakrun");
   fs::current_path(before);
+}
+
+TEST(FindOnPath, TakesTheFirstExecutableOfAnAbsoluteDirectory) {
+  TempDir temp;
+  temp.Write("a/tool", "not executable");
+  temp.Write("b/tool", "#!/bin/sh\n");
+  fs::permissions(temp.path() / "b" / "tool", fs::perms::owner_all);
+  temp.Write("c/tool", "#!/bin/sh\n");
+  fs::permissions(temp.path() / "c" / "tool", fs::perms::owner_all);
+  const std::string a = (temp.path() / "a").string();
+  const std::string b = (temp.path() / "b").string();
+  const std::string c = (temp.path() / "c").string();
+  struct Case {
+    std::string name;
+    std::string path;
+    std::optional<fs::path> found;
+  } cases[] = {
+      {.name = "tool", .path = a + ":" + b + ":" + c, .found = temp.path() / "b" / "tool"},
+      {.name = "tool", .path = c + ":" + b, .found = temp.path() / "c" / "tool"},
+      {.name = "tool", .path = a, .found = std::nullopt},  // not executable
+      // An empty or relative entry would run whatever the current directory holds.
+      {.name = "tool", .path = ":relative:" + a, .found = std::nullopt},
+      {.name = "b/tool", .path = temp.path().string(), .found = std::nullopt},  // no paths
+      {.name = "", .path = b, .found = std::nullopt},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(FindOnPath(row.name, row.path), row.found) << row.name << " in " << row.path;
+  }
+}
+
+TEST_F(ProgramRunnerTest, AHostProgramGetsItsArgumentsAsTheyAreAndItsOutputIsKept) {
+  auto launch =
+      ResolveHostProgram("sh",
+                         {"-c", "printf '%s|' \"$@\"; read line || echo no input >&2; umask >&2",
+                          "sh", "two words", "--", "$HOME;rm", ""},
+                         drives);
+  ASSERT_TRUE(launch) << launch.error();
+  EXPECT_EQ(launch->workingDirectory, temp.path() / "work dir");
+  CapturedOutput output;
+  ASSERT_TRUE(output.ok());
+  launch->outputDescriptor = output.OutputDescriptor();
+  launch->errorDescriptor = output.ErrorDescriptor();
+  launch->emptyInput = true;
+  launch->privateFiles = true;
+  auto pid = Spawn(*launch);
+  ASSERT_TRUE(pid) << pid.error();
+  TaskTable tasks;
+  tasks.Add(*pid);
+  while (tasks.ModuleUsage(*pid) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(tasks.ExitStatus(*pid), 0);
+  EXPECT_EQ(output.Output(), "two words|--|$HOME;rm||");
+  EXPECT_EQ(output.Error(), "no input\n0077\n");
+  EXPECT_FALSE(ResolveHostProgram("no-such-program-anywhere", {}, drives));
 }
 
 }  // namespace

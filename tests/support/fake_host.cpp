@@ -1,5 +1,7 @@
 #include "support/fake_host.h"
 
+#include <unistd.h>
+
 #include "support/local_time.h"
 
 namespace fs = std::filesystem;
@@ -10,6 +12,10 @@ FakeHost::FakeHost(const fs::path& driveC)
     : forms::WindowSystem(static_cast<platform::Host&>(*this)), files_(drives) {
   drives.MapDrive('C', driveC);
   now = ToTm({2026, 12, 30, 4, 5, 6});
+}
+
+FakeHost::~FakeHost() {
+  for (auto& [handle, real] : realTasks_) realTable_.Stop(real.pid, 1000);
 }
 
 void FakeHost::MessageBox(const std::string& text) {
@@ -70,6 +76,13 @@ void FakeHost::ShowModal(forms::Form& form) {
 void FakeHost::Yield() {
   ++yields;
   if (onYield) onYield(yields);
+  // A real program runs on its own: the wait gives it a moment instead of spinning.
+  for (auto& [handle, real] : realTasks_) {
+    if (realTable_.ModuleUsage(real.pid) > 0) {
+      ::usleep(2000);
+      break;
+    }
+  }
   for (Task& task : tasks) {
     if (task.yieldsLeft > 0 && --task.yieldsLeft == 0) EndTask(task);
   }
@@ -107,7 +120,48 @@ platform::TaskHandle FakeHost::StartProgram(const std::string& line, int style) 
   return task.handle;
 }
 
+// Real programs have handles of their own, apart from the scripted tasks' numbers.
+constexpr platform::TaskHandle kFirstRealHandle = 1'000'000;
+
+platform::TaskHandle FakeHost::StartHostProgram(const std::string& program,
+                                                const std::vector<std::string>& arguments) {
+  hostPrograms.push_back({program, arguments});
+  if (missingPrograms.count(program) != 0) return 0;
+  auto launch = platform::ResolveHostProgram(program, arguments, drives);
+  if (!launch) return 0;
+  auto output = std::make_unique<platform::CapturedOutput>();
+  launch->outputDescriptor = output->OutputDescriptor();
+  launch->errorDescriptor = output->ErrorDescriptor();
+  launch->emptyInput = true;
+  launch->privateFiles = true;
+  auto pid = platform::Spawn(*launch);
+  if (!pid) return 0;
+  realTable_.Add(*pid);
+  platform::TaskHandle handle =
+      kFirstRealHandle + static_cast<platform::TaskHandle>(realTasks_.size());
+  realTasks_[handle] = RealTask{*pid, std::move(output)};
+  return handle;
+}
+
+bool FakeHost::HostProgramInstalled(const std::string& program) {
+  return missingPrograms.count(program) == 0 && platform::FindOnPath(program).has_value();
+}
+
+platform::ProgramOutput FakeHost::TaskOutput(platform::TaskHandle handle) {
+  RealTask* real = FindReal(handle);
+  if (!real || !real->output) return {};
+  platform::ProgramOutput output{real->output->Output(), real->output->Error()};
+  real->output.reset();  // handed over once, as the real host does
+  return output;
+}
+
+FakeHost::RealTask* FakeHost::FindReal(platform::TaskHandle handle) {
+  auto it = realTasks_.find(handle);
+  return it == realTasks_.end() ? nullptr : &it->second;
+}
+
 std::optional<int> FakeHost::TaskExitStatus(platform::TaskHandle handle) {
+  if (RealTask* real = FindReal(handle)) return realTable_.ExitStatus(real->pid);
   for (const Task& task : tasks) {
     if (task.handle == handle && task.yieldsLeft == 0) return task.exitStatus;
   }
@@ -116,6 +170,11 @@ std::optional<int> FakeHost::TaskExitStatus(platform::TaskHandle handle) {
 
 void FakeHost::StopTask(platform::TaskHandle handle) {
   stoppedTasks.push_back(handle);
+  if (RealTask* real = FindReal(handle)) {
+    constexpr int kGraceMs = 5000;
+    realTable_.Stop(real->pid, kGraceMs);
+    return;
+  }
   for (Task& task : tasks) {
     if (task.handle == handle && task.yieldsLeft > 0) {
       task.yieldsLeft = 0;
@@ -125,6 +184,7 @@ void FakeHost::StopTask(platform::TaskHandle handle) {
 }
 
 int FakeHost::ModuleUsage(platform::TaskHandle handle) {
+  if (RealTask* real = FindReal(handle)) return realTable_.ModuleUsage(real->pid);
   for (const Task& task : tasks) {
     if (task.handle == handle) return task.yieldsLeft > 0 ? 1 : 0;
   }

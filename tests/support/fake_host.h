@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "forms/form.h"
 #include "platform/host.h"
+#include "platform/program_runner.h"
 #include "support/temp_dir.h"  // drive C: of a fake host is a TempDir in every test
 
 namespace bakrun::testing {
@@ -20,6 +23,7 @@ class FakeHost : public platform::Host, public forms::WindowSystem {
  public:
   // Drive C: is the given host directory; the program directory is C:\ unless set.
   explicit FakeHost(const std::filesystem::path& driveC);
+  ~FakeHost() override;  // stops the real programs still running
 
   platform::DosDrives drives;
 
@@ -110,6 +114,18 @@ class FakeHost : public platform::Host, public forms::WindowSystem {
   std::optional<int> TaskExitStatus(platform::TaskHandle task) override;
   void StopTask(platform::TaskHandle task) override;
   std::vector<platform::TaskHandle> stoppedTasks;  // in the order StopTask was called
+  // Host programs run for real (rclone against a test server), each recorded; a name in
+  // missingPrograms is not installed.
+  struct HostProgram {
+    std::string program;
+    std::vector<std::string> arguments;
+  };
+  std::vector<HostProgram> hostPrograms;
+  std::set<std::string> missingPrograms;
+  platform::TaskHandle StartHostProgram(const std::string& program,
+                                        const std::vector<std::string>& arguments) override;
+  bool HostProgramInstalled(const std::string& program) override;
+  platform::ProgramOutput TaskOutput(platform::TaskHandle task) override;
   platform::DosFiles& Files() override { return files_; }
   std::string ProgramDirectory() override { return programDirectory; }
   std::string CommandLine() override { return commandLine; }
@@ -139,6 +155,13 @@ class FakeHost : public platform::Host, public forms::WindowSystem {
     std::function<void()> tick;
   };
   void EndTask(const Task& task);
+  struct RealTask {
+    pid_t pid;
+    std::unique_ptr<platform::CapturedOutput> output;
+  };
+  RealTask* FindReal(platform::TaskHandle handle);
+  std::map<platform::TaskHandle, RealTask> realTasks_;
+  platform::TaskTable realTable_;
   platform::DosFiles files_;
   std::vector<forms::Form*> modalForms_;  // innermost last
   bool boxWaiting_ = false;

@@ -172,6 +172,38 @@ void QtHost::StopTask(TaskHandle task) {
   tasks_.Stop(static_cast<pid_t>(task), kGraceMs);
 }
 
+TaskHandle QtHost::StartHostProgram(const std::string& program,
+                                    const std::vector<std::string>& arguments) {
+  tasks_.ReapEnded();
+  auto launch = ResolveHostProgram(program, arguments, files_.Drives());
+  if (!launch) return 0;
+  auto output = std::make_unique<CapturedOutput>();
+  if (!output->ok()) return 0;
+  launch->outputDescriptor = output->OutputDescriptor();
+  launch->errorDescriptor = output->ErrorDescriptor();
+  launch->emptyInput = true;
+  launch->privateFiles = true;
+  auto pid = Spawn(*launch);
+  if (!pid) return 0;
+  tasks_.Add(*pid);
+  // A pid is used again once reaped: the output of an earlier task under it goes.
+  outputs_[*pid] = std::move(output);
+  return *pid;
+}
+
+bool QtHost::HostProgramInstalled(const std::string& program) {
+  return FindOnPath(program).has_value();
+}
+
+ProgramOutput QtHost::TaskOutput(TaskHandle task) {
+  auto it = outputs_.find(task);
+  if (it == outputs_.end()) return {};
+  // Every rclone run of every job would otherwise keep two descriptors open for good.
+  ProgramOutput output{it->second->Output(), it->second->Error()};
+  outputs_.erase(it);
+  return output;
+}
+
 std::string QtHost::ProgramDirectory() {
   return ProgramDirectoryOf(options_.executable, files_.Drives());
 }

@@ -53,6 +53,10 @@ class QtHost : public Host {
   int ModuleUsage(TaskHandle task) override;
   std::optional<int> TaskExitStatus(TaskHandle task) override;
   void StopTask(TaskHandle task) override;
+  TaskHandle StartHostProgram(const std::string& program,
+                              const std::vector<std::string>& arguments) override;
+  bool HostProgramInstalled(const std::string& program) override;
+  ProgramOutput TaskOutput(TaskHandle task) override;
 
   DosFiles& Files() override { return files_; }
   std::string ProgramDirectory() override;
@@ -79,6 +83,7 @@ class QtHost : public Host {
   std::map<TimerId, QTimer*> timers_;
   TimerId nextTimer_ = 1;
   TaskTable tasks_;
+  std::map<TaskHandle, std::unique_ptr<CapturedOutput>> outputs_;
   std::unique_ptr<InstanceLock> instanceLock_;
   std::unique_ptr<QObject> terminationWatcher_;
   std::function<void()> onEnding_;
