@@ -3,17 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
-#include <vector>
 
-extern char** environ;
+#include "platform/program_runner.h"
 
 namespace bakrun::platform {
 namespace {
@@ -69,37 +68,28 @@ Status RunDesktopNotifier(const std::filesystem::path& program,
   if (::pipe2(reasons, O_CLOEXEC) != 0) {
     return Status::Fail(std::string("cannot start the notifier: ") + std::strerror(errno));
   }
-  std::vector<std::string> words{program.string(), notification.appName, notification.icon,
-                                 notification.summary, notification.body};
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, reasons[1], STDERR_FILENO);
-  // Signals that this program ignores stay ignored across exec; the notifier gets the
-  // defaults, so that the kill below and a broken pipe end it.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  ProgramLaunch launch;
+  launch.program = program;
+  launch.arguments = {notification.appName, notification.icon, notification.summary,
+                      notification.body};
+  launch.workingDirectory = "/";
+  launch.emptyInput = true;
+  launch.errorDescriptor = reasons[1];
+  // Its standard output says nothing we read; the reasons come on standard error.
+  const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  launch.outputDescriptor = nothing;
+  Result<pid_t> started = Spawn(launch);
+  if (nothing >= 0) ::close(nothing);
   ::close(reasons[1]);
-  if (error != 0) {
+  if (!started) {
     ::close(reasons[0]);
-    return Status::Fail("cannot start " + program.string() + ": " + std::strerror(error));
+    // The reason continues the caller's sentence ("The desktop was not told of the failed run:
+    // ...").
+    std::string reason = started.error();
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
+    return Status::Fail(std::move(reason));
   }
+  const pid_t pid = *started;
 
   const std::string said = Trimmed(ReadUntil(reasons[0], deadline));
   ::close(reasons[0]);

@@ -54,6 +54,8 @@ def main():
             fail("%s does not upgrade the packages of version 2.30" % version)
         if field(deb, "Maintainer") != "%s <%s>" % MAINTAINER:
             fail("the maintainer is %r" % field(deb, "Maintainer"))
+        if field(deb, "Recommends") != "rclone":
+            fail("the package does not recommend rclone, which the off-site copy runs")
 
         tree = os.path.join(work, "tree")
         run(["dpkg-deb", "-x", deb, tree], timeout=60)
