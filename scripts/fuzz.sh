@@ -18,7 +18,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(zip_info list_reader rclone_listing pif batch_words pkzip_command_line central_names
-           pkunzip_entry_path pkunzip_command_line pkzip_round_trip)
+           pkunzip_entry_path pkunzip_command_line pkzip_round_trip pkunzip_extract pkzip_update)
 fi
 
 CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -155,7 +155,8 @@ void pk::JobSucceeded(const std::tm& start, const std::string& directory,
   }
   WriteRunLog(start, true, directory,
               backup::ArchiveDetail(archive, facts->entries, facts->bytes,
-                                    backup::SecondsBetween(start, Host().LocalTime())) +
+                                    backup::SecondsBetween(start, Host().LocalTime()),
+                                    facts->specialFilesLeftOut) +
                   note);
   if (Unattended()) unattended_.backedUp.push_back(directory);
   AfterGoodJob(directory, archive);

@@ -2,6 +2,7 @@
 
 #include "backup/batch_script.h"
 
+#include "components/archive_note.h"
 #include "components/archive_record.h"
 #include "components/zip_info.h"
 #include "platform/dos_text.h"
@@ -16,8 +17,25 @@ std::optional<std::string> RecordedOwner(const platform::DosFiles& files,
   return components::RecordedDirectory(info.ArchiveComment());
 }
 
+namespace {
+
+// An archive whose end was damaged lost the end of its record with it: when what survives
+// begins this directory's record, the job writes the archive anew, record and all.
+bool HoldsThisRecordCutShort(const platform::DosFiles& files, const std::string& directory,
+                             const std::string& archive) {
+  if (!files.Exists(archive)) return false;
+  components::ZipInfo info(files.Drives());
+  info.SetZipFile(archive);
+  auto stated = info.StatedCommentLength();
+  return stated && components::MendedRecord(info.ArchiveComment(), *stated,
+                                            files.Drives().HostSpelling(directory));
+}
+
+}  // namespace
+
 platform::Status MayBackUpInto(const platform::DosFiles& files, const std::string& directory,
                                const std::string& archive) {
+  if (HoldsThisRecordCutShort(files, directory, archive)) return platform::Status::Ok();
   auto owner = RecordedOwner(files, archive);
   if (!owner || components::RecordMeans(files.Drives(), *owner, directory))
     return platform::Status::Ok();
@@ -56,7 +74,10 @@ std::optional<ArchiveFacts> ReadArchiveFacts(const platform::DosFiles& files,
   components::ZipInfo info(files.Drives());
   info.SetZipFile(archive);
   if (!info.LastError().empty()) return std::nullopt;
-  return ArchiveFacts{info.ItemCount(), *length};
+  std::uint64_t leftOut = 0;
+  if (auto note = files.ReadNote(archive, components::kLeftOutNoteName))
+    leftOut = components::SpecialFilesInNote(*note).value_or(0);
+  return ArchiveFacts{info.ItemCount(), *length, leftOut};
 }
 
 platform::Status ArchiveNameFits(const std::string& name) {

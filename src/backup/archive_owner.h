@@ -38,6 +38,8 @@ std::string SharedArchiveWarning(const std::string& added, const std::string& ot
 struct ArchiveFacts {
   int entries = 0;
   std::uint64_t bytes = 0;
+  // FIFOs, sockets and devices that PKZIP.EXE left out (components/archive_note.h).
+  std::uint64_t specialFilesLeftOut = 0;
 };
 // None when the archive is missing or cannot be read as one.
 std::optional<ArchiveFacts> ReadArchiveFacts(const platform::DosFiles& files,

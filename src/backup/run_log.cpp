@@ -24,9 +24,15 @@ std::string RunLogLine(const RunLogEntry& entry) {
 }
 
 std::string ArchiveDetail(const std::string& archive, int entries, std::uint64_t bytes,
-                          long long seconds) {
-  return archive + ", " + std::to_string(entries) + (entries == 1 ? " entry, " : " entries, ") +
-         std::to_string(bytes) + " bytes, " + std::to_string(seconds) + " s";
+                          long long seconds, std::uint64_t specialFilesLeftOut) {
+  std::string detail = archive + ", " + std::to_string(entries) +
+                       (entries == 1 ? " entry, " : " entries, ") + std::to_string(bytes) +
+                       " bytes, " + std::to_string(seconds) + " s";
+  if (specialFilesLeftOut > 0) {
+    detail += ", " + std::to_string(specialFilesLeftOut) +
+              (specialFilesLeftOut == 1 ? " special file" : " special files") + " left out";
+  }
+  return detail;
 }
 
 long long SecondsBetween(const std::tm& start, const std::tm& end) {

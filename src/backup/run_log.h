@@ -34,9 +34,10 @@ struct RunLogEntry {
 // a field (a directory's name may hold one) becomes "?", so one job stays one line.
 std::string RunLogLine(const RunLogEntry& entry);
 
-// The detail of a good job: "C:\prog\notes.zip, 12 entries, 3456 bytes, 2 s".
+// The detail of a good job: "C:\prog\notes.zip, 12 entries, 3456 bytes, 2 s", and
+// ", 3 special files left out" when the archiver left FIFOs, sockets or devices out.
 std::string ArchiveDetail(const std::string& archive, int entries, std::uint64_t bytes,
-                          long long seconds);
+                          long long seconds, std::uint64_t specialFilesLeftOut = 0);
 
 // Whole seconds from one local time to another; never negative.
 long long SecondsBetween(const std::tm& start, const std::tm& end);

@@ -44,4 +44,16 @@ bool RecordMeans(const platform::DosDrives& drives, std::string_view recorded,
   return recorded == directory || drives.SameDirectoryAsSpelt(recorded, directory);
 }
 
+std::optional<std::string> MendedRecord(std::string_view surviving, std::size_t statedLength,
+                                        std::string_view dosDirectory) {
+  const std::string record = DirectoryRecord(dosDirectory);
+  if (statedLength < record.size() || surviving.size() >= statedLength) return std::nullopt;
+  const std::size_t start = statedLength - record.size();  // of the record, as the last line
+  if (surviving.size() < start + kPrefix.size()) return std::nullopt;
+  if (start > 0 && surviving[start - 1] != '\n' && surviving[start - 1] != '\r')
+    return std::nullopt;
+  if (!std::string_view(record).starts_with(surviving.substr(start))) return std::nullopt;
+  return std::string(surviving.substr(0, start)) + record;
+}
+
 }  // namespace bakrun::components

@@ -35,4 +35,12 @@ std::optional<std::string> RecordedDirectory(std::string_view comment);
 bool RecordMeans(const platform::DosDrives& drives, std::string_view recorded,
                  std::string_view directory);
 
+// A comment that an archive's damaged end cut short (what survives of it, and the length
+// its end record states), whole again, when it ended in the record of the directory (as
+// the host spells it): the stated length leaves room for that record as the last line, and
+// what survives of it begins the record (its "Backup of " at least) after a line break or
+// at the start. Nullopt when it cannot have been that record.
+std::optional<std::string> MendedRecord(std::string_view surviving, std::size_t statedLength,
+                                        std::string_view dosDirectory);
+
 }  // namespace bakrun::components

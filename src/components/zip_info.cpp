@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -100,35 +99,15 @@ std::vector<std::optional<std::uint32_t>> ReadStoredStamps(zip_t* zip,
   return stamps;
 }
 
-// The file for a survey to read, and its size.
-struct SurveyFile {
-  ReadAt read;
-  std::uint64_t size = 0;
-};
-std::optional<SurveyFile> OpenSurveyFile(const std::filesystem::path& path) {
-  auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
-  if (!*in) return std::nullopt;
-  in->seekg(0, std::ios::end);
-  const auto end = in->tellg();
-  if (end < 0) return std::nullopt;
-  auto read = [in](std::uint64_t offset, char* into, std::size_t length) {
-    in->clear();
-    in->seekg(static_cast<std::streamoff>(offset));
-    return static_cast<bool>(in->read(into, static_cast<std::streamsize>(length)));
-  };
-  return SurveyFile{read, static_cast<std::uint64_t>(end)};
-}
-
 // libzip refuses an archive whose end is damaged, or one of whose records it cannot take,
 // though the central directory is whole: it is opened again, shown the file mended.
 std::pair<ZipHandle, std::optional<ZipSurvey>> OpenMended(const std::filesystem::path& path) {
-  auto file = OpenSurveyFile(path);
-  if (!file) return {};
-  ZipSurvey survey = SurveyZip(file->size, file->read);
+  auto file = std::make_shared<ArchiveFileBytes>(path);
+  ZipSurvey survey = SurveyZip(*file);
   if (!survey.directoryWhole || !survey.Mended()) return {};
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = NewSurveyedSource(file->read, survey, &error);
+  zip_source_t* source = NewSurveyedSource(file, survey, &error);
   zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
   if (source != nullptr && zip == nullptr) zip_source_free(source);
   zip_error_fini(&error);

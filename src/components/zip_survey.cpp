@@ -9,18 +9,7 @@
 namespace bakrun::components {
 namespace {
 
-// Record sizes and signatures of the ZIP layout.
-constexpr std::size_t kEndRecordSize = 22;
-constexpr std::size_t kEndRecordFields = 20;  // all but the comment length
-constexpr std::size_t kZip64LocatorSize = 20;
-constexpr std::size_t kZip64EndRecordSize = 56;
-constexpr std::size_t kCentralRecordSize = 46;
-constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::size_t kMaxComment = 0xFFFF;
-constexpr std::string_view kEndSignature{"PK\x05\x06", 4};
-constexpr std::string_view kZip64LocatorSignature{"PK\x06\x07", 4};
-constexpr std::string_view kZip64EndSignature{"PK\x06\x06", 4};
-constexpr std::string_view kCentralSignature{"PK\x01\x02", 4};
+constexpr std::size_t kEndRecordFields = 20;  // all of the end record but the comment length
 constexpr std::uint32_t kInZip64Field = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64FieldId = 0x0001;
 constexpr std::uint16_t kAesFieldId = 0x9901;
@@ -30,10 +19,7 @@ constexpr std::uint16_t kMethodAes = 99;
 constexpr std::uint16_t kNoMethod = 0xFFFF;
 
 std::uint64_t Little(std::string_view bytes, std::size_t at, int width) {
-  std::uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i)
-    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  return value;
+  return LittleEndian(bytes, at, width);
 }
 
 std::string LittleBytes(std::uint64_t value, int width) {
@@ -43,11 +29,10 @@ std::string LittleBytes(std::uint64_t value, int width) {
   return bytes;
 }
 
-std::optional<std::string> ReadBytes(const ReadAt& read, std::uint64_t fileSize,
-                                     std::uint64_t offset, std::size_t length) {
-  if (offset > fileSize || length > fileSize - offset) return std::nullopt;
+std::optional<std::string> ReadBytes(ArchiveBytes& file, std::uint64_t offset, std::size_t length) {
+  if (offset > file.Size() || length > file.Size() - offset) return std::nullopt;
   std::string bytes(length, '\0');
-  if (length > 0 && !read(offset, bytes.data(), length)) return std::nullopt;
+  if (length > 0 && !file.ReadAt(offset, bytes.data(), length)) return std::nullopt;
   return bytes;
 }
 
@@ -84,11 +69,11 @@ bool UsableAesField(std::optional<std::string_view> field) {
          strength <= 3;
 }
 
-// An end record found in the file's tail, and the central directory it points at.
-struct EndRecord {
+// An end record found in the file's tail, perhaps cut short, and where its directory is.
+struct FoundEnd {
   std::uint64_t at = 0;     // in the file
   std::size_t present = 0;  // of its bytes and what follows, up to the file's end
-  std::uint64_t entries = 0, directorySize = 0, directoryOffset = 0;
+  CentralPlace place;
   std::uint64_t directoryLimit = 0;  // where the directory must end: at the (ZIP64) end record
 };
 
@@ -113,127 +98,90 @@ struct Examined {
   std::vector<std::uint64_t> localHeaders;  // by ordinal
 };
 
-// The central directory, read a piece at a time.
-class DirectoryReader {
- public:
-  DirectoryReader(const ReadAt& read, std::uint64_t fileSize, std::uint64_t offset,
-                  std::uint64_t size)
-      : read_(read), fileSize_(fileSize), offset_(offset), size_(size) {}
-
-  // The next `length` bytes, from `at` within the directory; nullopt past its end.
-  std::optional<std::string_view> At(std::uint64_t at, std::size_t length) {
-    if (at > size_ || length > size_ - at) return std::nullopt;
-    if (at < bufferStart_ || at + length > bufferStart_ + buffer_.size()) {
-      constexpr std::size_t kPiece = 256 << 10;  // more than the longest record
-      const auto size =
-          static_cast<std::size_t>(std::min<std::uint64_t>(std::max(kPiece, length), size_ - at));
-      auto bytes = ReadBytes(read_, fileSize_, offset_ + at, size);
-      if (!bytes) return std::nullopt;
-      buffer_ = std::move(*bytes);
-      bufferStart_ = at;
-    }
-    return std::string_view(buffer_).substr(static_cast<std::size_t>(at - bufferStart_), length);
-  }
-
- private:
-  const ReadAt& read_;
-  std::uint64_t fileSize_, offset_, size_;
-  std::string buffer_;
-  std::uint64_t bufferStart_ = 0;
-};
-
-Examined ExamineDirectory(const ReadAt& read, std::uint64_t fileSize, const EndRecord& end) {
+Examined ExamineDirectory(ArchiveBytes& file, const FoundEnd& end) {
   Examined result;
-  if (end.directoryOffset > end.directoryLimit ||
-      end.directorySize > end.directoryLimit - end.directoryOffset ||
-      end.entries > end.directorySize / kCentralRecordSize) {
+  const CentralPlace& place = end.place;
+  if (place.offset > end.directoryLimit || place.size > end.directoryLimit - place.offset ||
+      place.count > place.size / kCentralRecordSize) {
     return result;
   }
-  DirectoryReader directory(read, fileSize, end.directoryOffset, end.directorySize);
-  result.spans.reserve(static_cast<std::size_t>(end.entries));
-  result.localHeaders.reserve(static_cast<std::size_t>(end.entries));
-  std::uint64_t at = 0;
-  for (std::uint64_t ordinal = 0; ordinal < end.entries; ++ordinal) {
-    auto fixed = directory.At(at, kCentralRecordSize);
-    if (!fixed || !fixed->starts_with(kCentralSignature)) return result;
-    const std::size_t nameLength = Little(*fixed, 28, 2), extraLength = Little(*fixed, 30, 2),
-                      commentLength = Little(*fixed, 32, 2);
-    const std::uint16_t method = static_cast<std::uint16_t>(Little(*fixed, 10, 2));
-    std::uint64_t compressedSize = Little(*fixed, 20, 4), size = Little(*fixed, 24, 4),
-                  localOffset = Little(*fixed, 42, 4);
-    // The fixed part's view ends here: the whole record may come from another piece.
-    auto record = directory.At(at, kCentralRecordSize + nameLength + extraLength + commentLength);
-    if (!record) return result;
-    const std::uint64_t recordInFile = end.directoryOffset + at;
-    const std::string_view name = record->substr(kCentralRecordSize, nameLength);
-    const std::string_view extra = record->substr(kCentralRecordSize + nameLength, extraLength);
+  result.spans.reserve(static_cast<std::size_t>(place.count));
+  result.localHeaders.reserve(static_cast<std::size_t>(place.count));
+  result.whole = WalkCentralRecords(
+      file, place, [&](std::size_t ordinal, std::string_view record, std::uint64_t recordInFile) {
+        const std::size_t nameLength = Little(record, 28, 2), extraLength = Little(record, 30, 2);
+        const auto method = static_cast<std::uint16_t>(Little(record, 10, 2));
+        std::uint64_t compressedSize = Little(record, 20, 4), size = Little(record, 24, 4),
+                      localOffset = Little(record, 42, 4);
+        const std::string_view name = record.substr(kCentralRecordSize, nameLength);
+        const std::string_view extra = record.substr(kCentralRecordSize + nameLength, extraLength);
 
-    std::string why;
-    auto fields = Fields(extra);
-    if (!fields) {
-      why = "its extra field is damaged";
-      result.recordPatches.push_back(
-          {recordInFile + kCentralRecordSize + nameLength, std::string(extraLength, '\0')});
-    } else {
-      const bool needSize = size == kInZip64Field, needCompressed = compressedSize == kInZip64Field,
-                 needOffset = localOffset == kInZip64Field;
-      if (needSize || needCompressed || needOffset) {
-        auto zip64 = FieldOf(*fields, kZip64FieldId);
-        std::size_t fieldAt = 0;
-        for (auto [need, value] :
-             {std::pair{needSize, &size}, std::pair{needCompressed, &compressedSize},
-              std::pair{needOffset, &localOffset}}) {
-          if (!need) continue;
-          if (!zip64 || fieldAt + 8 > zip64->size()) {
-            why = "its sizes need a ZIP64 extra field, which it lacks";
-            break;
+        std::string why;
+        auto fields = Fields(extra);
+        if (!fields) {
+          why = "its extra field is damaged";
+          result.recordPatches.push_back(
+              {recordInFile + kCentralRecordSize + nameLength, std::string(extraLength, '\0')});
+        } else {
+          const bool needSize = size == kInZip64Field,
+                     needCompressed = compressedSize == kInZip64Field,
+                     needOffset = localOffset == kInZip64Field;
+          if (needSize || needCompressed || needOffset) {
+            auto zip64 = FieldOf(*fields, kZip64FieldId);
+            std::size_t fieldAt = 0;
+            for (auto [need, value] :
+                 {std::pair{needSize, &size}, std::pair{needCompressed, &compressedSize},
+                  std::pair{needOffset, &localOffset}}) {
+              if (!need) continue;
+              if (!zip64 || fieldAt + 8 > zip64->size()) {
+                why = "its sizes need a ZIP64 extra field, which it lacks";
+                break;
+              }
+              *value = Little(*zip64, fieldAt, 8);
+              fieldAt += 8;
+            }
+            if (!why.empty()) {
+              for (std::size_t field : {std::size_t{20}, std::size_t{24}, std::size_t{42}}) {
+                if (Little(record, field, 4) == kInZip64Field)
+                  result.recordPatches.push_back({recordInFile + field, std::string(4, '\0')});
+              }
+            }
           }
-          *value = Little(*zip64, fieldAt, 8);
-          fieldAt += 8;
+          if (why.empty() && method == kMethodAes &&
+              !UsableAesField(FieldOf(*fields, kAesFieldId))) {
+            why = "its method is AES encryption (99), but it has no usable AES extra field";
+            result.recordPatches.push_back({recordInFile + 10, LittleBytes(kNoMethod, 2)});
+          }
         }
+        if (name.find('\0') != std::string_view::npos)
+          result.namesWithNul.push_back({ordinal, std::string(name), {}});
+        result.localHeaders.push_back(why.empty() ? localOffset : 0);
         if (!why.empty()) {
-          for (std::size_t field : {std::size_t{20}, std::size_t{24}, std::size_t{42}}) {
-            if (Little(*record, field, 4) == kInZip64Field)
-              result.recordPatches.push_back({recordInFile + field, std::string(4, '\0')});
-          }
+          result.damaged.push_back({ordinal, std::string(name), std::move(why)});
+        } else {
+          // Never read, a damaged entry's data does not count; every other entry's does.
+          const std::uint64_t start = localOffset;
+          const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+          const std::uint64_t spanEnd = compressedSize > most - start - kLocalHeaderSize
+                                            ? most
+                                            : start + kLocalHeaderSize + compressedSize;
+          result.spans.push_back({start, spanEnd, ordinal, recordInFile + kCentralRecordSize,
+                                  static_cast<std::uint16_t>(nameLength)});
         }
-      }
-      if (why.empty() && method == kMethodAes && !UsableAesField(FieldOf(*fields, kAesFieldId))) {
-        why = "its method is AES encryption (99), but it has no usable AES extra field";
-        result.recordPatches.push_back({recordInFile + 10, LittleBytes(kNoMethod, 2)});
-      }
-    }
-    if (name.find('\0') != std::string_view::npos)
-      result.namesWithNul.push_back({ordinal, std::string(name), {}});
-    result.localHeaders.push_back(why.empty() ? localOffset : 0);
-    if (!why.empty()) {
-      result.damaged.push_back({ordinal, std::string(name), std::move(why)});
-    } else {
-      // Never read, a damaged entry's data does not count; every other entry's does.
-      const std::uint64_t start = localOffset;
-      const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-      const std::uint64_t spanEnd = compressedSize > most - start - kLocalHeaderSize
-                                        ? most
-                                        : start + kLocalHeaderSize + compressedSize;
-      result.spans.push_back({start, spanEnd, ordinal, recordInFile + kCentralRecordSize,
-                              static_cast<std::uint16_t>(nameLength)});
-    }
-    at += record->size();
-  }
-  result.whole = true;
+        return true;
+      });
   return result;
 }
 
-std::string NameOf(const Span& span, const ReadAt& read, std::uint64_t fileSize) {
-  auto name = ReadBytes(read, fileSize, span.nameAt, span.nameLength);
+std::string NameOf(const Span& span, ArchiveBytes& file) {
+  auto name = ReadBytes(file, span.nameAt, span.nameLength);
   if (!name || name->empty()) return "entry " + std::to_string(span.ordinal + 1);
   return *name;
 }
 
 // Why entries overlap one another or the central directory; empty when none do.
-std::string OverlapOf(std::vector<Span> spans, const EndRecord& end, const ReadAt& read,
-                      std::uint64_t fileSize) {
-  auto name = [&](const Span& span) { return NameOf(span, read, fileSize); };
+std::string OverlapOf(std::vector<Span> spans, const CentralPlace& place, ArchiveBytes& file) {
+  auto name = [&](const Span& span) { return NameOf(span, file); };
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
     return a.start != b.start ? a.start < b.start : a.ordinal < b.ordinal;
   });
@@ -245,9 +193,9 @@ std::string OverlapOf(std::vector<Span> spans, const EndRecord& end, const ReadA
     }
     if (!reach || span.end > reach->end) reach = &span;
   }
-  const std::uint64_t directoryEnd = end.directoryOffset + end.directorySize;
+  const std::uint64_t directoryEnd = place.offset + place.size;
   for (const Span& span : spans) {
-    if (span.start < directoryEnd && span.end > end.directoryOffset)
+    if (span.start < directoryEnd && span.end > place.offset)
       return "the data of " + name(span) + " overlaps the central directory";
   }
   return {};
@@ -255,18 +203,15 @@ std::string OverlapOf(std::vector<Span> spans, const EndRecord& end, const ReadA
 
 // Where the end record at `at` says its directory is; the ZIP64 end record takes over when
 // a locator stands right before it.
-EndRecord PlaceOf(const ReadAt& read, std::uint64_t fileSize, std::string_view fields,
-                  std::uint64_t at, std::size_t present) {
-  EndRecord end{at, present, Little(fields, 10, 2), Little(fields, 12, 4), Little(fields, 16, 4),
-                at};
-  if (at < kZip64LocatorSize) return end;
-  auto locator = ReadBytes(read, fileSize, at - kZip64LocatorSize, kZip64LocatorSize);
-  if (!locator || !locator->starts_with(kZip64LocatorSignature)) return end;
-  const std::uint64_t end64At = Little(*locator, 8, 8);
-  auto end64 = ReadBytes(read, fileSize, end64At, kZip64EndRecordSize);
-  if (!end64 || !end64->starts_with(kZip64EndSignature)) return end;
-  return {at,     present, Little(*end64, 32, 8), Little(*end64, 40, 8), Little(*end64, 48, 8),
-          end64At};
+FoundEnd PlaceOf(ArchiveBytes& file, std::string_view fields, std::uint64_t at,
+                 std::size_t present) {
+  FoundEnd end{
+      at, present, {Little(fields, 10, 2), Little(fields, 12, 4), Little(fields, 16, 4)}, at};
+  if (auto zip64 = ReadZip64End(file, at)) {
+    end.place = zip64->place;
+    end.directoryLimit = zip64->at;
+  }
+  return end;
 }
 
 }  // namespace
@@ -287,26 +232,42 @@ void ZipSurvey::Overlay(std::uint64_t offset, char* data, std::size_t length) co
   }
 }
 
-ZipSurvey SurveyZip(std::uint64_t fileSize, const ReadAt& read) {
+ZipSurvey SurveyZip(ArchiveBytes& file) {
   ZipSurvey survey;
+  const std::uint64_t fileSize = file.Size();
   survey.fileSize = survey.shownSize = fileSize;
   if (fileSize < kEndRecordFields) return survey;
   const std::uint64_t tailStart =
-      fileSize - std::min<std::uint64_t>(fileSize, kEndRecordSize + kMaxComment);
-  auto tail = ReadBytes(read, fileSize, tailStart, static_cast<std::size_t>(fileSize - tailStart));
+      fileSize - std::min<std::uint64_t>(fileSize, kEndRecordSize + kLongestArchiveComment);
+  auto tail = ReadBytes(file, tailStart, static_cast<std::size_t>(fileSize - tailStart));
   if (!tail) return survey;
 
   // Every end record whose directory is whole, the one nearest the file's end first.
-  std::vector<std::pair<EndRecord, Examined>> found;
+  std::vector<std::pair<FoundEnd, Examined>> found;
   for (std::size_t at = tail->size() - kEndRecordFields + 1; at-- > 0;) {
     std::string_view fields = std::string_view(*tail).substr(at);
-    if (!fields.starts_with(kEndSignature)) continue;
-    EndRecord end = PlaceOf(read, fileSize, fields, tailStart + at, fields.size());
-    Examined examined = ExamineDirectory(read, fileSize, end);
-    if (!examined.whole) continue;
-    examined.endIntact =
+    if (Little(fields, 0, 4) != kEndSignature) continue;
+    const bool intact =
         fields.size() >= kEndRecordSize && Little(fields, 20, 2) <= fields.size() - kEndRecordSize;
-    found.emplace_back(end, std::move(examined));
+    // Where a ZIP64 end record takes over, the end record's own fields, unless they say
+    // "see the ZIP64 record" (all ones), may point at another directory: a reader that
+    // takes those must not meet an unsafe one either.
+    FoundEnd end = PlaceOf(file, fields, tailStart + at, fields.size());
+    const FoundEnd own{end.at,
+                       end.present,
+                       {Little(fields, 10, 2), Little(fields, 12, 4), Little(fields, 16, 4)},
+                       end.at};
+    const bool ownSaysZip64 = own.place.count == 0xFFFF || own.place.size == kInZip64Field ||
+                              own.place.offset == kInZip64Field;
+    const bool twoPlaces =
+        !ownSaysZip64 && (own.place.offset != end.place.offset ||
+                          own.place.size != end.place.size || own.place.count != end.place.count);
+    for (const FoundEnd& place : twoPlaces ? std::vector{end, own} : std::vector{end}) {
+      Examined examined = ExamineDirectory(file, place);
+      if (!examined.whole) continue;
+      examined.endIntact = intact;
+      found.emplace_back(place, std::move(examined));
+    }
   }
   if (found.empty()) return survey;
   survey.directoryWhole = true;
@@ -320,7 +281,7 @@ ZipSurvey SurveyZip(std::uint64_t fileSize, const ReadAt& read) {
   auto& [end, chosen] = mend ? found.front() : *usable;
   // Whichever directory libzip takes, none may be unsafe.
   for (const auto& [candidateEnd, candidate] : found) {
-    survey.unsafe = OverlapOf(candidate.spans, candidateEnd, read, fileSize);
+    survey.unsafe = OverlapOf(candidate.spans, candidateEnd.place, file);
     if (!survey.unsafe.empty()) break;
   }
   survey.damagedEntries = std::move(chosen.damaged);
@@ -362,8 +323,8 @@ namespace {
 // laid over each piece.
 class SurveyedSource {
  public:
-  SurveyedSource(ReadAt read, ZipSurvey survey)
-      : read_(std::move(read)), survey_(std::move(survey)) {
+  SurveyedSource(std::shared_ptr<ArchiveBytes> file, ZipSurvey survey)
+      : file_(std::move(file)), survey_(std::move(survey)) {
     zip_error_init(&error_);
   }
   ~SurveyedSource() { zip_error_fini(&error_); }
@@ -445,7 +406,7 @@ class SurveyedSource {
         position_ >= survey_.fileSize
             ? 0
             : std::min<std::uint64_t>(length, survey_.fileSize - position_);
-    if (inFile > 0 && !read_(position_, buffer_.get(), static_cast<std::size_t>(inFile)))
+    if (inFile > 0 && !file_->ReadAt(position_, buffer_.get(), static_cast<std::size_t>(inFile)))
       return false;
     std::memset(buffer_.get() + inFile, 0, length - static_cast<std::size_t>(inFile));
     survey_.Overlay(position_, buffer_.get(), length);
@@ -454,7 +415,7 @@ class SurveyedSource {
     return true;
   }
 
-  ReadAt read_;
+  std::shared_ptr<ArchiveBytes> file_;
   ZipSurvey survey_;
   zip_error_t error_;
   std::uint64_t position_ = 0;
@@ -465,8 +426,9 @@ class SurveyedSource {
 
 }  // namespace
 
-zip_source_t* NewSurveyedSource(ReadAt read, ZipSurvey survey, zip_error_t* error) {
-  auto source = std::make_unique<SurveyedSource>(std::move(read), std::move(survey));
+zip_source_t* NewSurveyedSource(std::shared_ptr<ArchiveBytes> file, ZipSurvey survey,
+                                zip_error_t* error) {
+  auto source = std::make_unique<SurveyedSource>(std::move(file), std::move(survey));
   zip_source_t* made = zip_source_function_create(&SurveyedSource::Callback, source.get(), error);
   if (made != nullptr) static_cast<void>(source.release());  // freed by ZIP_SOURCE_FREE
   return made;

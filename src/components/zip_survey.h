@@ -28,15 +28,14 @@
 #include <zip.h>
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace bakrun::components {
+#include "components/central_directory.h"
 
-// Reads `length` bytes at `offset` of the file into `into`; false when it cannot.
-using ReadAt = std::function<bool(std::uint64_t offset, char* into, std::size_t length)>;
+namespace bakrun::components {
 
 struct BytePatch {
   std::uint64_t offset = 0;
@@ -84,10 +83,11 @@ struct ZipSurvey {
   void Overlay(std::uint64_t offset, char* data, std::size_t length) const;
 };
 
-ZipSurvey SurveyZip(std::uint64_t fileSize, const ReadAt& read);
+ZipSurvey SurveyZip(ArchiveBytes& file);
 
-// A read-only libzip source that shows the file as the survey says, reading it with
-// `read` (which the source keeps). Nullptr with `error` set when libzip cannot make one.
-zip_source_t* NewSurveyedSource(ReadAt read, ZipSurvey survey, zip_error_t* error);
+// A read-only libzip source that shows the file as the survey says, reading it through
+// `file` (which the source keeps). Nullptr with `error` set when libzip cannot make one.
+zip_source_t* NewSurveyedSource(std::shared_ptr<ArchiveBytes> file, ZipSurvey survey,
+                                zip_error_t* error);
 
 }  // namespace bakrun::components

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -295,6 +296,27 @@ Result<std::uint64_t> DosFiles::FileLength(std::string_view path) const {
   if (!S_ISREG(st.st_mode))
     return Failure("Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::string> DosFiles::ReadNote(std::string_view path, const char* name) const {
+  auto host = drives_.ToHost(path);
+  if (!host) return std::nullopt;
+  // Without blocking: a FIFO under the name must not stop the run.
+  int fd = ::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> note;
+  struct stat st {};
+  constexpr std::size_t kLongestNote = 4096;
+  std::string value(kLongestNote, '\0');
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const ssize_t length = ::fgetxattr(fd, name, value.data(), value.size());
+    if (length >= 0) {
+      value.resize(static_cast<std::size_t>(length));
+      note = std::move(value);
+    }
+  }
+  ::close(fd);
+  return note;
 }
 
 bool DosFiles::IsDirectory(std::string_view path) const {

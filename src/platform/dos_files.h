@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,9 @@ class DosFiles {
   bool SameFile(std::string_view a, std::string_view b) const;
   // True when both name regular files holding the same bytes.
   bool SameContent(std::string_view a, std::string_view b) const;
+  // The value of a regular file's extended attribute `name` (a note that a program left
+  // on a file it wrote, never its bytes); nullopt when it has none or cannot be read.
+  std::optional<std::string> ReadNote(std::string_view path, const char* name) const;
 
   // Names (without directory) of the entries of a directory that match the DOS
   // wildcard of the last component of `pattern` ("C:\DATA\*.zip"), files and

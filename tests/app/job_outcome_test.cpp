@@ -3,9 +3,11 @@
 // unattended run that nobody answers, and an exit while a job runs.
 
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <functional>
 
+#include "components/archive_note.h"
 #include "main_window_fixture.h"
 
 namespace bakrun::testing {
@@ -303,6 +305,49 @@ TEST_F(JobOutcomeTest, AnArchiveOfAnotherDirectoryIsNeverWrittenIntoAcrossSchedu
   ASSERT_EQ(host.tasks.size(), 2u);
   EXPECT_EQ(Read("prog/BAKRUN.bat").rfind("copy C:\\prog\\NOTES.zip C:\\WORK\\NOTES\r\n", 0), 0u);
   EXPECT_EQ(LogLines().back()[1], "ok");
+}
+
+// The special files (FIFOs, sockets, devices) that the archiver left out, as its note on the
+// archive says, are counted in the job's log line.
+TEST_F(JobOutcomeTest, TheLogLineSaysHowManySpecialFilesWereLeftOut) {
+  StartWith({"C:\\work\\notes"});
+  w().push4.Click();
+  ASSERT_EQ(LogLines().back()[1], "ok");
+  EXPECT_EQ(LogLines().back()[3].find("left out"), std::string::npos) << LogLines().back()[3];
+  const std::string note = components::LeftOutNote(3);
+  ASSERT_EQ(::setxattr((temp.path() / "prog/notes.zip").c_str(), components::kLeftOutNoteName,
+                       note.data(), note.size(), 0),
+            0);
+  w().push4.Click();
+  EXPECT_EQ(LogLines().back()[1], "ok");
+  const std::string detail = LogLines().back()[3];
+  EXPECT_EQ(detail.substr(detail.size() - 26), ", 3 special files left out") << detail;
+}
+
+// An archive that lost its last byte (a full disk) lost the end of its record with it: its
+// own directory goes on backing up into it, and another directory of that name does not.
+TEST_F(JobOutcomeTest, AnArchiveWhoseRecordIsCutShortStaysItsDirectorys) {
+  StartWith({"C:\\work\\notes"});
+  w().push4.Click();
+  ASSERT_EQ(host.tasks.size(), 1u);
+  std::string archive = Read("prog/notes.zip");
+  ASSERT_NE(archive.find("Backup of C:\\work\\notes"), std::string::npos);
+  archive.pop_back();
+  temp.Write("prog/notes.zip", archive);
+
+  w().push4.Click();
+  EXPECT_EQ(host.tasks.size(), 2u);
+  EXPECT_TRUE(host.messages.empty()) << host.messages[0];
+  EXPECT_EQ(LogLines().back()[1], "ok");
+
+  MakeDirectory("C:\\home\\notes");
+  w().Combo2.AddItem("C:\\home\\notes");
+  w().Combo2.SetListIndex(1);
+  w().push13.Click();
+  EXPECT_EQ(host.tasks.size(), 2u);  // no session for it
+  EXPECT_EQ(LogLines().back()[1], "failed");
+  EXPECT_NE(LogLines().back()[3].find("holds the backup of C:\\work\\note"), std::string::npos)
+      << LogLines().back()[3];
 }
 
 // Photos and photos are two directories that share one archive (Photos.zip): whichever

@@ -27,6 +27,8 @@ TEST(RunLogLine, HoldsTimeResultDirectoryAndDetailAndStaysOneLine) {
             "3456 bytes, 2 s");
   EXPECT_EQ(backup::ArchiveDetail("C:\\prog\\a.zip", 1, 0, 0),
             "C:\\prog\\a.zip, 1 entry, 0 bytes, 0 s");
+  EXPECT_EQ(backup::ArchiveDetail("C:\\prog\\a.zip", 2, 9, 1, 1),
+            "C:\\prog\\a.zip, 2 entries, 9 bytes, 1 s, 1 special file left out");
   // A directory whose name holds a line break must not start a line of its own.
   EXPECT_EQ(backup::RunLogLine({At(23, 59, 59), false, "C:\\x\r\ny", "stopped"}),
             "2026-12-30 23:59:59 | failed | C:\\x??y | stopped");

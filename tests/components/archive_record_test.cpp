@@ -41,5 +41,30 @@ TEST(ArchiveRecord, ACommentGetsTheRecordBelowItsOwnText) {
   EXPECT_FALSE(Recordable("C:\\two\nlines"));
 }
 
+// A damaged end cut the comment short: it was this directory's record when what survives
+// begins the record, as its last line, at the place the stated length leaves for it.
+TEST(ArchiveRecord, ARecordCutShortIsMendedOnlyForItsOwnDirectory) {
+  const std::string record = "Backup of C:\\home\\notes";
+  const std::size_t length = record.size();
+  const std::string own = "my notes\r\n" + record;
+  struct Case {
+    const char* what;
+    std::string surviving;
+    std::size_t stated;
+    std::optional<std::string> mended;
+  } cases[] = {
+      {"one byte lost", record.substr(0, length - 1), length, record},
+      {"most of the path lost", record.substr(0, 12), length, record},
+      {"below the user's text", own.substr(0, own.size() - 3), own.size(), own},
+      {"another directory of that length", "Backup of C:\\home\\nobe", length, std::nullopt},
+      {"a stated length of another record", record.substr(0, length - 1), length + 1, std::nullopt},
+      {"too little left to tell", "Backup", length, std::nullopt},
+      {"no line break above it", "my notesXXBackup of C:\\h", own.size(), std::nullopt},
+      {"nothing lost", record, length, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MendedRecord(c.surviving, c.stated, "C:\\home\\notes"), c.mended) << c.what;
+}
+
 }  // namespace
 }  // namespace bakrun::components

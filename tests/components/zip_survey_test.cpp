@@ -39,12 +39,24 @@ std::string StatingComment(std::string bytes, std::uint16_t length) {
   return bytes;
 }
 
-ZipSurvey Survey(const std::string& bytes) {
-  return SurveyZip(bytes.size(), [&](std::uint64_t offset, char* into, std::size_t length) {
-    if (offset > bytes.size() || length > bytes.size() - offset) return false;
-    std::memcpy(into, bytes.data() + offset, length);
+// An archive's bytes held in memory.
+class MemoryBytes : public ArchiveBytes {
+ public:
+  explicit MemoryBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(std::uint64_t offset, char* into, std::size_t length) override {
+    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
+    std::memcpy(into, bytes_.data() + offset, length);
     return true;
-  });
+  }
+
+ private:
+  std::string bytes_;
+};
+
+ZipSurvey Survey(const std::string& bytes) {
+  MemoryBytes file(bytes);
+  return SurveyZip(file);
 }
 
 struct DamageCase {
@@ -220,6 +232,37 @@ INSTANTIATE_TEST_SUITE_P(
                     .entries = {{"a.txt", "alpha"}, SizedAs({"b.txt", "bravo"}, 40)},
                     .unsafe = "the data of b.txt overlaps the central directory"}));
 
+void Put(std::string& bytes, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// A ZIP64 end record pointing at a directory of one record, and the end record's own
+// fields pointing at a directory of many records that share one entry's data: whichever a
+// reader takes, the archive is unsafe.
+TEST(SurveyOfOverlaps, ChecksTheEndRecordsOwnDirectoryBesideTheZip64One) {
+  std::vector<RawEntry> bomb{{.name = "big.bin", .data = std::string(1000, 'x')}};
+  for (int i = 0; i < 5; ++i) bomb.push_back({.name = "copy" + std::to_string(i), .dataOf = 0});
+  std::string bytes = RawZip(bomb);
+  const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+  const std::string bombEnd = bytes.substr(end);
+  bytes.resize(end);
+  const std::size_t bombDirectory = LittleEndian(bombEnd, 16, 4);
+  const std::size_t firstRecord = 46 + 7;  // "big.bin"
+  const std::size_t safeDirectory = bytes.size();
+  bytes += bytes.substr(bombDirectory, firstRecord);
+  const std::size_t end64 = bytes.size();
+  Put(bytes, 0x06064b50, 4), Put(bytes, 44, 8), Put(bytes, 45, 2), Put(bytes, 45, 2);
+  Put(bytes, 0, 4), Put(bytes, 0, 4), Put(bytes, 1, 8), Put(bytes, 1, 8);
+  Put(bytes, firstRecord, 8), Put(bytes, safeDirectory, 8);
+  Put(bytes, 0x07064b50, 4), Put(bytes, 0, 4), Put(bytes, end64, 8), Put(bytes, 1, 4);
+  bytes += bombEnd;  // its own fields: the six records at the bomb's directory
+
+  ZipSurvey survey = Survey(bytes);
+  ASSERT_TRUE(survey.directoryWhole);
+  EXPECT_NE(survey.unsafe.find("the data of big.bin and of copy0 overlap"), std::string::npos)
+      << survey.unsafe;
+}
+
 TEST(SurveyOfNames, KnowsTheStoredBytesOfNamesWithNul) {
   ZipSurvey survey =
       Survey(RawZip({{"plain", "p"}, {std::string("te\0t", 4), "n"}, {std::string(1, '\0'), "z"}}));
@@ -232,28 +275,23 @@ TEST(SurveyOfNames, KnowsTheStoredBytesOfNamesWithNul) {
 
 // What libzip is shown of a mended archive: its entries' data as stored.
 TEST(SurveyedSource, ShowsLibzipTheMendedFile) {
-  const std::string bytes = WithoutLast(TwoEntries(), 1);
-  auto read = [&](std::uint64_t offset, char* into, std::size_t length) {
-    if (offset > bytes.size() || length > bytes.size() - offset) return false;
-    std::memcpy(into, bytes.data() + offset, length);
-    return true;
-  };
-  ZipSurvey survey = SurveyZip(bytes.size(), read);
+  auto file = std::make_shared<MemoryBytes>(WithoutLast(TwoEntries(), 1));
+  ZipSurvey survey = SurveyZip(*file);
   ASSERT_TRUE(survey.Mended());
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = NewSurveyedSource(read, survey, &error);
+  zip_source_t* source = NewSurveyedSource(file, survey, &error);
   ASSERT_NE(source, nullptr);
   zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
   ASSERT_NE(zip, nullptr) << zip_error_strerror(&error);
   zip_error_fini(&error);
   for (const auto& [index, data] : {std::pair{0, "alpha"}, std::pair{1, "bravo"}}) {
-    zip_file_t* file = zip_fopen_index(zip, index, 0);
-    ASSERT_NE(file, nullptr);
+    zip_file_t* entry = zip_fopen_index(zip, index, 0);
+    ASSERT_NE(entry, nullptr);
     char buffer[16] = {};
-    EXPECT_EQ(zip_fread(file, buffer, sizeof buffer), 5);
+    EXPECT_EQ(zip_fread(entry, buffer, sizeof buffer), 5);
     EXPECT_STREQ(buffer, data);
-    zip_fclose(file);
+    zip_fclose(entry);
   }
   zip_discard(zip);
 }

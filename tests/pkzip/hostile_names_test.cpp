@@ -84,6 +84,18 @@ TEST_F(PkunzipTest, PkzipShowsHostNamesEscapedAndStoresThemAsTheyAre) {
   for (const auto& [stored, shown] : kNames) EXPECT_EQ(names.count(stored), 1u) << shown;
 }
 
+// A listing's line held 512 bytes, and names past about 443 bytes were cut short.
+TEST_F(PkunzipTest, ListingsShowLongNamesWhole) {
+  std::string longName;
+  while (longName.size() < 3000) longName += "a-directory-of-forty-bytes-in-its-name/";
+  longName += "file.txt";
+  temp.Write("long.zip", RawZip({{.name = longName, .data = "x"}}));
+  for (const ProgramRun& run : {Pkzip({"-v", Dos("long.zip")}), Pkunzip({"-v", Dos("long.zip")})}) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  " + longName + "\n"), std::string::npos) << run.out;
+  }
+}
+
 // libzip reads a NUL byte as a space: "te\0t" must not replace a user's "te t", nor a name
 // of one NUL byte become a file named " ".
 TEST_F(PkunzipTest, RefusesNamesWithANulByteByName) {

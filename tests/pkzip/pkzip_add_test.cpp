@@ -2,7 +2,11 @@
 // content; checked with Info-ZIP.
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "components/archive_note.h"
 #include "pkzip_fixture.h"
 
 namespace bakrun::testing {
@@ -313,18 +318,29 @@ void RemoveDeepChain(int parent, int levelsLeft) {
   ::unlinkat(parent, kDeepName.c_str(), AT_REMOVEDIR);
 }
 
-// A file the scan cannot look at (here: below a path too long for the system) must not
-// be left out of a backup in silence.
-TEST_F(PkzipTest, AFileTheScanCannotExamineFailsTheRun) {
+// PKUNZIP restores a tree of any depth; PKZIP failed on a directory whose path passed
+// the system's 4,096 bytes (exit 18). It walks such a path by directory handle, so both
+// reach the same depth, and an update of the archive reads the files again.
+TEST_F(PkzipTest, ADirectoryDeeperThanThePathLimitIsBackedUp) {
   temp.Write("tree/top.txt", "top\r\n");
   MakeDeepChain(temp.path() / "tree");
+  std::string stored;
+  for (int level = 0; level < kDeepLevels; ++level) stored += kDeepName + "/";
+  stored += "deep.txt";
   ProgramRun run = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")});
+  temp.Write("tree/top.txt", "changed\r\n");
+  ProgramRun again = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree\\*.*")});
   int top = ::open((temp.path() / "tree").c_str(), O_RDONLY | O_DIRECTORY);
   RemoveDeepChain(top, kDeepLevels);
   ::close(top);
-  EXPECT_EQ(run.status, 18) << run.err;
-  EXPECT_NE(run.err.find("Can't read"), std::string::npos) << run.err;
-  EXPECT_EQ(ZipEntries(Host("OUT.zip")).count("top.txt"), 1u);
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 300);
+  EXPECT_EQ(again.status, 0) << again.err.substr(0, 300);
+  // Python reads names of any length (unzip cuts them).
+  ProgramRun read = RunPython(
+      "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+      "for n in sorted(z.namelist()): print(len(n), z.read(n).decode().strip())",
+      {Host("OUT.zip").string()});
+  EXPECT_EQ(read.out, std::to_string(stored.size()) + " deep\n7 changed\n");
 }
 
 // The archive file is replaced as DOS would write it: a read-only archive is refused and
@@ -465,6 +481,51 @@ TEST_F(PkzipTest, ArchiveInsideTheTreeIsNeverStored) {
     EXPECT_EQ(entries.size(), kWholeTreeWithPaths.size());
     EXPECT_EQ(entries.count("SELF.zip"), 0u);
   }
+}
+
+// FIFOs, sockets and devices hold no data to store: they are left out, and the run says
+// how many, on its output and in the note it leaves on the archive for the job's log.
+TEST_F(PkzipTest, SpecialFilesAreLeftOutAndCounted) {
+  temp.Write("tree/plain.txt", "plain");
+  temp.Write("tree/sub/deeper.txt", "deeper");
+  ASSERT_EQ(::mkfifo(Host("tree/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(Host("tree/sub/fifo.txt").c_str(), 0600), 0);
+  int specials = 2;
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = Host("tree/sub/sock").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  if (socket >= 0 && ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+    ++specials;
+  if (::mknod(Host("tree/null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) ++specials;  // root
+
+  auto note = [&]() -> std::string {
+    char value[64] = {};
+    const ssize_t length =
+        ::getxattr(Host("OUT.zip").c_str(), components::kLeftOutNoteName, value, sizeof value);
+    return length < 0 ? std::string() : std::string(value, static_cast<std::size_t>(length));
+  };
+  ProgramRun run = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree") + "\\*.*"});
+  if (socket >= 0) ::close(socket);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Left out: " + std::to_string(specials) +
+                         " special files (FIFOs, sockets, devices)"),
+            std::string::npos)
+      << run.out;
+  auto entries = ZipEntries(Host("OUT.zip"));
+  EXPECT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries.count("plain.txt") + entries.count("sub/deeper.txt"), 2u);
+  EXPECT_EQ(note(), std::to_string(specials));
+
+  // Once they are gone, so is the note, also when nothing else changed.
+  for (const char* special : {"tree/fifo", "tree/sub/fifo.txt", "tree/sub/sock", "tree/null"})
+    fs::remove(Host(special));
+  ProgramRun again = Pkzip({"-pr", Dos("OUT.zip"), Dos("tree") + "\\*.*"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.find("Left out"), std::string::npos) << again.out;
+  EXPECT_EQ(note(), "");
 }
 
 TEST_F(PkzipTest, ViewListsTheEntriesThroughTheZipReader) {

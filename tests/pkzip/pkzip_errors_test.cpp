@@ -2,6 +2,7 @@
 // broken or partial archive in place of the old one.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -152,6 +153,37 @@ INSTANTIATE_TEST_SUITE_P(
                                 .message = "@OUT.zip"}),
     [](const ::testing::TestParamInfo<ErrorCase>& test) { return std::string(test.param.name); });
 
+// A FIFO under the archive's name blocked an add in open() for ever (and with it an
+// unattended run). Whatever is not a regular file is refused by name, at once, by every
+// command, and left as it is.
+TEST_F(PkzipTest, AFifoOrADeviceNamedLikeTheArchiveIsRefusedAtOnce) {
+  WriteTree();
+  ASSERT_EQ(::mkfifo(Host("fifo.zip").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", Host("device.zip"));
+  for (const char* special : {"fifo.zip", "device.zip"}) {
+    const std::string zip = Dos(special);
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{zip, Dos("tree") + "\\*.*"},
+                                               {"-u", zip, Dos("tree") + "\\*.*"},
+                                               {"-f", zip, Dos("tree") + "\\*.*"},
+                                               {"-d", zip, "*.*"},
+                                               {"-v", zip}}) {
+      SCOPED_TRACE(words[0] + " " + special);
+      std::vector<std::string> argv{"timeout", "20"};
+      for (const std::string& word : PkzipCommand(words)) argv.push_back(word);
+      const auto start = std::chrono::steady_clock::now();
+      ProgramRun run = RunProgram({argv, temp.path()});
+      const auto took = std::chrono::steady_clock::now() - start;
+      EXPECT_LT(took, std::chrono::seconds(5));
+      EXPECT_NE(run.status, 0);
+      EXPECT_NE(run.status, 124) << "still waiting after 20 s";
+      EXPECT_NE(run.err.find(zip), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(Host("fifo.zip")));
+  EXPECT_TRUE(fs::is_symlink(Host("device.zip")));
+}
+
 TEST_F(PkzipTest, UnwritableArchiveDirectoryFailsWithoutAnyFileThere) {
   WriteTree();
   fs::create_directory(Host("locked"));
@@ -276,6 +308,7 @@ TEST_F(PkzipTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
     temp.Write("tree/big" + std::to_string(i) + ".txt", CompressibleText(6 << 20, 40 + i));
   temp.Write("OUT.zip.backup", "the user's own file");
   temp.Write(".pkzip-notes.txt", "not a temporary name either");
+  temp.Write(".pkzip-Ab12Cd", "the user's own, named like a temporary file");
   std::random_device seed;
   std::mt19937 random(seed());
   for (int round = 0; round < 3; ++round) {
@@ -295,8 +328,8 @@ TEST_F(PkzipTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
       EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
       continue;
     }
-    // Its own, beside the user's two look-alikes.
-    ASSERT_EQ(TemporaryFilesBelow(temp.path()).size(), 3u) << "killed after " << delayMs << " ms";
+    // Its own, beside the user's three look-alikes.
+    ASSERT_EQ(TemporaryFilesBelow(temp.path()).size(), 4u) << "killed after " << delayMs << " ms";
 
     temp.Write("small/one.txt", "one\r\n");
     ProgramRun next = Pkzip({"", Dos("OUT.zip"), Dos("small")});
@@ -304,7 +337,7 @@ TEST_F(PkzipTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
     EXPECT_TRUE(UnzipTestPasses(Host("OUT.zip")));
     // Only the user's look-alikes stay.
     EXPECT_EQ(TemporaryFilesBelow(temp.path()),
-              (std::vector<std::string>{".pkzip-notes.txt", "OUT.zip.backup"}))
+              (std::vector<std::string>{".pkzip-Ab12Cd", ".pkzip-notes.txt", "OUT.zip.backup"}))
         << "killed after " << delayMs << " ms";
   }
 }

@@ -11,7 +11,9 @@
 
 #include "components/zip_survey.h"
 #include "pkzip/archive/archive_file.h"
+#include "pkzip/archive/descriptor_bytes.h"
 #include "pkzip/archive/entry_data.h"
+#include "pkzip/archive/impossible_sizes.h"
 #include "pkzip/base/dos_time.h"
 #include "pkzip/base/host_files.h"
 #include "platform/dos_files.h"
@@ -44,6 +46,7 @@ Result<ArchiveAccess> ArchiveAccess::Take(const std::filesystem::path& hostPath,
   ReplacedFile replaced;
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode)) return Status::Fail("it is not a regular file");
     if (platform::IsReadOnlyFile(old)) return Status::Fail("it is read-only");
     replaced = {true, old.st_uid, old.st_gid, static_cast<unsigned>(old.st_mode & 07777)};
   }
@@ -67,20 +70,21 @@ Result<Archive> Archive::Open(ArchiveAccess access, bool create) {
   zip_t* zip = zip_open_from_source(*file, create ? ZIP_CREATE : 0, &details);
   if (zip == nullptr) {
     zip_source_free(*file);
-    std::string text = zip_error_strerror(&details);
+    std::string text = exchange->refusal.empty() ? zip_error_strerror(&details) : exchange->refusal;
     zip_error_fini(&details);
     return Status::Fail(text);
   }
   zip_error_fini(&details);
   zip_register_cancel_callback_with_state(zip, CancelOnInterrupt, nullptr, nullptr);
   Archive archive(zip, std::move(access.path), access.replaced, std::move(access.lock));
+  archive.survey_ = exchange->survey;
   archive.exchange_ = std::move(exchange);
   archive.FindNamesWithNul();
   return archive;
 }
 
 void Archive::FindNamesWithNul() {
-  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;  // a new archive
   auto names = ReadCentralNames(fd, [](std::size_t, std::string_view name) {
     return name.find('\0') != std::string_view::npos;
@@ -94,47 +98,19 @@ void Archive::FindNamesWithNul() {
   }
 }
 
-namespace {
-
-// A descriptor that the survey and the source libzip reads from share, closed with the last.
-struct SharedDescriptor {
-  explicit SharedDescriptor(int descriptor) : fd(descriptor) {}
-  SharedDescriptor(const SharedDescriptor&) = delete;
-  SharedDescriptor& operator=(const SharedDescriptor&) = delete;
-  ~SharedDescriptor() { ::close(fd); }
-  int fd;
-};
-
-components::ReadAt ReaderOf(std::shared_ptr<SharedDescriptor> file) {
-  return [file = std::move(file)](std::uint64_t offset, char* into, std::size_t length) {
-    std::size_t done = 0;
-    while (done < length) {
-      ssize_t n = ::pread(file->fd, into + done, length - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
-  };
-}
-
-}  // namespace
-
 Result<Archive> Archive::OpenForReading(const std::filesystem::path& hostPath) {
   // Never blocks on a FIFO put in the archive's place: only a regular file is read.
   int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Status::Fail(LastErrorText());
-  auto file = std::make_shared<SharedDescriptor>(fd);
+  auto file = std::make_shared<DescriptorBytes>(fd, true);
   struct stat facts {};
   if (::fstat(fd, &facts) != 0) return Status::Fail(LastErrorText());
   if (!S_ISREG(facts.st_mode)) return Status::Fail("it is not a regular file");
-  components::ReadAt read = ReaderOf(file);
-  auto survey = std::make_shared<components::ZipSurvey>(
-      components::SurveyZip(static_cast<std::uint64_t>(facts.st_size), read));
+  auto survey = std::make_shared<components::ZipSurvey>(components::SurveyZip(*file));
   if (!survey->unsafe.empty()) return Status::Fail("it is unsafe: " + survey->unsafe);
   zip_error_t details;
   zip_error_init(&details);
-  zip_source_t* source = components::NewSurveyedSource(read, *survey, &details);
+  zip_source_t* source = components::NewSurveyedSource(file, *survey, &details);
   zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &details) : nullptr;
   if (zip == nullptr) {
     if (source != nullptr) zip_source_free(source);
@@ -147,7 +123,10 @@ Result<Archive> Archive::OpenForReading(const std::filesystem::path& hostPath) {
   Archive archive(zip, hostPath, ReplacedFile{});
   if (survey->directoryWhole) {
     archive.dataReader_ = std::make_shared<EntryDataReader>(
-        read, static_cast<std::uint64_t>(facts.st_size), survey->localHeaders);
+        [file](std::uint64_t offset, char* into, std::size_t length) {
+          return file->ReadAt(offset, into, length);
+        },
+        file->Size(), survey->localHeaders);
   }
   archive.survey_ = std::move(survey);
   return archive;
@@ -251,6 +230,34 @@ std::vector<EntrySummary> Archive::Summaries() const {
   return summaries;
 }
 
+std::vector<BrokenEntry> Archive::BrokenEntries() const {
+  std::vector<BrokenEntry> broken;
+  if (survey_) {
+    for (const components::SurveyedEntry& damaged : survey_->damagedEntries)
+      broken.push_back({damaged.ordinal, damaged.name, "its record is damaged: " + damaged.why});
+  }
+  std::uint64_t archiveSize = 0;
+  if (survey_) {
+    archiveSize = survey_->fileSize;
+  } else if (auto opened = OpenedStamp()) {
+    archiveSize = opened->size;
+  } else {
+    return broken;  // a new archive
+  }
+  std::uint64_t total = 0;
+  ForEachReadableEntry(zip_, survey_.get(), nullptr, [&](const EntryRecord& record) {
+    const zip_stat_t& st = *record.stat;
+    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return;
+    if (auto impossible = ImpossibleSizes(st.size, st.comp_size, archiveSize, total))
+      broken.push_back({record.index, record.name, *impossible});
+    else
+      total += st.size;
+  });
+  std::sort(broken.begin(), broken.end(),
+            [](const BrokenEntry& a, const BrokenEntry& b) { return a.index < b.index; });
+  return broken;
+}
+
 const char* Archive::StoredName(std::uint64_t index) const {
   const char* name = zip_get_name(zip_, index, ZIP_FL_ENC_RAW);
   return name == nullptr ? "" : name;
@@ -314,7 +321,10 @@ Status Archive::SetComment(const std::string& comment) {
   if (comment.size() > 0xFFFF) return Status::Fail("Can't set the archive comment: it is too long");
   const auto length = static_cast<zip_uint16_t>(comment.size());
   if (exchange_) exchange_->commentToRestore.reset();
-  if (zip_set_archive_comment(zip_, comment.data(), length) == 0) return Status::Ok();
+  if (zip_set_archive_comment(zip_, comment.data(), length) == 0) {
+    commentSet_ = true;
+    return Status::Ok();
+  }
   // libzip takes only ASCII and UTF-8 text, but a directory's path is any bytes (a Latin-1
   // "caf\xE9"): libzip writes a stand-in of the same length, which the archive file then
   // replaces with the comment's own bytes.
@@ -325,6 +335,7 @@ Status Archive::SetComment(const std::string& comment) {
   if (zip_set_archive_comment(zip_, standIn.data(), length) != 0)
     return Failure("Can't set the archive comment");
   exchange_->commentToRestore = CommentToRestore{std::move(standIn), comment};
+  commentSet_ = true;
   return Status::Ok();
 }
 
@@ -378,6 +389,14 @@ zip_source_t* Archive::NewSource(zip_source_callback callback, void* userData) {
 
 Status Archive::Close() {
   if (zip_ == nullptr) return Status::Fail("The archive is closed");
+  // libzip was shown a placeholder for the comment of a damaged end: setting the true one
+  // is a change, so the archive is written anew, whole.
+  if (survey_ && !survey_->damagedEnd.empty() && !commentSet_) {
+    if (Status set = SetComment(Comment()); !set) {
+      Discard();
+      return set;
+    }
+  }
   if (exchange_ && !namesWithNul_.empty()) {
     // libzip writes the entries that remain in index order: the ordinal of each in the
     // new central directory.

@@ -42,6 +42,14 @@ struct StoredEntry : EntrySummary {
 // What a piece of an entry's data is handed to; a failure stops the reading.
 using DataSink = std::function<platform::Status(const char* bytes, std::size_t length)>;
 
+// An entry that no run may carry into a new archive as it stands: its record is damaged,
+// or its sizes are impossible (impossible_sizes.h).
+struct BrokenEntry {
+  std::uint64_t index = 0;
+  std::string name;
+  std::string why;
+};
+
 // The owner and mode of the archive file that a run replaces, given back to the new file.
 struct ReplacedFile {
   bool exists = false;
@@ -80,7 +88,8 @@ class Archive {
         exchange_(std::move(other.exchange_)),
         namesWithNul_(std::move(other.namesWithNul_)),
         survey_(std::move(other.survey_)),
-        dataReader_(std::move(other.dataReader_)) {
+        dataReader_(std::move(other.dataReader_)),
+        commentSet_(other.commentSet_) {
     other.zip_ = nullptr;
   }
   Archive& operator=(Archive&&) = delete;
@@ -93,6 +102,9 @@ class Archive {
 
   // The same entries in short, as an update needs them.
   std::vector<EntrySummary> Summaries() const;
+  // The entries that an update must leave out (and say so): libzip would carry them into
+  // the new archive as they stand, and the archive would be broken again.
+  std::vector<BrokenEntry> BrokenEntries() const;
   // An entry's stored name as libzip keeps it: valid until the entry is changed.
   const char* StoredName(std::uint64_t index) const;
 
@@ -134,6 +146,8 @@ class Archive {
   // entries it held: what tells whether it is the file that a run planned from.
   std::optional<FileStamp> OpenedStamp() const;
   std::uint64_t Count() const;
+  // The archive's file, past any symbolic link.
+  const std::filesystem::path& Path() const { return path_; }
 
   // The checked mark on the archive file as it was opened, when it has one that counts.
   std::optional<CheckedMark> FoundMark() const;
@@ -145,8 +159,10 @@ class Archive {
   // A data source that libzip calls back, for Add and Replace.
   zip_source_t* NewSource(zip_source_callback callback, void* userData);
 
-  // Writes the archive when anything changed; an archive left without entries is removed.
-  // On failure the old archive stays and no temporary file is left behind.
+  // Writes the archive when anything changed, and always when its end was damaged (then
+  // with the comment a run set, or what survives of the old one); an archive left without
+  // entries is removed. On failure the old archive stays and no temporary file is left
+  // behind.
   platform::Status Close();
   void Discard();
 
@@ -169,6 +185,7 @@ class Archive {
   // What the survey of the archive's file found, when it was read through one.
   std::shared_ptr<const components::ZipSurvey> survey_;
   std::shared_ptr<const EntryDataReader> dataReader_;
+  bool commentSet_ = false;  // by this run
 };
 
 }  // namespace bakrun::pkzip

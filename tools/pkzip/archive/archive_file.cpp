@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +11,34 @@
 #include <memory>
 #include <string>
 
+#include "components/zip_survey.h"
+#include "pkzip/archive/descriptor_bytes.h"
+
 namespace bakrun::pkzip {
+
+namespace {
+
+// Each temporary file bears a mark that only this program sets: an extended attribute whose
+// value is the file's own device and inode (so a copy of it is no such file), taken off
+// before the file becomes the archive. A file that only has such a name is a user's.
+constexpr const char* kTemporaryMark = "user.pkzip.temporary";
+
+std::string MarkOf(int fd) {
+  struct stat self {};
+  if (::fstat(fd, &self) != 0) return {};
+  return std::to_string(self.st_dev) + ":" + std::to_string(self.st_ino);
+}
+
+}  // namespace
+
+bool BearsTemporaryMark(int fd) {
+  const std::string expected = MarkOf(fd);
+  if (expected.empty()) return false;
+  std::string mark(expected.size() + 1, '\0');
+  const ssize_t length = ::fgetxattr(fd, kTemporaryMark, mark.data(), mark.size());
+  return length == static_cast<ssize_t>(expected.size()) &&
+         mark.compare(0, expected.size(), expected) == 0;
+}
 
 bool IsTemporaryName(const std::string& name) {
   const std::string prefix = kTemporaryPrefix;
@@ -108,6 +136,8 @@ class ArchiveFile {
   }
 
   // Reading the old archive.
+  zip_int64_t OpenOld();  // the descriptor and its survey, once
+  std::uint64_t ShownSize() const;
   zip_int64_t Stat(zip_stat_t* st);
   zip_int64_t OpenForReading();
   zip_int64_t Read(unsigned char* data, std::size_t length);
@@ -195,24 +225,47 @@ zip_int64_t ArchiveFile::Handle(void* data, zip_uint64_t length, zip_source_cmd_
   }
 }
 
-zip_int64_t ArchiveFile::Stat(zip_stat_t* st) {
-  struct stat facts {};
-  int result = readFd_ >= 0 ? ::fstat(readFd_, &facts) : ::stat(path_.c_str(), &facts);
+zip_int64_t ArchiveFile::OpenOld() {
+  if (readFd_ >= 0) return 0;
+  // Never blocks on a FIFO in the archive's place; only a regular file is read.
+  readFd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   // libzip takes ZIP_ER_READ with ENOENT for "no archive yet".
-  if (result != 0) return Fail(ZIP_ER_READ, errno);
+  if (readFd_ < 0) return Fail(errno == ENOENT ? ZIP_ER_READ : ZIP_ER_OPEN, errno);
+  struct stat facts {};
+  if (::fstat(readFd_, &facts) != 0) return Fail(ZIP_ER_READ, errno);
+  if (!S_ISREG(facts.st_mode)) {
+    exchange_->refusal = "it is not a regular file";
+    return Fail(ZIP_ER_OPEN, EINVAL);
+  }
+  readSize_ = static_cast<std::uint64_t>(facts.st_size);
+  DescriptorBytes file(readFd_, false);
+  auto survey = std::make_shared<components::ZipSurvey>(components::SurveyZip(file));
+  exchange_->survey = survey;
+  if (!survey->unsafe.empty()) {
+    exchange_->refusal = "it is unsafe: " + survey->unsafe;
+    return Fail(ZIP_ER_INCONS);
+  }
+  return 0;
+}
+
+std::uint64_t ArchiveFile::ShownSize() const {
+  return exchange_->survey && exchange_->survey->Mended() ? exchange_->survey->shownSize
+                                                          : readSize_;
+}
+
+zip_int64_t ArchiveFile::Stat(zip_stat_t* st) {
+  if (zip_int64_t opened = OpenOld(); opened < 0) return opened;
+  struct stat facts {};
+  if (::fstat(readFd_, &facts) != 0) return Fail(ZIP_ER_READ, errno);
   zip_stat_init(st);
   st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-  st->size = static_cast<zip_uint64_t>(facts.st_size);
+  st->size = ShownSize();
   st->mtime = facts.st_mtime;
   return sizeof(*st);
 }
 
 zip_int64_t ArchiveFile::OpenForReading() {
-  if (readFd_ < 0) readFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (readFd_ < 0) return Fail(ZIP_ER_OPEN, errno);
-  struct stat facts {};
-  if (::fstat(readFd_, &facts) != 0) return Fail(ZIP_ER_READ, errno);
-  readSize_ = static_cast<std::uint64_t>(facts.st_size);
+  if (zip_int64_t opened = OpenOld(); opened < 0) return opened;
   exchange_->opened = StampOf(readFd_);
   exchange_->foundMark = ReadCheckedMark(readFd_);
   readPosition_ = 0;
@@ -222,6 +275,7 @@ zip_int64_t ArchiveFile::OpenForReading() {
 
 zip_int64_t ArchiveFile::Read(unsigned char* data, std::size_t length) {
   if (readFd_ < 0) return Fail(ZIP_ER_INTERNAL);
+  const std::uint64_t shown = ShownSize();
   std::size_t copied = 0;
   while (copied < length) {
     const std::uint64_t at = readPosition_;
@@ -233,20 +287,30 @@ zip_int64_t ArchiveFile::Read(unsigned char* data, std::size_t length) {
       readPosition_ += n;
       continue;
     }
-    if (copied > 0) break;  // what is in memory now; the next call reads on
+    if (copied > 0 || at >= shown) break;  // what is in memory now; the next call reads on
     if (!readAhead_) readAhead_ = std::make_unique_for_overwrite<unsigned char[]>(kReadAhead);
     ssize_t n = ::pread(readFd_, readAhead_.get(), kReadAhead, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fail(ZIP_ER_READ, errno);
-    if (n == 0) break;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kReadAhead, shown - at));
+    auto have = std::min(static_cast<std::size_t>(n), wanted);
+    // Past the file's end, a mended end record: zeros under its patches.
+    if (have < wanted && at + have >= readSize_) {
+      std::memset(readAhead_.get() + have, 0, wanted - have);
+      have = wanted;
+    }
+    if (have == 0) break;
+    if (exchange_->survey)
+      exchange_->survey->Overlay(at, reinterpret_cast<char*>(readAhead_.get()), have);
     readAheadStart_ = at;
-    readAheadLength_ = static_cast<std::size_t>(n);
+    readAheadLength_ = have;
   }
   return static_cast<zip_int64_t>(copied);
 }
 
 zip_int64_t ArchiveFile::Seek(void* data, zip_uint64_t length) {
-  zip_int64_t to = zip_source_seek_compute_offset(readPosition_, readSize_, data, length, &error_);
+  zip_int64_t to =
+      zip_source_seek_compute_offset(readPosition_, ShownSize(), data, length, &error_);
   if (to < 0) return -1;
   readPosition_ = static_cast<std::uint64_t>(to);
   return 0;
@@ -258,6 +322,9 @@ zip_int64_t ArchiveFile::BeginWrite() {
   std::string name = (path_.parent_path() / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
   int fd = ::mkostemp(name.data(), O_CLOEXEC);  // 0600, whatever the umask
   if (fd < 0) return Fail(ZIP_ER_TMPOPEN, errno);
+  // Without extended attributes a killed run's file stays, never taken for a user's.
+  const std::string mark = MarkOf(fd);
+  (void)::fsetxattr(fd, kTemporaryMark, mark.data(), mark.size(), 0);
   // A new archive stays its owner's only: a backup holds the private files of its
   // directory. A replaced one gets its old owner first (giving a file away needs the
   // right to; without it the file stays ours) and then its old mode, before any data, so
@@ -339,6 +406,7 @@ zip_int64_t ArchiveFile::CommitWrite() {
   }
   // After the last byte, so that it is bound to the file as complete; flushed with it.
   if (exchange_->markToLeave) (void)LeaveCheckedMark(writeFd_, *exchange_->markToLeave);
+  (void)::fremovexattr(writeFd_, kTemporaryMark);  // the archive is no temporary file
   if (::fsync(writeFd_) != 0) return Fail(ZIP_ER_WRITE, errno);
   int fd = writeFd_;
   writeFd_ = -1;

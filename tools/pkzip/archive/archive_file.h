@@ -17,10 +17,15 @@
 //   name of up to 255 bytes still fits (libzip appended ".XXXXXX" to the whole name);
 //   made readable by its owner only, whatever the umask. A replaced archive's owner and
 //   mode are given to it before any data; a new archive stays 0600, as a backup holds the
-//   private files of its directory. One left by a crash is removed by the next run
-//   (archive_lock.h).
+//   private files of its directory. It bears a mark of this program's until it becomes the
+//   archive; one left by a crash is removed by the next run (archive_lock.h).
 // - The checked mark (checked_mark.h): read from the archive as opened, left on the new
 //   file before it is flushed.
+// - The survey (components/zip_survey.h): when the old archive is first opened, its central
+//   directory is surveyed on the same descriptor. An archive whose entries overlap (a ZIP
+//   bomb) is refused; one whose end or one record is damaged is shown to libzip mended. Only
+//   a regular file is read: the archive's name may be that of a FIFO or a device, which is
+//   opened without blocking and refused.
 // - An archive comment of any bytes (a directory record with a Latin-1 path): libzip
 //   refuses one that is neither ASCII nor UTF-8, so it writes a stand-in, which is
 //   replaced with the comment's bytes before the flush.
@@ -40,6 +45,10 @@
 #include "pkzip/archive/checked_mark.h"
 #include "platform/status.h"
 
+namespace bakrun::components {
+struct ZipSurvey;  // components/zip_survey.h
+}
+
 namespace bakrun::pkzip {
 
 // A source for zip_open_from_source on the file at `path` (missing until written when the
@@ -48,6 +57,9 @@ namespace bakrun::pkzip {
 // is one of them (the prefix and six letters or digits).
 inline constexpr const char* kTemporaryPrefix = ".pkzip-";
 bool IsTemporaryName(const std::string& name);
+// Whether the open file bears the mark that this program sets on its temporary files only
+// (a user's file of such a name bears none).
+bool BearsTemporaryMark(int fd);
 
 // An archive comment that libzip does not take as it is (bytes that are neither ASCII nor
 // UTF-8): libzip writes `standIn`, as long, which the file then gets `comment` in place of.
@@ -70,6 +82,10 @@ struct ArchiveFileExchange {
   std::optional<CheckedMark> foundMark;    // on that file
   std::optional<CheckedMark> markToLeave;  // left on the new file before it is flushed
   bool written = false;                    // a new file took the archive's place
+  // What the survey of the old archive found, once it is opened.
+  std::shared_ptr<const components::ZipSurvey> survey;
+  // Why the old archive was refused before libzip read it (not a regular file, unsafe).
+  std::string refusal;
 };
 
 platform::Result<zip_source_t*> OpenArchiveFile(const std::filesystem::path& path,

@@ -43,7 +43,12 @@ void ArchiveLock::RemoveLeftovers() const {
   if (fd_ < 0) return;
   auto leftovers =
       RegularFilesIn(fd_, [](std::string_view name) { return IsTemporaryName(std::string(name)); });
-  for (const std::string& name : leftovers) (void)::unlinkat(fd_, name.c_str(), 0);
+  for (const std::string& name : leftovers) {
+    const int file = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) continue;
+    if (BearsTemporaryMark(file)) (void)::unlinkat(fd_, name.c_str(), 0);
+    ::close(file);
+  }
 }
 
 }  // namespace bakrun::pkzip

@@ -10,8 +10,9 @@
 // replaced one changes its file; runs on other archives of the directory wait too.
 //
 // While the lock is held, no other run is writing in the directory, so every temporary
-// file of PKZIP.EXE's there (".pkzip-XXXXXX") is the leftover of a run that was killed:
-// RemoveLeftovers() deletes them. Where the file system takes no locks (some network
+// file of PKZIP.EXE's there (".pkzip-XXXXXX", bearing its mark: archive_file.h) is the
+// leftover of a run that was killed: RemoveLeftovers() deletes them, and never a file of
+// a user's that only has such a name. Where the file system takes no locks (some network
 // file systems), the run goes on without one and leaves such files alone.
 
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "components/central_directory.h"
+#include "pkzip/archive/descriptor_bytes.h"
 
 namespace bakrun::pkzip {
 namespace {
@@ -39,24 +40,6 @@ bool WriteAt(int fd, std::uint64_t offset, const std::string& bytes) {
   }
   return true;
 }
-
-// The archive's bytes through its open descriptor, as the reader of the layout takes them.
-class DescriptorBytes : public components::ArchiveBytes {
- public:
-  explicit DescriptorBytes(int fd) : fd_(fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-      size_ = static_cast<std::uint64_t>(info.st_size);
-  }
-  std::uint64_t Size() const override { return size_; }
-  bool ReadAt(std::uint64_t offset, char* buffer, std::size_t length) override {
-    return pkzip::ReadAt(fd_, offset, buffer, length);
-  }
-
- private:
-  int fd_;
-  std::uint64_t size_ = 0;
-};
 
 struct Directory {
   components::CentralPlace place;
@@ -135,14 +118,14 @@ std::string AsLibzipReadsIt(std::string name) {
 }
 
 std::optional<std::uint64_t> CentralEntryCount(int fd) {
-  DescriptorBytes file(fd);
+  DescriptorBytes file(fd, false);
   auto directory = FindDirectory(file);
   if (!directory) return std::nullopt;
   return directory->place.count;
 }
 
 std::optional<std::vector<CentralName>> ReadCentralNames(int fd, const NamePicker& wanted) {
-  DescriptorBytes file(fd);
+  DescriptorBytes file(fd, false);
   auto directory = FindDirectory(file);
   if (!directory) return std::nullopt;
   std::vector<CentralName> names;
@@ -163,7 +146,7 @@ std::optional<std::vector<CentralName>> ReadCentralNames(int fd, const NamePicke
 }
 
 std::optional<CentralDirectory> ReadCentralDirectory(int fd) {
-  DescriptorBytes file(fd);
+  DescriptorBytes file(fd, false);
   auto directory = FindDirectory(file, true);
   // The records fill the space up to the end record, as libzip writes them.
   if (!directory || directory->place.offset + directory->place.size != directory->endRecord)

@@ -43,6 +43,15 @@ platform::Result<std::optional<std::string>> DirectoryClaim(
 platform::Status ClaimArchiveForDirectory(Archive& archive,
                                           const std::vector<std::string>& filePatterns,
                                           const platform::DosDrives& drives) {
+  // The record lost its end with the archive's: when what survives is this run's record cut
+  // short, the archive is this directory's, and gets its comment whole again.
+  if (auto stated = archive.StatedCommentLength()) {
+    auto directory = PatternDirectory(filePatterns, drives);
+    auto mended = directory ? components::MendedRecord(archive.Comment(), *stated,
+                                                       drives.HostSpelling(*directory))
+                            : std::nullopt;
+    if (mended) return archive.SetComment(*mended);
+  }
   auto claim = DirectoryClaim(archive.Comment(), filePatterns, drives);
   if (!claim) return claim.status();
   if (*claim) return archive.SetComment(**claim);

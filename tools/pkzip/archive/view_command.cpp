@@ -11,34 +11,23 @@
 #include "components/method_names.h"
 #include "components/zip_info.h"
 #include "pkzip/archive/entry_names.h"
+#include "pkzip/archive/impossible_sizes.h"
 #include "pkzip/base/host_files.h"
 
 namespace bakrun::pkzip {
 namespace {
 
-// Sizes that no entry can have: its compressed data reaches past the archive's end, or
-// its size (or the sum of the sizes so far) passes what a file can hold. libzip refuses
-// to copy such an entry, so the listing must not show it as an ordinary one (ZIP64
-// fields of all ones showed as 18446744073709551615 bytes).
-std::optional<std::string> ImpossibleSizes(std::uint64_t size, std::uint64_t compressed,
-                                           std::uint64_t archiveSize, std::uint64_t totalSoFar) {
-  constexpr std::uint64_t kLargestFile = std::numeric_limits<std::int64_t>::max();
-  if (compressed > archiveSize) {
-    return "its compressed size (" + std::to_string(compressed) + " bytes) passes the archive's " +
-           std::to_string(archiveSize) + " bytes";
-  }
-  if (size > kLargestFile || totalSoFar > kLargestFile - size) {
-    return "its size (" + std::to_string(size) + " bytes) passes what a file can hold";
-  }
-  return std::nullopt;
-}
-
-// printf's format checks every call's values, as it would snprintf's.
+// The columns of a line, however long they come out. printf's format checks every call's
+// values, as it would snprintf's.
 [[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...) {
-  char line[512];
   va_list values;
   va_start(values, format);
-  std::vsnprintf(line, sizeof line, format, values);
+  va_list measured;
+  va_copy(measured, values);
+  const int length = std::vsnprintf(nullptr, 0, format, measured);
+  va_end(measured);
+  std::string line(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(line.data(), line.size() + 1, format, values);
   va_end(values);
   return line;
 }
@@ -61,6 +50,11 @@ ExitCode RunView(const std::string& zipFile, const std::vector<std::string>& fil
     return kExitZipFileError;
   }
 
+  if (std::string damaged = info.DamagedEnd(); !damaged.empty()) {
+    report.Problem("Warning: the end of ZIP file " + zipDos + " is damaged: " + damaged +
+                   "; its entries are read from its central directory");
+  }
+
   RunOutcome outcome;
   report.Line("Archive: " + zipDos);
   report.Line("");
@@ -79,6 +73,11 @@ ExitCode RunView(const std::string& zipFile, const std::vector<std::string>& fil
                      [&](const std::string& pattern) { return EntryMatches(pattern, *name); })) {
       continue;
     }
+    if (std::string damage = info.ItemDamage(i); !damage.empty()) {
+      report.Problem(*name + ": its record is damaged: " + damage + ": the archive is broken");
+      outcome.Fail(kExitZipFileError);
+      continue;
+    }
     auto size = info.ItemUncompressed(i);
     auto compressed = info.ItemCompressed(i);
     auto method = info.ItemMethod(i);
@@ -95,10 +94,11 @@ ExitCode RunView(const std::string& zipFile, const std::vector<std::string>& fil
       outcome.Fail(kExitZipFileError);
       continue;
     }
-    report.Line(Format("%8" PRIu64 "  %-8s  %8" PRIu64 "  %4d%%  %-10s  %-8s  %08" PRIX32 "  %s",
+    // The name follows the columns whole: it may be 65,535 bytes long.
+    report.Line(Format("%8" PRIu64 "  %-8s  %8" PRIu64 "  %4d%%  %-10s  %-8s  %08" PRIX32 "  ",
                        *size, components::ListingMethodName(*method).c_str(), *compressed,
-                       SavedPercent(*size, *compressed), date->c_str(), time->c_str(), *crc,
-                       name->c_str()));
+                       SavedPercent(*size, *compressed), date->c_str(), time->c_str(), *crc) +
+                *name);
     totalSize += *size;
     totalCompressed += *compressed;
     ++files;

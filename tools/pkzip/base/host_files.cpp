@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -134,8 +135,40 @@ platform::Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path,
   return Check(::openat(AT_FDCWD, path.c_str(), kOpenToRead), expected);
 }
 
+namespace {
+
+// A directory by its host path, however long. The system takes a path of at most PATH_MAX
+// bytes; a deeper directory (PKUNZIP restores trees of any depth) is reached from the last
+// ancestor whose path it takes, one component at a time by handle, and a symbolic link on
+// that way is refused (ELOOP), as a tree's links are never followed. `flags` are those of
+// the directory itself (O_RDONLY to list it, O_PATH to open files in it).
+int OpenDirectoryByPath(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+  const std::size_t cut = path.rfind('/', PATH_MAX - 1);
+  if (cut == std::string::npos || cut == 0) return -1;
+  int current = ::open(path.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (std::size_t start = cut + 1; current >= 0 && start < path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    const bool last = start >= path.size();
+    const int next = ::openat(current, component.c_str(),
+                              (last ? flags : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    ::close(current);
+    current = next;
+    errno = error;
+  }
+  return current;
+}
+
+}  // namespace
+
 platform::Result<HostDirectory> HostDirectory::Open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = OpenDirectoryByPath(path, O_RDONLY);
   if (fd < 0) return platform::Status::Fail(LastErrorText());
   return HostDirectory(fd);
 }
@@ -203,7 +236,7 @@ platform::Status DirectoryCache::Enter(const std::string& directory,
   if (directory_ == &directory && fd_ >= 0) return platform::Status::Ok();
   if (fd_ >= 0) ::close(fd_);
   directory_ = nullptr;
-  fd_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  fd_ = OpenDirectoryByPath(directory, O_PATH);
   if (fd_ < 0) return platform::Status::Fail(LastErrorText());
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return platform::Status::Fail(LastErrorText());

@@ -343,7 +343,11 @@ void TreeLister::List(DirectoryListing& listing, const DirectoryListing* parent)
       continue;
     }
     const bool storable = facts->regular || facts->symlink;
-    if (!storable || !examined.matches) continue;
+    if (!examined.matches) continue;
+    if (!storable) {
+      ++listing.specialFiles;
+      continue;
+    }
     if (!dosName) {
       listing.matched = true;
       NoteBackslash(listing, name);

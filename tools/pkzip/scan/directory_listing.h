@@ -9,7 +9,7 @@
 //
 // Regular files and symbolic links that match the pattern are listed, links never
 // followed; a name holding a backslash is reported instead (DOS reads it as a separator);
-// the archive itself is left out.
+// the archive itself is left out, and special files (FIFOs, sockets, devices) are counted.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +55,9 @@ struct DirectoryListing {
   std::vector<Problem> problems;
   std::unordered_map<std::uint32_t, std::string> linkTargets;  // by index into files
   bool matched = false;  // a name matched the pattern, whether it could be taken or not
+  // Names that matched the pattern but are no file, directory or link (FIFOs, sockets,
+  // devices): they hold no data to store, and are left out and counted.
+  std::uint32_t specialFiles = 0;
   std::vector<std::unique_ptr<DirectoryListing>> subdirectories;  // in name order
 
   const char* Name(const File& file) const { return names.c_str() + file.nameOffset; }

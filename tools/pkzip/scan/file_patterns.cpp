@@ -338,6 +338,14 @@ bool Scanner::TakeInParallel(DirectoryListing& top, bool& matchedAny, unsigned t
   return true;
 }
 
+// The special files a listed tree left out.
+std::uint64_t SpecialFilesListed(const DirectoryListing& listing) {
+  std::uint64_t count = listing.specialFiles;
+  for (const auto& subdirectory : listing.subdirectories)
+    count += SpecialFilesListed(*subdirectory);
+  return count;
+}
+
 // The files a listed tree holds, and the bytes of their names with their NULs.
 std::pair<std::size_t, std::size_t> CountListed(const DirectoryListing& listing) {
   std::pair<std::size_t, std::size_t> count{listing.files.size(), listing.names.size()};
@@ -393,6 +401,7 @@ ScanResult ExpandFilePatterns(const platform::DosDrives& drives, const ScanReque
     coverage.Add(parts.directory).Add(parts.pattern).Add(hostDir->native());
     coverage.Add(tree->facts.identity.device).Add(tree->facts.identity.inode);
     coverage.Add(tree->facts.fileSystemId);
+    result.specialFiles += SpecialFilesListed(*tree);
     auto [files, nameBytes] = CountListed(*tree);
     scanner.Reserve(files, nameBytes);
     if (files < request.filesTakenInParallel || !scanner.TakeInParallel(*tree, matchedAny, threads))

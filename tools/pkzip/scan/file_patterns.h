@@ -4,7 +4,8 @@
 // directory means dir\*.*; no file pattern at all means *.* in the current directory. With
 // -r the wildcard also applies in every subdirectory. Regular files and symbolic links are
 // taken; a link is taken as a link (its target path), never followed, whatever it names
-// (a file, a directory, nothing): nothing outside the tree is read through one.
+// (a file, a directory, nothing): nothing outside the tree is read through one. Special
+// files (FIFOs, sockets, devices) hold no data to store: they are counted and left out.
 //
 // The name stored for a file is its path below the file pattern's directory with -p, with
 // forward slashes as ZIP wants, and its base name without -p. No directory entries are
@@ -82,6 +83,8 @@ struct ScanResult {
   // By file index, the device of a file that is not on its directory's (a bind mount).
   std::unordered_map<std::uint32_t, std::uint64_t> otherDevices;
   std::vector<Problem> problems;
+  // Special files (FIFOs, sockets, devices) whose names matched, left out.
+  std::uint64_t specialFiles = 0;
   // What the scan covered: the file patterns, their directories (path, identity, file
   // system) and the options that select and name files. Two scans with equal coverage
   // take the same files from an unchanged tree.

@@ -16,6 +16,8 @@
 #include "pkzip/archive/checked_mark.h"
 #include "pkzip/archive/directory_record.h"
 #include "pkzip/archive/entry_source.h"
+#include "pkzip/archive/impossible_sizes.h"
+#include "pkzip/archive/left_out_note.h"
 #include "pkzip/archive/link_source.h"
 #include "pkzip/base/dos_time.h"
 #include "pkzip/base/host_files.h"
@@ -25,6 +27,7 @@
 #include "pkzip/scan/name_hash.h"
 #include "pkzip/scan/scanned_files.h"
 #include "pkzip/scan/unchanged_check.h"
+#include "pkzip/zip/damaged_archive.h"
 #include "platform/dos_text.h"
 
 namespace bakrun::pkzip {
@@ -294,6 +297,17 @@ platform::Result<ArchiveInShort> ReadInShort(const std::filesystem::path& archiv
   return read;
 }
 
+// Whether an entry of the central directory read in short has sizes no entry can have: then
+// libzip reads the archive, and the run leaves such entries out (damaged_archive.h).
+bool AnyImpossibleSizes(const std::vector<EntrySummary>& entries, std::uint64_t archiveSize) {
+  std::uint64_t total = 0;
+  for (const EntrySummary& entry : entries) {
+    if (ImpossibleSizes(entry.size, entry.compressedSize, archiveSize, total)) return true;
+    total += entry.size;
+  }
+  return false;
+}
+
 // Whether the plan writes anything: an entry added or replaced.
 bool WritesEntries(const std::vector<PlannedFile>& plan) {
   return std::any_of(plan.begin(), plan.end(), [](const PlannedFile& planned) {
@@ -436,6 +450,12 @@ AddRun::Ended AddRun::CheckArchivePath() {
     report_.Problem("Can't open ZIP file " + zipDos_ + ": it is a directory");
     return kExitZipFileError;
   }
+  // A FIFO or a device under the archive's name is never opened to be read: a FIFO would
+  // block the run for ever. (The file is checked again where it is opened.)
+  if (Exists() && !archiveFacts_->regular) {
+    report_.Problem("Can't open ZIP file " + zipDos_ + ": it is not a regular file");
+    return kExitZipFileError;
+  }
   if (!Exists() && options_.action == Action::Freshen) {
     report_.Problem("Can't find ZIP file " + zipDos_);
     return kExitZipNotFound;
@@ -467,6 +487,11 @@ AddRun::Ended AddRun::ScanBesideTheArchive() {
     report_.Problem(problem.message);
     outcome_.Fail(problem.code);
   }
+  if (scan_.specialFiles > 0) {
+    report_.Line("Left out: " + std::to_string(scan_.specialFiles) +
+                 (scan_.specialFiles == 1 ? " special file" : " special files") +
+                 " (FIFOs, sockets, devices), which hold no data to store");
+  }
   if (scan_.files.empty()) {
     report_.Problem("Nothing to do!");
     outcome_.Fail(kExitNothingToDo);
@@ -492,6 +517,10 @@ AddRun::Ended AddRun::TakeEntries() {
   }
   if (opened_ && !*opened_) return CantOpen(opened_->error());
 
+  if (central_ && AnyImpossibleSizes(central_->directory.entries, plannedFrom_->size) &&
+      !OpenWithLibzip()) {
+    return CantOpen(opened_->error());
+  }
   if (central_) {
     auto claim = DirectoryClaim(central_->directory.comment, options_.filePatterns, drives_);
     if (!claim) return Refused(claim.error());
@@ -507,6 +536,8 @@ AddRun::Ended AddRun::TakeEntries() {
     Archive& archive = **opened_;
     if (auto claimed = ClaimArchiveForDirectory(archive, options_.filePatterns, drives_); !claimed)
       return Refused(claimed.error());
+    if (auto left = LeaveOutTheDamage(archive, zipDos_, report_, outcome_); !left)
+      return CantOpen(left.error());
     entries_ = archive.Summaries();
     nameOf_ = [this](std::size_t i) { return (*opened_)->StoredName(entries_[i].index); };
     // The mark counts if the file libzip read bears the same one and it covered this scan.
@@ -532,6 +563,7 @@ AddRun::Ended AddRun::PlanEntries() {
     report_.Archive(false, zipDos_);
     if (outcome_.Code() == kExitOk)
       RenewCheckedMark((*inShort_)->access.path, *plannedFrom_, {scanStartNs_, scan_.coverage});
+    LeaveLeftOutNote((*inShort_)->access.path, scan_.specialFiles);
     return outcome_.Code();
   }
   nameOf_ = nullptr;  // the names go with the central directory: libzip has its own
@@ -611,7 +643,10 @@ ExitCode AddRun::CloseAndReport() {
   if (options_.action == Action::Add && outcome_.Code() == kExitOk)
     archive.LeaveMark({scanStartNs_, scan_.coverage});
   platform::Status closed = archive.Close();
-  if (closed) return outcome_.Code();
+  if (closed) {
+    LeaveLeftOutNote(archive.Path(), scan_.specialFiles);
+    return outcome_.Code();
+  }
   if (Interrupted()) {
     report_.Problem("Interrupted; " + zipDos_ + " is not changed");
     return kExitInterrupted;

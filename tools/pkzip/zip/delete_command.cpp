@@ -3,6 +3,7 @@
 #include "pkzip/archive/archive.h"
 #include "pkzip/archive/entry_names.h"
 #include "pkzip/base/host_files.h"
+#include "pkzip/zip/damaged_archive.h"
 
 namespace bakrun::pkzip {
 
@@ -21,6 +22,11 @@ ExitCode RunDelete(const Options& options, const platform::DosDrives& drives, Re
   auto archive = Archive::Open(*zipHost, false, [&] { report.Waiting(zipDos); });
   if (!archive) {
     report.Problem("Can't open ZIP file " + zipDos + ": " + archive.error());
+    return kExitZipFileError;
+  }
+  RunOutcome outcome;
+  if (auto left = LeaveOutTheDamage(*archive, zipDos, report, outcome); !left) {
+    report.Problem("Can't open ZIP file " + zipDos + ": " + left.error());
     return kExitZipFileError;
   }
   std::vector<const StoredEntry*> doomed;
@@ -53,7 +59,7 @@ ExitCode RunDelete(const Options& options, const platform::DosDrives& drives, Re
                    "; it is not changed");
     return kExitZipFileError;
   }
-  return kExitOk;
+  return outcome.Code();
 }
 
 }  // namespace bakrun::pkzip
