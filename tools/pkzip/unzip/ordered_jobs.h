@@ -9,8 +9,10 @@
 //
 // A small entry takes a few microseconds: a lock and a wake-up for each job would cost as
 // much. So a worker takes the jobs that follow each other in one go (up to kMostTaken),
-// workers are woken once kWakeAt jobs wait for them (or when the adding thread waits
-// itself), and the jobs done at the front are retired together. Jobs may be given a group
+// one more worker is woken only when kWakeAt jobs wait for each one at work (or when the
+// adding thread waits itself: jobs that take less than their adding keep one worker busy,
+// not all of them waking and sleeping), and the jobs done at the front are retired
+// together. Jobs may be given a group
 // (the directory a file goes into): a worker then takes only the following jobs of that
 // group, so that the workers write into different directories where they can, instead of
 // all queueing for the lock of one.
@@ -34,10 +36,10 @@ class OrderedJobs {
   OrderedJobs(unsigned workers, std::size_t backlog, std::function<void(Job&, unsigned)> run,
               std::function<void(Job&)> retire)
       : backlog_(std::max<std::size_t>(backlog, 1)),
+        workerCount_(std::max(1u, workers)),
         run_(std::move(run)),
         retire_(std::move(retire)) {
-    for (unsigned i = 0; i < std::max(1u, workers); ++i)
-      workers_.emplace_back([this, i] { Work(i); });
+    for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this, i] { Work(i); });
   }
   ~OrderedJobs() {
     {
@@ -57,7 +59,8 @@ class OrderedJobs {
       if (!RetireFront(lock)) WaitForFront(lock);
     }
     slots_.push_back({std::move(job), group, needsWork, false, false});
-    if (needsWork && ++untaken_ % kWakeAt == 0) {
+    if (needsWork) ++untaken_;
+    if (needsWork && MoreWorkersWanted()) {
       lock.unlock();
       workAvailable_.notify_one();
     }
@@ -85,7 +88,13 @@ class OrderedJobs {
     bool done = false;
   };
   static constexpr std::size_t kMostTaken = 128;
-  static constexpr std::size_t kWakeAt = 16;
+  static constexpr std::size_t kWakeAt = 64;
+
+  // Under the lock: whether the jobs waiting call for a worker that waits.
+  bool MoreWorkersWanted() const {
+    const std::size_t working = workerCount_ - waiting_;
+    return waiting_ > 0 && untaken_ >= kWakeAt * (working + 1);
+  }
 
   // Under the lock: the jobs waiting for workers get them before this thread waits.
   void WaitForFront(std::unique_lock<std::mutex>& lock) {
@@ -118,7 +127,11 @@ class OrderedJobs {
     std::vector<Slot*> taken;
     for (;;) {
       std::size_t sequence = 0;
-      workAvailable_.wait(lock, [&] { return stopping_ || NextToRun(sequence); });
+      if (!stopping_ && !NextToRun(sequence)) {
+        ++waiting_;
+        workAvailable_.wait(lock, [&] { return stopping_ || NextToRun(sequence); });
+        --waiting_;
+      }
       if (stopping_) return;
       // A deque keeps its elements in place as it grows at the back and shrinks at the
       // front, and no job is retired before it is done.
@@ -133,7 +146,7 @@ class OrderedJobs {
       for (Slot* slot : taken) slot->taken = true;
       untaken_ -= taken.size();
       // More than this worker takes: another one may start on the rest.
-      if (untaken_ > 0) workAvailable_.notify_one();
+      if (MoreWorkersWanted()) workAvailable_.notify_one();
       lock.unlock();
       for (Slot* slot : taken) run_(slot->job, worker);
       lock.lock();
@@ -157,6 +170,7 @@ class OrderedJobs {
   }
 
   const std::size_t backlog_;
+  const unsigned workerCount_;
   std::function<void(Job&, unsigned)> run_;
   std::function<void(Job&)> retire_;
   std::mutex mutex_;
@@ -166,6 +180,7 @@ class OrderedJobs {
   std::size_t firstSequence_ = 0;  // of the front slot
   std::size_t nextToRun_ = 0;      // the first sequence a worker may still have to take
   std::size_t untaken_ = 0;        // jobs with work that no worker took yet
+  std::size_t waiting_ = 0;        // workers that wait for jobs
   std::vector<Job> ready_;         // the adding thread's, for RetireFront
   bool stopping_ = false;
   std::vector<std::thread> workers_;
