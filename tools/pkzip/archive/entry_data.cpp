@@ -23,6 +23,8 @@ constexpr char kLocalSignature[] = {'P', 'K', 3, 4};
 constexpr std::size_t kExtraGuess = 64;
 // What a large entry is read and inflated in.
 constexpr std::size_t kPiece = std::size_t{1} << 20;
+// What is read at once ahead of a small entry, for the entries after it.
+constexpr std::size_t kWindow = std::size_t{128} * 1024;
 // Buffers kept from entry to entry: as much as small entries need.
 constexpr std::size_t kKeptBuffer = std::size_t{1} << 20;
 
@@ -88,9 +90,34 @@ std::optional<Result<EntryDataReader::Located>> EntryDataReader::Locate(
   const std::size_t nameLength = entry.name.size();
   if (offset > fileSize_ || fileSize_ - offset < kLocalHeader + nameLength) return CutShort();
   const std::size_t wanted = kLocalHeader + nameLength + kExtraGuess + along;
-  const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, fileSize_ - offset));
-  char* header = scratch.Room(0, length);
-  if (!read_(offset, header, length)) return Status::Fail("the archive cannot be read");
+  std::size_t length =
+      static_cast<std::size_t>(std::min<std::uint64_t>(wanted, fileSize_ - offset));
+  const char* header = nullptr;
+  EntryScratch::Window& window = scratch.window_;
+  if (length <= kWindow) {
+    if (offset < window.start || offset + length > window.start + window.length) {
+      // An entry that begins where the last read ended (or within it) is followed by more
+      // of its kind: the window is filled ahead of it. Another is read as it is.
+      const bool following =
+          window.length > 0 && offset >= window.start && offset - window.start <= window.length;
+      const std::size_t ahead =
+          following ? static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, fileSize_ - offset))
+                    : length;
+      if (!window.bytes) window.bytes = std::make_unique_for_overwrite<char[]>(kWindow);
+      if (!read_(offset, window.bytes.get(), ahead)) {
+        window.length = 0;
+        return Status::Fail("the archive cannot be read");
+      }
+      window.start = offset;
+      window.length = ahead;
+    }
+    header = window.bytes.get() + (offset - window.start);
+    length = static_cast<std::size_t>(window.start + window.length - offset);
+  } else {
+    char* room = scratch.Room(0, length);
+    if (!read_(offset, room, length)) return Status::Fail("the archive cannot be read");
+    header = room;
+  }
   // The header must be this entry's: the survey's places are those of the directory that
   // libzip reads, and a name of another entry means they are not.
   if (std::memcmp(header, kLocalSignature, sizeof kLocalSignature) != 0 ||

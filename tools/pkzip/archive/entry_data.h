@@ -41,6 +41,14 @@ class EntryScratch {
     std::size_t capacity = 0;
   };
   Buffer buffers_[2];
+  // Bytes of the archive read ahead of the entry they were read for: the entries a thread
+  // takes mostly follow one another in the file, so one read serves many small ones.
+  struct Window {
+    std::unique_ptr<char[]> bytes;
+    std::uint64_t start = 0;
+    std::size_t length = 0;
+  };
+  Window window_;
   libdeflate_decompressor* inflater_ = nullptr;
 };
 
