@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace bakrun::fuzz {
@@ -31,6 +32,21 @@ inline void WriteInput(const std::string& name, const std::uint8_t* data, std::s
   std::ofstream out(FuzzDirectory() / name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   if (!out.flush()) std::abort();
+}
+
+// The DOS path of a host path: drive C: is the host root (no drives.cfg beside a fuzzer).
+inline std::string Dos(const std::filesystem::path& path) {
+  std::string dos = "C:" + path.string();
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+// A whole file's bytes; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace bakrun::fuzz

@@ -21,15 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Drive C: is the host root for both programs (no drives.cfg beside the fuzzer).
-std::string Dos(const fs::path& path) {
-  std::string dos = "C:" + path.string();
-  for (char& c : dos) {
-    if (c == '/') c = '\\';
-  }
-  return dos;
-}
+using bakrun::fuzz::Dos;
 
+// A restored file's bytes; a file that went in and did not come back is a finding.
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) __builtin_trap();  // a file that went in did not come back

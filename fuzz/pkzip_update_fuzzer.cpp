@@ -21,20 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Drive C: is the host root (no drives.cfg beside the fuzzer).
-std::string Dos(const fs::path& path) {
-  std::string dos = "C:" + path.string();
-  for (char& c : dos) {
-    if (c == '/') c = '\\';
-  }
-  return dos;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using bakrun::fuzz::Dos;
+using bakrun::fuzz::ReadFile;
 
 bool Holds(const fs::path& zip, const std::string& name) {
   bakrun::platform::DosDrives drives;
